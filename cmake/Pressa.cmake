@@ -1,0 +1,44 @@
+# Shared build settings and the helpers every folder uses.
+
+add_library(pressa_warnings INTERFACE)
+target_compile_options(pressa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(pressa_warnings INTERFACE _FILE_OFFSET_BITS=64)
+
+if(PRESSA_SANITIZE)
+  add_compile_options(-fsanitize=${PRESSA_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${PRESSA_SANITIZE})
+  if(PRESSA_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+# pressa_library(NAME SOURCES... [DEPS libs...]): one static library per folder.
+function(pressa_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_PUBLIC_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE pressa_warnings)
+endfunction()
+
+# Every test binary that must also run under ThreadSanitizer is collected here.
+if(NOT TARGET pressa_tsan_tests)
+  add_custom_target(pressa_tsan_tests)
+endif()
+
+# pressa_test(NAME SOURCES... [DEPS libs...] [TSAN] [LABELS l...] [TIMEOUT s])
+function(pressa_test name)
+  cmake_parse_arguments(ARG "TSAN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} pressa_test_support GTest::gtest GTest::gmock pressa_warnings)
+  set(labels ${ARG_LABELS})
+  if(ARG_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(pressa_tsan_tests ${name})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "PRESSA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
