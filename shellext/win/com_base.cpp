@@ -1,8 +1,5 @@
 #include "shellext/win/com_base.h"
 
-#include <cstring>
-#include <map>
-#include <utility>
 #include <vector>
 
 namespace pressa::shellext::win {
@@ -115,18 +112,20 @@ std::wstring GetModuleFilePath(HMODULE module) {
 HRESULT GetTypeInfoFor(REFGUID libid, REFIID iid, ITypeInfo** info) {
     if (!info) return E_POINTER;
     *info = nullptr;
-    // Kept until the process ends; the libraries hold one or two entries.
-    static std::map<std::pair<GUID, GUID>, ITypeInfo*, bool (*)(const std::pair<GUID, GUID>&,
-                                                                 const std::pair<GUID, GUID>&)>
-        cache([](const std::pair<GUID, GUID>& a, const std::pair<GUID, GUID>& b) {
-            return std::memcmp(&a, &b, sizeof a) < 0;
-        });
+    struct Cached {
+        GUID libid;
+        IID iid;
+        ITypeInfo* info;
+    };
+    // Kept until the process ends; a library holds one entry.
+    static std::vector<Cached> cache;
     ScopedSection lock(ModuleSection().get());
-    const auto key = std::make_pair(libid, iid);
-    if (auto it = cache.find(key); it != cache.end()) {
-        *info = it->second;
-        (*info)->AddRef();
-        return S_OK;
+    for (const Cached& entry : cache) {
+        if (IsEqualGUID(entry.libid, libid) && IsEqualIID(entry.iid, iid)) {
+            *info = entry.info;
+            (*info)->AddRef();
+            return S_OK;
+        }
     }
     ITypeLib* library = nullptr;
     HRESULT hr = LoadRegTypeLib(libid, 1, 0, LOCALE_NEUTRAL, &library);
@@ -139,7 +138,7 @@ HRESULT GetTypeInfoFor(REFGUID libid, REFIID iid, ITypeInfo** info) {
     hr = library->GetTypeInfoOfGuid(iid, &found);
     library->Release();
     if (FAILED(hr)) return hr;
-    cache.emplace(key, found);
+    cache.push_back({libid, iid, found});
     found->AddRef();
     *info = found;
     return S_OK;

@@ -23,6 +23,21 @@ void ReadSelection(IShellItemArray* items, std::vector<std::wstring>& paths) {
     }
 }
 
+STDMETHODIMP ExplorerCommandCommon::GetToolTip(IShellItemArray*, LPWSTR* tip) {
+    *tip = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP ExplorerCommandCommon::GetCanonicalName(GUID* guid) {
+    *guid = GUID_NULL;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP ExplorerCommandCommon::GetState(IShellItemArray*, BOOL, EXPCMDSTATE* state) {
+    *state = ECS_ENABLED;
+    return S_OK;
+}
+
 // ---- one sub-command ---------------------------------------------------------------------
 
 void CExplorerCommandBase::Fill(const MenuEntry& entry) {
@@ -49,21 +64,6 @@ STDMETHODIMP CExplorerCommandBase::GetIcon(IShellItemArray*, LPWSTR* icon) {
     *icon = nullptr;
     if (iconLocation_.empty()) return E_NOTIMPL;
     return SHStrDupW(iconLocation_.c_str(), icon);
-}
-
-STDMETHODIMP CExplorerCommandBase::GetToolTip(IShellItemArray*, LPWSTR* tip) {
-    *tip = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CExplorerCommandBase::GetCanonicalName(GUID* guid) {
-    *guid = GUID_NULL;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CExplorerCommandBase::GetState(IShellItemArray*, BOOL, EXPCMDSTATE* state) {
-    *state = ECS_ENABLED;
-    return S_OK;
 }
 
 STDMETHODIMP CExplorerCommandBase::Invoke(IShellItemArray* items, IBindCtx*) {
@@ -137,21 +137,6 @@ STDMETHODIMP CExplorerCommandExt::GetTitle(IShellItemArray* items, LPWSTR* name)
 
 STDMETHODIMP CExplorerCommandExt::GetIcon(IShellItemArray*, LPWSTR* icon) {
     return SHStrDupW(ShellMenuModel::GetIconLocation().c_str(), icon);
-}
-
-STDMETHODIMP CExplorerCommandExt::GetToolTip(IShellItemArray*, LPWSTR* tip) {
-    *tip = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CExplorerCommandExt::GetCanonicalName(GUID* guid) {
-    *guid = GUID_NULL;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CExplorerCommandExt::GetState(IShellItemArray*, BOOL, EXPCMDSTATE* state) {
-    *state = ECS_ENABLED;
-    return S_OK;
 }
 
 STDMETHODIMP CExplorerCommandExt::Invoke(IShellItemArray*, IBindCtx*) { return E_NOTIMPL; }

@@ -18,16 +18,21 @@ namespace pressa::shellext::win {
 // The file-system paths of a shell item array; items without one are left out.
 void ReadSelection(IShellItemArray* items, std::vector<std::wstring>& paths);
 
+// What the root and its sub-commands answer alike: no tip, no canonical name, always enabled.
+class ExplorerCommandCommon : public IExplorerCommand {
+public:
+    STDMETHODIMP GetToolTip(IShellItemArray* items, LPWSTR* tip) override;
+    STDMETHODIMP GetCanonicalName(GUID* guid) override;
+    STDMETHODIMP GetState(IShellItemArray* items, BOOL slowAllowed, EXPCMDSTATE* state) override;
+};
+
 // One sub-command; made only by CExplorerCommandExt.
-class CExplorerCommandBase : public ComObjectRoot, public IExplorerCommand {
+class CExplorerCommandBase : public ComObjectRoot, public ExplorerCommandCommon {
 public:
     void Fill(const MenuEntry& entry);
 
     STDMETHODIMP GetTitle(IShellItemArray* items, LPWSTR* name) override;
     STDMETHODIMP GetIcon(IShellItemArray* items, LPWSTR* icon) override;
-    STDMETHODIMP GetToolTip(IShellItemArray* items, LPWSTR* tip) override;
-    STDMETHODIMP GetCanonicalName(GUID* guid) override;
-    STDMETHODIMP GetState(IShellItemArray* items, BOOL slowAllowed, EXPCMDSTATE* state) override;
     STDMETHODIMP Invoke(IShellItemArray* items, IBindCtx* context) override;
     STDMETHODIMP GetFlags(EXPCMDFLAGS* flags) override;
     STDMETHODIMP EnumSubCommands(IEnumExplorerCommand** commands) override;
@@ -46,7 +51,7 @@ private:
 // The creatable root command; also its own sub-command enumerator.
 class CExplorerCommandExt : public ComObjectRoot,
                             public DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt, LIBID_LsExtShellLib>,
-                            public IExplorerCommand,
+                            public ExplorerCommandCommon,
                             public IEnumExplorerCommand {
 public:
     CExplorerCommandExt();
@@ -57,9 +62,6 @@ public:
     // IExplorerCommand
     STDMETHODIMP GetTitle(IShellItemArray* items, LPWSTR* name) override;
     STDMETHODIMP GetIcon(IShellItemArray* items, LPWSTR* icon) override;
-    STDMETHODIMP GetToolTip(IShellItemArray* items, LPWSTR* tip) override;
-    STDMETHODIMP GetCanonicalName(GUID* guid) override;
-    STDMETHODIMP GetState(IShellItemArray* items, BOOL slowAllowed, EXPCMDSTATE* state) override;
     STDMETHODIMP Invoke(IShellItemArray* items, IBindCtx* context) override;
     STDMETHODIMP GetFlags(EXPCMDFLAGS* flags) override;
     STDMETHODIMP EnumSubCommands(IEnumExplorerCommand** commands) override;

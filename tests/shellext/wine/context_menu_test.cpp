@@ -69,6 +69,17 @@ protected:
         return init->Initialize(nullptr, data.get(), nullptr);
     }
 
+    HRESULT QueryMenu(const PopupMenu& menu, UINT flags = CMF_NORMAL) {
+        return menuHandler->QueryContextMenu(menu.get(), 0, kFirstId, kFirstId + 50, flags);
+    }
+
+    // Builds a menu, which must get the one item, and chooses that item.
+    std::optional<Launch> ChooseTheItem() {
+        PopupMenu menu;
+        if (QueryMenu(menu) != MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1)) return std::nullopt;
+        return InvokeAndWait(0);
+    }
+
     // Invokes the item at offset and returns what the started program got.
     std::optional<Launch> InvokeAndWait(UINT offset) {
         LaunchWatcher watcher(library.folder);
@@ -112,9 +123,7 @@ TEST_F(ContextMenuTest, SelectionsWithoutOneCategoryAddNothing) {
     for (const auto& selection : selections) {
         ASSERT_EQ(Initialize(selection), S_OK);
         PopupMenu menu;
-        EXPECT_EQ(menuHandler->QueryContextMenu(menu.get(), 0, kFirstId, kFirstId + 50, CMF_NORMAL),
-                  MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0))
-            << selection.front();
+        EXPECT_EQ(QueryMenu(menu), MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0)) << selection.front();
         EXPECT_EQ(menu.count(), 1);
         CMINVOKECOMMANDINFO info = InvokeInfo(MAKEINTRESOURCEA(0));
         EXPECT_EQ(menuHandler->InvokeCommand(&info), E_INVALIDARG);
@@ -124,11 +133,9 @@ TEST_F(ContextMenuTest, SelectionsWithoutOneCategoryAddNothing) {
 TEST_F(ContextMenuTest, DefaultOnlyMenusGetNothingAndKeepTheLastCommands) {
     ASSERT_EQ(Initialize(std::vector<std::wstring>{L"C:\\a.docx"}), S_OK);
     PopupMenu first;
-    ASSERT_EQ(menuHandler->QueryContextMenu(first.get(), 0, kFirstId, kFirstId + 50, CMF_NORMAL),
-              MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
+    ASSERT_EQ(QueryMenu(first), MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
     PopupMenu defaultOnly;
-    EXPECT_EQ(menuHandler->QueryContextMenu(defaultOnly.get(), 0, kFirstId, kFirstId + 50, CMF_DEFAULTONLY),
-              MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0));
+    EXPECT_EQ(QueryMenu(defaultOnly, CMF_DEFAULTONLY), MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0));
     EXPECT_EQ(defaultOnly.count(), 1);
     const std::optional<Launch> launch = InvokeAndWait(0);
     ASSERT_TRUE(launch);
@@ -141,8 +148,7 @@ TEST_F(ContextMenuTest, VerbsOtherThanTheOffsetOfAnItemAreRefused) {
     EXPECT_EQ(menuHandler->InvokeCommand(&before), E_INVALIDARG) << "no menu was built yet";
 
     PopupMenu menu;
-    ASSERT_EQ(menuHandler->QueryContextMenu(menu.get(), 0, kFirstId, kFirstId + 50, CMF_NORMAL),
-              MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
+    ASSERT_EQ(QueryMenu(menu), MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
     const std::vector<std::wstring> listsBefore = FilesIn(ListFolder());
     for (LPCSTR verb : std::vector<LPCSTR>{MAKEINTRESOURCEA(1), "open", "compressexcel"}) {
         CMINVOKECOMMANDINFO info = InvokeInfo(verb);
@@ -157,10 +163,7 @@ TEST_F(ContextMenuTest, ASecondInitializeReplacesTheSelection) {
     const std::vector<std::wstring> paths = {L"C:\\v\\a.mp4", L"C:\\v\\b.mkv"};
     ASSERT_EQ(Initialize(paths), S_OK);
     ASSERT_EQ(Initialize(paths), S_OK);
-    PopupMenu menu;
-    ASSERT_EQ(menuHandler->QueryContextMenu(menu.get(), 0, kFirstId, kFirstId + 50, CMF_NORMAL),
-              MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
-    const std::optional<Launch> launch = InvokeAndWait(0);
+    const std::optional<Launch> launch = ChooseTheItem();
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->arguments.at(0), L"compressvideo");
     EXPECT_EQ(DecodeSelectionList(launch->listBytes), paths) << "each path must be listed once";
@@ -172,10 +175,7 @@ TEST_F(ContextMenuTest, LongPathsArriveWhole) {
     const std::vector<std::wstring> paths = {deep + L"first.webp", deep + L"second.png"};
     ASSERT_GE(paths[0].size(), 300u);
     ASSERT_EQ(Initialize(paths), S_OK);
-    PopupMenu menu;
-    ASSERT_EQ(menuHandler->QueryContextMenu(menu.get(), 0, kFirstId, kFirstId + 50, CMF_NORMAL),
-              MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1));
-    const std::optional<Launch> launch = InvokeAndWait(0);
+    const std::optional<Launch> launch = ChooseTheItem();
     ASSERT_TRUE(launch);
     EXPECT_EQ(DecodeSelectionList(launch->listBytes), paths);
 }
