@@ -83,7 +83,7 @@ enum class UrlEncodeMode {
 };
 std::string UrlEncode(const std::string& text, UrlEncodeMode mode = UrlEncodeMode::Component);
 // '+' -> space; %XX -> the byte, except escapes of letters, digits, ! $ & ' ( ) * + , - . / :
-// ; = ? @ _ and %, which stay as written so that the text keeps its meaning.
+// ; = ? @ _ # [ ] and %, which stay as written so that the text keeps its meaning.
 std::string UrlDecode(const std::string& text);
 // True for a non-empty, well-formed UTF-8 text with at least one byte >= 0x80.
 bool IsNonAsciiUtf8(const std::string& text);
