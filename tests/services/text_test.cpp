@@ -173,7 +173,7 @@ TEST(Utf, MalformedInput) {
     EXPECT_FALSE(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)), n));
     EXPECT_EQ(n, "kept");
     EXPECT_EQ(WStringToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
-    EXPECT_EQ(Utf8ToOem("\xFF"), "");
+    EXPECT_EQ(Utf8ToOem("a\xFF"), "a\xEF\xBF\xBD");
     EXPECT_EQ(AnsiToUtf8("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
 }
 
