@@ -1,6 +1,9 @@
 #pragma once
 // Inputs for the audio reader tests, made at test time: PCM signals, WAV files, SILK files
 // from the SILK helper's encoder, APE files from the Java APE encoder, small MIDI files.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,5 +47,19 @@ struct WavInfo {
     std::string data;
 };
 WavInfo ParseReaderWav(const std::string& bytes);
+
+// While it lives, files of this process cannot grow beyond `bytes`: a disk that fills up.
+// Writes past the limit fail (SIGXFSZ is ignored meanwhile).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 }  // namespace pressa::test

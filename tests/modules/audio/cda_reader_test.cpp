@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -221,16 +219,10 @@ TEST_F(CdaReaderTest, CancelStopsTheReadAndRemovesTheOutput) {
 TEST_F(CdaReaderTest, AFullDiskFailsTheConversion) {
     auto reader = Reader(1);
     const auto out = dir_ / "track.wav";
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = reader->Convert(out.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_FALSE(ok);
+    {
+        pressa::test::ScopedFileSizeLimit limit(20000);
+        EXPECT_FALSE(reader->Convert(out.c_str()));
+    }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

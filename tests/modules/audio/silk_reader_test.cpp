@@ -86,6 +86,9 @@ TEST_F(SilkReaderTest, ReadsBothHeaderFormsAndEndsThePacketListWhereItMust) {
         // bytes that follow for a packet.
         {"negative length", longForm + std::string("\xFF\xFF", 2) + std::string(70000, 'j'), sizes.size()},
         {"one packet", longForm.substr(0, 12 + sizes[0]), 1},
+        // Longer than any SILK packet: handed to the decoder as a lost packet, which neither
+        // fails the conversion nor disturbs the packets before it.
+        {"oversized packet at the end", longForm + std::string("\xB8\x0B", 2) + std::string(3000, 'o'), sizes.size()},
         {"header only", "#!SILK_V3", 0},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
+#include "tests/modules/audio/audio_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,17 +75,11 @@ TEST(WriteWavFile, FailsAndLeavesNothingWhenItCannotWriteEverything) {
     EXPECT_FALSE(std::filesystem::exists(huge));
 
     // A disk that fills up half-way: the write falls short and the partial file goes.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto full = dir / "full.wav";
-    const bool ok = WriteWavFile(full.c_str(), 1, 16000, Bytes(std::string(64 * 1024, '\x11')));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_FALSE(ok);
+    {
+        pressa::test::ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(WriteWavFile(full.c_str(), 1, 16000, Bytes(std::string(64 * 1024, '\x11'))));
+    }
     EXPECT_FALSE(std::filesystem::exists(full));
 }
 
