@@ -47,9 +47,10 @@ bool CCurlHttpBase::Prepare() {
 }
 
 bool CCurlHttpBase::Request() {
-    inRequest_ = 1;
+    // A request refused from inside a running one must not clear the outer one's flag.
+    uint8_t outer = inRequest_.exchange(1);
     bool ok = Perform();
-    inRequest_ = 0;
+    inRequest_ = outer;
     return ok;
 }
 

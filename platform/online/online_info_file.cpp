@@ -1,8 +1,8 @@
 #include "platform/online/online_info_file.h"
 
+#include <curl/curl.h>
 #include <glib.h>
 
-#include <cctype>
 #include <mutex>
 
 #include "platform/os/spawn.h"
@@ -15,19 +15,13 @@ namespace {
 constexpr const wchar_t* kOnlineSection = L"ONLINE";
 constexpr const wchar_t* kServerSection = L"SERVER";
 
-// Percent-encodes everything but the unreserved characters, for a value inside a query.
+// Percent-encodes everything but the unreserved characters, for a value inside a query
+// (existing escapes included: the value is raw text).
 std::string EscapeQueryValue(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
+    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    if (!escaped) return {};
+    std::string out(escaped);
+    curl_free(escaped);
     return out;
 }
 
