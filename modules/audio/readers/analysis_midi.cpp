@@ -45,7 +45,7 @@ bool CAnalysisMidi::Render(const char* outPath) {
     settings_ = new_fluid_settings();
     if (settings_ == nullptr) return false;
     fluid_settings_setstr(settings_, "audio.file.format", "s16");
-    fluid_settings_setint(settings_, "synth.audio-channels", channels_ / 2);
+    fluid_settings_setint(settings_, "synth.audio-channels", channels_);
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
     fluid_settings_setnum(settings_, "synth.gain", 0.4);
     fluid_settings_setstr(settings_, "audio.file.name", outPath);

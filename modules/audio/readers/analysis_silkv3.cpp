@@ -1,12 +1,13 @@
 #include "modules/audio/readers/analysis_silkv3.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "modules/audio/readers/helper_process.h"
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
+#include "services/text.h"
+#include "services/unite_base.h"
 
 namespace pressa::audio {
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr char kLongMagic[] = "\x02#!SILK_V3";
 constexpr size_t kLongMagicSize = sizeof kLongMagic - 1;
-
-void Trace(const std::string& text) {
-    const char* on = std::getenv("PRESSA_TRACE");
-    if (on && std::strcmp(on, "1") == 0) std::fprintf(stderr, "%s\n", text.c_str());
-}
 
 }  // namespace
 
@@ -75,7 +71,8 @@ bool CAnalysisSilkv3::DecodePackets(const std::vector<std::vector<uint8_t>>& pac
     argv.push_back(std::to_string(kApiSampleRate));
     auto run = pressa::audio::RunHelper(argv, stream, ceiling);
     if (!run.started || (!run.exitedOk && !run.truncated)) {
-        Trace("SILK helper failed: " + (run.started ? run.diagnostics : "node could not be started"));
+        CDebugStr::Trace(0, L"SILK helper failed: " +
+                               Utf8ToWString(run.started ? run.diagnostics : "node could not be started"));
         return false;
     }
     pcm = std::move(run.output);
