@@ -53,24 +53,13 @@ private:
     fs::path m_root;
 };
 
-class GifControllerTest : public ::testing::Test {
+class GifControllerTest : public pressa::test::GifSuite {
 protected:
-    static void SetUpTestSuite() {
-        sources = new pressa::test::TempDir("pressa-gifctl-sources");
-        fixtures = new GifFixtures;
-        made = fixtures->Make(*sources);
-    }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        delete sources;
-    }
     void SetUp() override {
-        ASSERT_TRUE(made) << "could not make the GIF fixtures";
-        GlobalSetting::Instance().doneCreatDir = false;
+        GifSuite::SetUp();
         controller.GetParam().outdir = WidePath(out.path()) + L"/";
         controller.GetParam().outputType = 1;
     }
-    void TearDown() override { GlobalSetting::Instance().doneCreatDir = true; }
 
     SinkMessage Next() {
         auto message = sink.Next();
@@ -89,16 +78,7 @@ protected:
         EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
         EXPECT_EQ(m.lParam, 1);
     }
-    size_t FilesIn(const fs::path& folder) const {
-        size_t n = 0;
-        for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(folder)) ++n;
-        return n;
-    }
 
-    static inline pressa::test::TempDir* sources = nullptr;
-    static inline GifFixtures* fixtures = nullptr;
-    static inline bool made = false;
-    pressa::test::TempDir out{"pressa-gifctl-out"};
     pressa::test::TempDir drive{"pressa-gifctl-drive"};
     std::vector<ItemPtr> items;  // outlive the controller
     FakeMessageSink sink;
@@ -135,7 +115,7 @@ TEST_F(GifControllerTest, StartOperationsStartCancelAndRestartOneFile) {
     ExpectEnd();
     EXPECT_NE(file->outputPath, first);
     EXPECT_EQ(pressa::test::ReadGifHeader(FsPath(file->outputPath)).width, 32);
-    EXPECT_EQ(FilesIn(out.path()), 2u);
+    EXPECT_EQ(pressa::test::FilesIn(out.path()), 2u);
 }
 
 TEST_F(GifControllerTest, ListsRunInOrderAndSameNamesGetNumbered) {
@@ -162,13 +142,9 @@ TEST_F(GifControllerTest, CancellingARunningFileStopsGifsicleAndLeavesNoFile) {
     fs::path stream = sources->path() / "stream.gif";
     fs::remove(stream);
     ASSERT_EQ(mkfifo(stream.c_str(), 0600), 0);
-    items.emplace_back(new CPInfoItem(WidePath(stream)));
+    items.push_back(pressa::test::UnprobedItem(stream));
     CPInfoItem* item = items.back().get();
-    item->width = 64;
-    item->height = 48;
-    item->frameCount = 10;
     item->fileSize = 1 << 20;
-    item->infoLoaded = true;
 
     controller.Start(item, item->runState.load());
     int header = open(stream.c_str(), O_WRONLY);  // the mission's look at the colour table
@@ -187,7 +163,7 @@ TEST_F(GifControllerTest, CancellingARunningFileStopsGifsicleAndLeavesNoFile) {
     EXPECT_EQ(item->errorCode, -1);
     EXPECT_EQ(item->errorText, L"用户停止");
     EXPECT_EQ(item->outputPath, L"");
-    EXPECT_EQ(FilesIn(out.path()), 0u);
+    EXPECT_EQ(pressa::test::FilesIn(out.path()), 0u);
 }
 
 TEST_F(GifControllerTest, ARefusedOutputFolderQueuesNothing) {

@@ -4,9 +4,13 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "modules/mission/info_item.h"
+#include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/modules/mission/item_ptr.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
@@ -63,16 +67,55 @@ struct GifFixtures {
 inline std::wstring WidePath(const std::filesystem::path& p) { return Utf8ToWString(p.string()); }
 inline std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(WStringToUtf8(p)); }
 
-struct ItemDeleter {
-    void operator()(CPInfoItem* item) const { item->Release(); }
-};
-using ItemPtr = std::unique_ptr<CPInfoItem, ItemDeleter>;
-
 // A record of the file, probed as the list would.
 inline ItemPtr ProbedItem(const std::filesystem::path& path) {
     ItemPtr item(new CPInfoItem(WidePath(path)));
     item->LoadInfo();
     return item;
 }
+
+// A record of a file the probe would refuse (or cannot read), with the facts set by hand.
+inline ItemPtr UnprobedItem(const std::filesystem::path& path) {
+    ItemPtr item(new CPInfoItem(WidePath(path)));
+    item->width = 64;
+    item->height = 48;
+    item->frameCount = 10;
+    item->infoLoaded = true;
+    return item;
+}
+
+inline size_t FilesIn(const std::filesystem::path& folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::recursive_directory_iterator(folder)) ++n;
+    return n;
+}
+
+// Suites on the fixtures, made once per test program. Outputs go straight into their folder:
+// the product sub-folder is off unless a test turns it on.
+class GifSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (fixtures) return;
+        sources = new TempDir("pressa-gif-sources");
+        fixtures = new GifFixtures;
+        made = fixtures->Make(*sources);
+    }
+    static void TearDownTestSuite() {
+        delete fixtures;
+        delete sources;
+        fixtures = nullptr;
+        sources = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(made) << "could not make the GIF fixtures";
+        GlobalSetting::Instance().doneCreatDir = false;
+    }
+    void TearDown() override { GlobalSetting::Instance().doneCreatDir = true; }
+
+    static inline TempDir* sources = nullptr;
+    static inline GifFixtures* fixtures = nullptr;
+    static inline bool made = false;
+    TempDir out{"pressa-gif-out"};
+};
 
 }  // namespace pressa::test

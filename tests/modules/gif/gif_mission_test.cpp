@@ -20,52 +20,24 @@ namespace fs = std::filesystem;
 using pressa::test::GifFixtures;
 using pressa::test::ItemPtr;
 using pressa::test::ProbedItem;
+using pressa::test::UnprobedItem;
 using pressa::test::FsPath;
 using pressa::test::ReadGifHeader;
 using pressa::test::WidePath;
 
-class GifMissionTest : public ::testing::Test {
+class GifMissionTest : public pressa::test::GifSuite {
 protected:
-    static void SetUpTestSuite() {
-        sources = new pressa::test::TempDir("pressa-gif-sources");
-        fixtures = new GifFixtures;
-        made = fixtures->Make(*sources);
-    }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        delete sources;
-    }
     void SetUp() override {
-        ASSERT_TRUE(made) << "could not make the GIF fixtures";
-        GlobalSetting::Instance().doneCreatDir = false;
+        GifSuite::SetUp();
         param.outdir = WidePath(out.path()) + L"/";
         param.outputType = 1;
         param.compresslevel = 1;
         param.pixratio = 50;
     }
-    void TearDown() override { GlobalSetting::Instance().doneCreatDir = true; }
 
     int32_t Run(CPInfoItem* item) { return CGGifCompressMission(item, param).Run(); }
+    size_t FilesInOut() const { return pressa::test::FilesIn(out.path()); }
 
-    // A record of a file the probe would refuse, with the facts set by hand.
-    static ItemPtr UnprobedItem(const fs::path& path) {
-        ItemPtr item(new CPInfoItem(WidePath(path)));
-        item->width = 64;
-        item->height = 48;
-        item->frameCount = 10;
-        item->infoLoaded = true;
-        return item;
-    }
-    size_t FilesInOut() const {
-        size_t n = 0;
-        for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(out.path())) ++n;
-        return n;
-    }
-
-    static inline pressa::test::TempDir* sources = nullptr;
-    static inline GifFixtures* fixtures = nullptr;
-    static inline bool made = false;
-    pressa::test::TempDir out{"pressa-gif-out"};
     CGGifOutParam param;
 };
 
@@ -201,7 +173,7 @@ TEST_F(GifMissionTest, AStopBeforeTheRunEndsItAtOnceAndSparesEarlierOutputs) {
     ASSERT_EQ(Run(item.get()), 0);
     const std::wstring earlier = item->outputPath;
 
-    item->ResetForRun();
+    // The record still names the earlier output: only what this mission reserved is its own.
     CGGifCompressMission mission(item.get(), param);
     mission.Stop();
     EXPECT_EQ(item->runState.load(), 1);  // only the flag: the run settles itself
