@@ -15,13 +15,7 @@ namespace {
 using pressa::test::MediaFixtures;
 using pressa::test::TempDir;
 
-const MediaFixtures& Files() {
-    static TempDir dir("pressa-engine-media");
-    static MediaFixtures files;
-    static const bool made = files.Make(dir.path());
-    if (!made) ADD_FAILURE() << "ffmpeg could not make the test media";
-    return files;
-}
+const MediaFixtures& Files() { return pressa::test::SharedMediaFixtures(); }
 
 std::unique_ptr<MCMediaInfo> Probe(const std::filesystem::path& path) {
     MCMediaProbe probe;
@@ -132,6 +126,14 @@ TEST(MediaProbeTest, AudioStreamTagsWinOverTheContainers) {
     EXPECT_EQ(info->tags.tags.at(L"TITLE"), L"AudioTitle");
     EXPECT_EQ(info->video.tags.at("title"), "VideoTitle");
     EXPECT_EQ(info->audio.tags.at("title"), "AudioTitle");
+}
+
+TEST(MediaProbeTest, TagTextInUtf8OrGb18030) {
+    for (const auto& path : {Files().wavGbk, Files().wavUtf8}) {
+        auto info = Probe(path);
+        ASSERT_NE(info, nullptr) << path;
+        EXPECT_EQ(info->tags.tags.at(L"TITLE"), L"中文") << path;
+    }
 }
 
 TEST(MediaProbeTest, AdtsDurationFromCountingFrames) {
