@@ -65,6 +65,19 @@ int MCDeMuxerBase::OpenOwnFileOnly(AVFormatContext* s, AVIOContext** pb, const c
     return self->defaultIoOpen_(s, pb, url, flags, options);
 }
 
+bool MCDeMuxerBase::NewContext() {
+    formatContext = avformat_alloc_context();
+    if (!formatContext) return false;
+    formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
+    formatContext->interrupt_callback.opaque = this;
+    formatContext->opaque = this;
+    if (ownFileOnly) {
+        defaultIoOpen_ = formatContext->io_open;
+        formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
+    }
+    return true;
+}
+
 int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) {
     if (!filePath) {
         av_dict_free(&options);
@@ -73,18 +86,10 @@ int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) 
     }
     if (formatContext) avformat_close_input(&formatContext);
     path = filePath;
-    formatContext = avformat_alloc_context();
-    if (!formatContext) {
+    if (!NewContext()) {
         av_dict_free(&options);
         SetEngineError(error, AVERROR(ENOMEM), kInitModule);
         return error.code;
-    }
-    formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
-    formatContext->interrupt_callback.opaque = this;
-    formatContext->opaque = this;
-    if (ownFileOnly) {
-        defaultIoOpen_ = formatContext->io_open;
-        formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
     }
 
     if (!av_dict_get(options, "scan_all_pmts", nullptr, 0)) av_dict_set(&options, "scan_all_pmts", "1", 0);
@@ -100,17 +105,12 @@ int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) 
         ret = avformat_open_input(&first, path.c_str(), av_find_input_format("mpegts"), &options);
         formatContext = first;
         if (ret < 0) {
-            formatContext = avformat_alloc_context();
-            if (!formatContext) {
+            if (!NewContext()) {
                 av_dict_free(&retry);
                 av_dict_free(&options);
                 SetEngineError(error, AVERROR(ENOMEM), kInitModule);
                 return error.code;
             }
-            formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
-            formatContext->interrupt_callback.opaque = this;
-            formatContext->opaque = this;
-            if (ownFileOnly) formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
             ret = avformat_open_input(&formatContext, path.c_str(), nullptr, &retry);
         }
         av_dict_free(&retry);

@@ -304,26 +304,31 @@ TEST_F(EncoderParametersTest, AudioParameters) {
         EXPECT_EQ(av_cmp_q(b.timeBase, AVRational{1, c.wantRate}), 0) << c.what;
     }
 
-    MCConvertParam flac;
-    flac.flacCompressionLevel = 8;
-    flac.audioEncoderOptions = {{"lpc_type", "cholesky"}};
-    Built f;
-    Build(flac, AV_CODEC_ID_FLAC, st, f);
-    EXPECT_EQ(f.Option("compression_level"), "8");
-    EXPECT_EQ(f.Option("lpc_type"), "cholesky");
-
-    MCConvertParam vorbis;
-    vorbis.vorbisQuality = 3;
-    vorbis.audioEncoderOptions = {{"flags", "+bitexact"}};
-    Built v;
-    Build(vorbis, AV_CODEC_ID_VORBIS, st, v);
-    EXPECT_EQ(v.Option("global_quality"), "354");
-    EXPECT_EQ(v.Option("flags"), "+bitexact");  // a caller's entry replaces the engine's
-    MCConvertParam vorbisOnly;
-    vorbisOnly.vorbisQuality = 3;
-    Built v2;
-    Build(vorbisOnly, AV_CODEC_ID_VORBIS, st, v2);
-    EXPECT_EQ(v2.Option("flags"), "+qscale");
+    using Options = std::map<std::string, std::string>;
+    struct OptionCase {
+        const char* what;
+        AVCodecID codec;
+        int flacLevel, vorbisQuality;
+        Options caller, want;
+    };
+    const OptionCase optionCases[] = {
+        {"flac level", AV_CODEC_ID_FLAC, 8, 0, {{"lpc_type", "cholesky"}},
+         {{"compression_level", "8"}, {"lpc_type", "cholesky"}}},
+        {"flac default level", AV_CODEC_ID_FLAC, -1, 0, {}, {{"compression_level", "-1"}}},
+        {"flac level 0", AV_CODEC_ID_FLAC, 0, 0, {}, {{"compression_level", "<none>"}}},
+        {"vorbis quality", AV_CODEC_ID_VORBIS, -1, 3, {}, {{"global_quality", "354"}, {"flags", "+qscale"}}},
+        {"caller flags win", AV_CODEC_ID_VORBIS, -1, 3, {{"flags", "+bitexact"}}, {{"flags", "+bitexact"}}},
+        {"no quality for mp3", AV_CODEC_ID_MP3, 8, 3, {}, {{"global_quality", "<none>"}, {"compression_level", "<none>"}}},
+    };
+    for (const auto& c : optionCases) {
+        MCConvertParam param;
+        param.flacCompressionLevel = c.flacLevel;
+        param.vorbisQuality = c.vorbisQuality;
+        param.audioEncoderOptions = c.caller;
+        Built b;
+        Build(param, c.codec, st, b);
+        for (const auto& [key, value] : c.want) EXPECT_EQ(b.Option(key.c_str()), value) << c.what << " " << key;
+    }
 }
 
 using FrameRateTest = StreamFixture;

@@ -118,6 +118,14 @@ TEST(MediaProbeTest, WavAndGifAndTransportStream) {
     EXPECT_EQ(ts->formatName, L"mpegts");
     EXPECT_TRUE(ts->hasAudio);
     EXPECT_EQ(ts->video.sizeText, L"160x120");
+
+    // An MP4 named as a transport stream: the forced MPEG-TS open fails and detection takes over.
+    TempDir dir("pressa-probe-ts");
+    const auto misnamed = dir / "clip.M2TS";
+    std::filesystem::copy_file(Files().mp4, misnamed);
+    auto mp4 = Probe(misnamed);
+    ASSERT_NE(mp4, nullptr);
+    EXPECT_EQ(mp4->formatName, L"mov,mp4,m4a,3gp,3g2,mj2");
 }
 
 TEST(MediaProbeTest, AudioStreamTagsWinOverTheContainers) {
