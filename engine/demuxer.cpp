@@ -95,33 +95,36 @@ int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) 
     if (!av_dict_get(options, "scan_all_pmts", nullptr, 0)) av_dict_set(&options, "scan_all_pmts", "1", 0);
     if (!av_dict_get(options, "probesize", nullptr, 0)) av_dict_set(&options, "probesize", "100M", 0);
 
+    // Opens the file with a format (null: detected) and reads its streams.
+    auto openAndFind = [this](const AVInputFormat* format, AVDictionary** opts) {
+        int r = avformat_open_input(&formatContext, path.c_str(), format, opts);
+        if (r < 0) return r;  // the context is freed and null
+        RepairCodecTags(formatContext);
+        return avformat_find_stream_info(formatContext, nullptr);
+    };
+
     int ret;
     if (IsForcedMpegTs(path)) {
-        // avformat_open_input frees the context on failure, so a second try needs a new one
-        // with the same settings; the options are copied for it.
+        // A file named like a transport stream that does not read as one (no stream found) is
+        // opened again with detection, on a new context with a copy of the options.
         AVDictionary* retry = nullptr;
         av_dict_copy(&retry, options, 0);
-        AVFormatContext* first = formatContext;
-        ret = avformat_open_input(&first, path.c_str(), av_find_input_format("mpegts"), &options);
-        formatContext = first;
-        if (ret < 0) {
+        ret = openAndFind(av_find_input_format("mpegts"), &options);
+        if (ret < 0 || formatContext->nb_streams == 0) {
+            if (formatContext) avformat_close_input(&formatContext);
             if (!NewContext()) {
                 av_dict_free(&retry);
                 av_dict_free(&options);
                 SetEngineError(error, AVERROR(ENOMEM), kInitModule);
                 return error.code;
             }
-            ret = avformat_open_input(&formatContext, path.c_str(), nullptr, &retry);
+            ret = openAndFind(nullptr, &retry);
         }
         av_dict_free(&retry);
     } else {
-        ret = avformat_open_input(&formatContext, path.c_str(), nullptr, &options);
+        ret = openAndFind(nullptr, &options);
     }
     av_dict_free(&options);
-    if (ret >= 0) {
-        RepairCodecTags(formatContext);
-        ret = avformat_find_stream_info(formatContext, nullptr);
-    }
     if (ret < 0) {
         // avformat_open_input has already freed the context when it failed.
         if (formatContext) avformat_close_input(&formatContext);
