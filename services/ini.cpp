@@ -37,19 +37,24 @@ SOUI::SStringW CFileIni::GetStringEx(const wchar_t* key, SOUI::SStringW def) con
     return GetString(key, std::move(def));
 }
 
-int CFileIni::GetInt(const wchar_t* key, int def) const {
-    std::wstring text = GetString(key, L"");
-    if (text.empty()) return def;
-    // Leading blanks, a sign and decimal digits; no digits give 0; out of range is clamped.
+namespace {
+// Leading blanks, a sign and decimal digits; no digits give 0; out of range is clamped.
+int LeadingInt(const std::wstring& text) {
     long v = std::wcstol(text.c_str(), nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
 }
+}  // namespace
+
+int CFileIni::GetInt(const wchar_t* key, int def) const {
+    std::wstring text = GetString(key, L"");
+    return text.empty() ? def : LeadingInt(text);
+}
 
 int CFileIni::GetBool(const wchar_t* key, int def) const {
-    if (GetString(key, L"").empty()) return def;
-    return GetInt(key, 0) > 0 ? 1 : 0;
+    std::wstring text = GetString(key, L"");
+    return text.empty() ? def : (LeadingInt(text) > 0 ? 1 : 0);
 }
 
 bool CFileIni::WriteInt(const wchar_t* key, int value) {

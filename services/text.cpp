@@ -46,11 +46,8 @@ bool AnsiToWide(const std::string& text, std::wstring& out) { return Utf8ToWide(
 std::wstring AnsiToWide(const std::string& text) { return Utf8ToWString(text); }
 bool WideToOem(const std::wstring& text, std::string& out) { return WideToUtf8(text, out); }
 
-std::string Utf8ToOem(const std::string& text) {
-    std::wstring wide;
-    if (!Utf8ToWide(text, wide)) return {};
-    return WStringToUtf8(wide);
-}
+// Both code pages are UTF-8: the text comes back with malformed bytes replaced.
+std::string Utf8ToOem(const std::string& text) { return WStringToUtf8(Utf8ToWString(text)); }
 
 std::string AnsiToUtf8(const std::string& text) { return Utf8ToOem(text); }
 
