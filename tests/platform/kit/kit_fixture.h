@@ -2,6 +2,7 @@
 // A headless kit application per test, with resources written to a temporary folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,6 +144,39 @@ inline bool ColorNear(std::uint32_t argb, std::uint32_t expect, int tol = 8) {
         if (std::abs(a - b) > tol) return false;
     }
     return true;
+}
+
+}  // namespace kittest
+
+namespace kittest {
+
+// The demo resources of the kit (resources/demo of the source tree): provider, UI
+// definitions and the English table.
+inline void LoadDemo(SOUI::SApplication& app) {
+    const char* src = std::getenv("PRESSA_SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "tests run with PRESSA_SOURCE_DIR";
+    auto* provider = new SOUI::SResProviderFiles;
+    ASSERT_TRUE(provider->Init(std::string(src) + "/resources/demo"));
+    app.AddResProvider(provider, L"UIDEF:init");
+    provider->Release();
+    pugi::xml_document lang;
+    ASSERT_TRUE(app.LoadXmlDocument(lang, L"LANG:en"));
+    auto* en = new SOUI::STranslator;
+    ASSERT_TRUE(en->Load(lang.child("language")));
+    app.GetTranslator().InstallTranslator(en);
+    en->Release();
+}
+
+// Pixels darker than `level` in a rectangle of a bitmap.
+inline int DarkPixels(SOUI::IBitmap* bmp, const SOUI::CRect& rc, int level = 0x90) {
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            std::uint32_t p = bmp->GetPixel(x, y);
+            int lum = (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3;
+            n += lum < level;
+        }
+    return n;
 }
 
 }  // namespace kittest
