@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kit/render.h"
 #include "platform/kit/types.h"
 
 namespace SOUI {
@@ -34,6 +35,10 @@ public:
     // Applies style bits (tool window, no activation, owner) after creation or a change.
     virtual void ApplyStyle(DWORD style, DWORD exStyle, HWND owner) = 0;
     virtual void GrabPointer(bool grab) = 0;
+    // What the display shows of the window now (GTK), or null (headless).
+    virtual SOUI::IBitmap* Capture() { return nullptr; }
+    // Whether the window is on screen and has been drawn at least once.
+    virtual bool IsDrawn() const { return true; }
 };
 
 std::unique_ptr<NativeWindow> CreateHeadlessWindow(SOUI::SHostWnd* host);

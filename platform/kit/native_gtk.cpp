@@ -190,6 +190,22 @@ public:
         gtk_window_set_resizable(w, true);
     }
     void GrabPointer(bool) override {}
+    SOUI::IBitmap* Capture() override {
+        GdkWindow* gw = gtk_widget_get_window(win_);
+        if (!gw || !gtk_widget_get_mapped(win_)) return nullptr;
+        gdk_display_sync(gtk_widget_get_display(win_));
+        int w = gdk_window_get_width(gw), h = gdk_window_get_height(gw);
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, w, h);
+        if (!pb) return nullptr;
+        gchar* buf = nullptr;
+        gsize len = 0;
+        SOUI::IBitmap* bmp = nullptr;
+        if (gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", nullptr, nullptr)) bmp = SOUI::IBitmap::LoadFromMemory(buf, len);
+        g_free(buf);
+        g_object_unref(pb);
+        return bmp;
+    }
+    bool IsDrawn() const override { return drawn_ && gtk_widget_get_mapped(win_); }
 
 private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkHostWindow* self) {
@@ -204,6 +220,7 @@ private:
         cairo_paint(cr);
         cairo_restore(cr);
         self->host_->PaintTo(&rt, CRect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 1), static_cast<int>(y2 + 1)));
+        self->drawn_ = true;
         return TRUE;
     }
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, GtkHostWindow* self) {
@@ -342,6 +359,7 @@ private:
     CRect rect_;
     bool translucent_ = false;
     bool acceptFocus_ = true;
+    bool drawn_ = false;
     guint32 lastPress_ = 0;
     CPoint lastPt_;
     CPoint dragPt_;
