@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/kit/host.h"
@@ -122,6 +123,7 @@ public:
     }
 
     ~GtkHostWindow() override {
+        *alive_ = false;
         host_ = nullptr;
         g_signal_handlers_disconnect_by_data(win_, this);
         gtk_widget_destroy(win_);
@@ -269,11 +271,13 @@ private:
         if (!self->host_) return FALSE;
         bool down = e->type == GDK_KEY_PRESS;
         UINT vk = KeyvalToVk(e->keyval);
-        if (vk) self->host_->OnNativeKey(vk, KeyMods(e->state), down);
-        if (down && self->host_) {
-            guint32 uc = gdk_keyval_to_unicode(e->keyval);
-            if (uc >= 0x20 && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) self->host_->OnNativeChar(static_cast<wchar_t>(uc));
-        }
+        guint32 uc = down ? gdk_keyval_to_unicode(e->keyval) : 0;
+        bool isChar = uc >= 0x20 && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
+        // A key may close the window (and this object with it): check before going on.
+        std::shared_ptr<bool> alive = self->alive_;
+        SOUI::SHostWnd* host = self->host_;
+        if (vk) host->OnNativeKey(vk, KeyMods(e->state), down);
+        if (*alive && isChar) host->OnNativeChar(static_cast<wchar_t>(uc));
         return TRUE;
     }
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, GtkHostWindow* self) {
@@ -285,8 +289,10 @@ private:
         int x = 0, y = 0;
         gtk_window_get_position(GTK_WINDOW(self->win_), &x, &y);
         self->rect_ = CRect(x, y, x + e->width, y + e->height);
-        self->host_->OnNativeMoved(x, y);
-        if (self->host_) self->host_->OnNativeResized(e->width, e->height);
+        std::shared_ptr<bool> alive = self->alive_;
+        SOUI::SHostWnd* host = self->host_;
+        host->OnNativeMoved(x, y);
+        if (*alive) host->OnNativeResized(e->width, e->height);
         return FALSE;
     }
     static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
@@ -360,6 +366,7 @@ private:
     bool translucent_ = false;
     bool acceptFocus_ = true;
     bool drawn_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint32 lastPress_ = 0;
     CPoint lastPt_;
     CPoint dragPt_;
