@@ -175,6 +175,10 @@ public:
 
     // Starts moving the window with the mouse (caption press) at a client point.
     void BeginMove(CPoint ptClient);
+    // For a resizable host: which border a client point lies on (the host's "margin"):
+    // 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom,
+    // 7 bottom-right; -1 inside or not resizable.
+    int HitTestResizeEdge(CPoint ptClient) const;
 
     // ---- painting ----
     // Lays out what is pending and paints the whole window into a new bitmap.

@@ -15,6 +15,7 @@ namespace pressa::kit {
 
 CRect HeadlessScreen();
 CPoint HeadlessCursor();
+int HeadlessDpi();
 
 namespace {
 
@@ -112,6 +113,7 @@ public:
         g_signal_connect(win_, "delete-event", G_CALLBACK(OnDelete), this);
         g_signal_connect(win_, "focus-in-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "focus-out-event", G_CALLBACK(OnFocus), this);
+        g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
         GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_dest_set(win_, static_cast<GtkDestDefaults>(0), &target, 1,
@@ -192,6 +194,12 @@ public:
         gtk_window_set_resizable(w, true);
     }
     void GrabPointer(bool) override {}
+    void SetMinSize(int cx, int cy) override {
+        GdkGeometry g{};
+        g.min_width = std::max(1, cx);
+        g.min_height = std::max(1, cy);
+        gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
     SOUI::IBitmap* Capture() override {
         GdkWindow* gw = gtk_widget_get_window(win_);
         if (!gw || !gtk_widget_get_mapped(win_)) return nullptr;
@@ -252,6 +260,16 @@ private:
                 self->lastPt_ = pt;
             }
         }
+        // The border of a resizable host resizes the window, as a native frame would.
+        int edge = down && e->button == 1 ? self->host_->HitTestResizeEdge(pt) : -1;
+        if (edge >= 0) {
+            static const GdkWindowEdge kEdges[] = {GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH, GDK_WINDOW_EDGE_NORTH_EAST,
+                                                   GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_EAST,  GDK_WINDOW_EDGE_SOUTH_WEST,
+                                                   GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_SOUTH_EAST};
+            gtk_window_begin_resize_drag(GTK_WINDOW(self->win_), kEdges[edge], 1, static_cast<gint>(e->x_root),
+                                         static_cast<gint>(e->y_root), e->time);
+            return TRUE;
+        }
         UINT flags = MouseFlags(e->state);
         if (down) flags |= e->button == 1 ? MK_LBUTTON : e->button == 3 ? MK_RBUTTON : MK_MBUTTON;
         else flags &= ~(e->button == 1 ? MK_LBUTTON : e->button == 3 ? MK_RBUTTON : MK_MBUTTON);
@@ -298,6 +316,13 @@ private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
         if (self->host_) self->host_->OnNativeClose();
         return TRUE;
+    }
+    static void OnScaleFactor(GtkWidget*, GParamSpec*, GtkHostWindow* self) {
+        if (!self->host_ || !self->host_->m_hWnd) return;
+        int dpi = GetDpiForWindow(self->host_->m_hWnd);
+        RECT rc = self->host_->GetWindowRect();
+        ::SendMessage(self->host_->m_hWnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dpi), static_cast<WORD>(dpi)),
+                      reinterpret_cast<LPARAM>(&rc));
     }
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, GtkHostWindow* self) {
         if (self->host_) self->host_->OnNativeActivate(e->in != 0);
@@ -413,6 +438,18 @@ CRect GetWorkArea(const CRect& near) {
     GdkRectangle r;
     gdk_monitor_get_workarea(m, &r);
     return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+int GetDpiForWindow(HWND hWnd) {
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (!g_gtk || !app || app->GetHostKind() != SOUI::HostKind::Gtk) return HeadlessDpi();
+    // The monitor's integer scale times the font resolution (Xft.dpi).
+    GdkScreen* screen = gdk_screen_get_default();
+    double res = screen ? gdk_screen_get_resolution(screen) : -1;
+    if (res <= 0) res = 96;
+    int factor = 1;
+    if (GtkHostWindow* w = FromHost(hWnd)) factor = std::max(1, gtk_widget_get_scale_factor(w->widget()));
+    return static_cast<int>(res * factor + 0.5);
 }
 
 CPoint GetCursorScreenPos() {

@@ -263,3 +263,27 @@ TEST_F(Dialogs, AWrappingHostTakesTheSizeOfItsContent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dialogs, TheBorderOfAResizableHostResizes) {
+    AddResources({{"LAYOUT:frame", R"(<SOUI width="100" height="80" resizable="1" margin="4"><root/></SOUI>)"},
+                  {"LAYOUT:fixed", R"(<SOUI width="100" height="80" margin="4"><root/></SOUI>)"}});
+    SHostWnd frame(L"LAYOUT:frame"), fixed(L"LAYOUT:fixed");
+    frame.Create(nullptr);
+    fixed.Create(nullptr);
+    const std::pair<CPoint, int> cases[] = {{CPoint(0, 0), 0},  {CPoint(50, 1), 1},  {CPoint(99, 0), 2}, {CPoint(2, 40), 3},
+                                            {CPoint(97, 40), 4}, {CPoint(0, 79), 5}, {CPoint(50, 77), 6}, {CPoint(99, 79), 7},
+                                            {CPoint(50, 40), -1}, {CPoint(4, 4), -1}, {CPoint(100, 40), -1}};
+    for (auto [pt, edge] : cases) {
+        EXPECT_EQ(frame.HitTestResizeEdge(pt), edge) << pt.x << "," << pt.y;
+        EXPECT_EQ(fixed.HitTestResizeEdge(pt), -1);
+    }
+    frame.ShowWindow(SW_MAXIMIZE);
+    EXPECT_EQ(frame.HitTestResizeEdge(CPoint(0, 0)), -1) << "a maximised window has no border to drag";
+    pressa::kit::SetHeadlessDpi(144);
+    EXPECT_EQ(pressa::kit::GetDpiForWindow(frame.m_hWnd), 144);
+    pressa::kit::SetHeadlessDpi(96);
+}
+
+}  // namespace
