@@ -80,7 +80,9 @@ void BM_CreateFromLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateFromLayout)->Unit(benchmark::kMillisecond);
 
-void BM_RelayoutOnResize(benchmark::State& state) {
+// Each iteration resizes the big window, alternating between two sizes, then lays it out
+// and, when asked, paints a frame.
+void ResizeLoop(benchmark::State& state, bool paint) {
     Env();
     SOUI::SHostWnd host(L"LAYOUT:big");
     host.Create(nullptr);
@@ -90,8 +92,11 @@ void BM_RelayoutOnResize(benchmark::State& state) {
         big = !big;
         host.MoveWindow(0, 0, big ? 1200 : 1000, big ? 800 : 700);
         host.UpdateLayoutNow();
+        if (paint) host.RenderToBitmap()->Release();
     }
 }
+
+void BM_RelayoutOnResize(benchmark::State& state) { ResizeLoop(state, false); }
 BENCHMARK(BM_RelayoutOnResize)->Unit(benchmark::kMillisecond);
 
 void BM_PaintFrame(benchmark::State& state) {
@@ -107,18 +112,7 @@ void BM_PaintFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
-void BM_ResizeLayoutAndPaint(benchmark::State& state) {
-    Env();
-    SOUI::SHostWnd host(L"LAYOUT:big");
-    host.Create(nullptr);
-    bool big = false;
-    for (auto _ : state) {
-        big = !big;
-        host.MoveWindow(0, 0, big ? 1200 : 1000, big ? 800 : 700);
-        SOUI::IBitmap* bmp = host.RenderToBitmap();
-        bmp->Release();
-    }
-}
+void BM_ResizeLayoutAndPaint(benchmark::State& state) { ResizeLoop(state, true); }
 BENCHMARK(BM_ResizeLayoutAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
