@@ -632,6 +632,10 @@ void SHostWnd::OnNativeChar(wchar_t ch) {
 
 void SHostWnd::OnNativeResized(int cx, int cy) {
     if (!m_hWnd || (cx == windowRect_.Width() && cy == windowRect_.Height())) return;
+    // The user (or the window manager) sized the window: WM_SIZING first, as during a drag.
+    RECT proposed = CRect(windowRect_.left, windowRect_.top, windowRect_.left + cx, windowRect_.top + cy);
+    ::SendMessage(m_hWnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&proposed));
+    if (!m_hWnd) return;
     windowRect_.right = windowRect_.left + cx;
     windowRect_.bottom = windowRect_.top + cy;
     ::SendMessage(m_hWnd, WM_SIZE, zoomed_ ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(cx, cy));
@@ -639,6 +643,9 @@ void SHostWnd::OnNativeResized(int cx, int cy) {
 
 void SHostWnd::OnNativeMoved(int x, int y) {
     if (!m_hWnd || (x == windowRect_.left && y == windowRect_.top)) return;
+    RECT proposed = CRect(CPoint(x, y), windowRect_.Size());
+    ::SendMessage(m_hWnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed));
+    if (!m_hWnd) return;
     windowRect_.MoveToXY(x, y);
     ::SendMessage(m_hWnd, WM_MOVE, 0, MAKELPARAM(x, y));
 }

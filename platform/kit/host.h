@@ -194,6 +194,8 @@ public:
     // Answers whether something took the key.
     bool OnNativeKey(UINT vk, DWORD modifiers, bool down);
     void OnNativeChar(wchar_t ch);
+    // The window was moved or sized from outside (the user dragging it): WM_MOVING/WM_SIZING
+    // with the new rectangle, then WM_MOVE/WM_SIZE.
     void OnNativeResized(int cx, int cy);
     void OnNativeMoved(int x, int y);
     void OnNativeClose();
