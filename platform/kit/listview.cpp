@@ -246,26 +246,48 @@ void SListViewBase::UpdateVisibleItems(bool refresh) {
     bool heightsChanged = false;
     int count = adapter_ && locator_ ? adapter_->getCount() : 0;
     CRect rows = GetRowsRect();
+    int newFirst = -1, newLast = -2;
     if (count > 0 && rows.Height() > 0) {
+        newFirst = locator_->Position2Item(vPos_);
+        newLast = locator_->Position2Item(vPos_ + rows.Height() - 1);
+    }
+    auto recycle = [&](ItemInfo& ii) {
+        SItemPanel* p = std::exchange(ii.panel, nullptr);
+        if (!p) return;
+        if (p == hoverPanel_) SetHoverPanel(nullptr, 0, CPoint(-1, -1));
+        if (p == capturePanel_) OnItemSetCapture(p, FALSE);
+        if (p == focusPanel_) {
+            p->DoFrameEvent(WM_KILLFOCUS, 0, 0);
+            focusPanel_ = nullptr;
+        }
+        p->ModifyState(0, WndState_Check | WndState_Hover, FALSE);
+        p->SetItemIndex(-1);
+        if (recycle_.empty()) recycle_.resize(1);
+        recycle_[static_cast<size_t>(std::clamp(ii.viewType, 0, static_cast<int>(recycle_.size()) - 1))].push_back(p);
+    };
+    // Panels of rows that leave the view serve the rows that come into it.
+    for (size_t k = 0; k < old.size(); ++k) {
+        int row = oldFirst + static_cast<int>(k);
+        if (row < newFirst || row > newLast) recycle(old[k]);
+    }
+    if (newFirst >= 0) {
         pugi::xml_node tmpl = GetTemplate();
-        int bottom = vPos_ + rows.Height();
-        first_ = locator_->Position2Item(vPos_);
-        for (int i = first_; i < count && locator_->Item2Position(i) < bottom; ++i) {
+        first_ = newFirst;
+        for (int i = newFirst; i <= newLast && i < count; ++i) {
             DWORD state = IsItemChecked(i) ? DWORD(WndState_Check) : 0u;
-            SItemPanel* reuse = nullptr;
             int oldIndex = oldFirst >= 0 ? i - oldFirst : -1;
-            if (oldIndex >= 0 && oldIndex < static_cast<int>(old.size()) && old[static_cast<size_t>(oldIndex)].panel) {
-                reuse = old[static_cast<size_t>(oldIndex)].panel;
-                if (reuse == hoverPanel_) state |= WndState_Hover;
-            }
+            ItemInfo* prev = oldIndex >= 0 && oldIndex < static_cast<int>(old.size()) && old[static_cast<size_t>(oldIndex)].panel
+                                 ? &old[static_cast<size_t>(oldIndex)]
+                                 : nullptr;
+            if (prev && prev->panel == hoverPanel_) state |= WndState_Hover;
             int vt = std::clamp(adapter_->getItemViewType(i, state), 0, static_cast<int>(recycle_.size()) - 1);
             ItemInfo ii;
             ii.viewType = vt;
             bool fill = refresh;
-            if (reuse && old[static_cast<size_t>(oldIndex)].viewType == vt) {
-                ii.panel = reuse;
-                old[static_cast<size_t>(oldIndex)].panel = nullptr;
+            if (prev && prev->viewType == vt) {
+                ii.panel = std::exchange(prev->panel, nullptr);
             } else {
+                if (prev) recycle(*prev);  // the row wants a panel of another kind now
                 auto& bin = recycle_[static_cast<size_t>(vt)];
                 if (!bin.empty()) {
                     ii.panel = bin.back();
@@ -307,21 +329,7 @@ void SListViewBase::UpdateVisibleItems(bool refresh) {
             shown_.push_back(ii);
         }
     }
-    // Panels of rows that left the view wait for rows that come into it.
-    for (ItemInfo& ii : old) {
-        SItemPanel* p = ii.panel;
-        if (!p) continue;
-        if (p == hoverPanel_) SetHoverPanel(nullptr, 0, CPoint(-1, -1));
-        if (p == capturePanel_) OnItemSetCapture(p, FALSE);
-        if (p == focusPanel_) {
-            p->DoFrameEvent(WM_KILLFOCUS, 0, 0);
-            focusPanel_ = nullptr;
-        }
-        p->ModifyState(0, WndState_Check | WndState_Hover, FALSE);
-        p->SetItemIndex(-1);
-        if (recycle_.empty()) recycle_.resize(1);
-        recycle_[static_cast<size_t>(std::clamp(ii.viewType, 0, static_cast<int>(recycle_.size()) - 1))].push_back(p);
-    }
+    for (ItemInfo& ii : old) recycle(ii);
     updating_ = false;
     if (heightsChanged) {
         UpdateScrollBar();

@@ -11,7 +11,6 @@ namespace SOUI {
 namespace {
 
 constexpr UINT UM_MENU_HOOK = 0x03F3;
-constexpr int kDefaultItemHeight = 30;
 constexpr int kDefaultWidth = 120;
 
 std::function<void(SMenuEx*)>& NextHook() {
@@ -150,7 +149,7 @@ public:
             if (n.type() != pugi::node_element) continue;
             bool sep = std::strcmp(n.name(), "sep") == 0 || std::strcmp(n.name(), "separator") == 0;
             pugi::xml_node e = root.append_child(sep ? "menuSep" : "menuItem");
-            e.append_attribute("size") = sep ? "-2,9" : ("-2," + S_CW2A(itemHeight.empty() ? L"30" : itemHeight)).c_str();
+            e.append_attribute("size") = sep ? "-2,9dp" : ("-2," + S_CW2A(itemHeight.empty() ? L"30dp" : itemHeight)).c_str();
             if (sep) continue;
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
                 SStringW an = Lower(S_CA2W(a.name()));
@@ -224,7 +223,7 @@ protected:
 
 private:
     SMenuEx* menu_;
-    SLayoutSize minWidth_{static_cast<float>(kDefaultWidth), SLayoutSize::px};
+    SLayoutSize minWidth_{static_cast<float>(kDefaultWidth), SLayoutSize::dp};
     int highlight_ = -1;
     friend class SMenuEx;
 };
