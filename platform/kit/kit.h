@@ -8,6 +8,7 @@
 #include "platform/kit/controls.h"
 #include "platform/kit/edit.h"
 #include "platform/kit/event.h"
+#include "platform/kit/file_chooser.h"
 #include "platform/kit/header.h"
 #include "platform/kit/host.h"
 #include "platform/kit/item_panel.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kit/file_chooser.h"
 #include "platform/kit/host.h"
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
@@ -511,6 +512,99 @@ int GetDpiForWindow(HWND hWnd) {
     if (GtkHostWindow* w = FromHost(hWnd)) factor = std::max(1, gtk_widget_get_scale_factor(w->widget()));
     return static_cast<int>(res * factor + 0.5);
 }
+
+namespace {
+
+// A pattern matched without regard to case: "*.jpg" becomes "*.[jJ][pP][gG]", as file
+// types are on the desktop the program comes from.
+std::string CaseFreePattern(const std::string& p) {
+    std::string out;
+    for (char c : p) {
+        if (g_ascii_isalpha(c)) {
+            out += '[';
+            out += g_ascii_tolower(c);
+            out += g_ascii_toupper(c);
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+class NativeFileChooser : public FileChooser {
+public:
+    ~NativeFileChooser() override { Close(); }
+    bool Run(HWND owner, const FileChooserRequest& r, std::vector<SOUI::SStringW>& paths) override {
+        paths.clear();
+        if (dialog_) return false;
+        GtkWindow* parent = nullptr;
+        if (GtkHostWindow* o = FromHost(owner)) parent = GTK_WINDOW(o->widget());
+        GtkFileChooserAction action = r.pickFolders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+        std::string title = SOUI::S_CW2A(r.title);
+        dialog_ = gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
+        ::GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog_);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
+        gtk_file_chooser_set_select_multiple(fc, r.multiSelect);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        if (!r.initialFolder.empty() && g_file_test(SOUI::S_CW2A(r.initialFolder).c_str(), G_FILE_TEST_IS_DIR))
+            gtk_file_chooser_set_current_folder(fc, SOUI::S_CW2A(r.initialFolder).c_str());
+        for (const FileFilter& f : r.filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, SOUI::S_CW2A(f.name).c_str());
+            std::string pats = SOUI::S_CW2A(f.pattern);
+            gchar** parts = g_strsplit(pats.c_str(), ";", -1);
+            for (gchar** q = parts; q && *q; ++q) {
+                std::string one = g_strstrip(*q);
+                if (one.empty()) continue;
+                gtk_file_filter_add_pattern(filter, one == "*.*" ? "*" : CaseFreePattern(one).c_str());
+            }
+            g_strfreev(parts);
+            gtk_file_chooser_add_filter(fc, filter);  // the chooser takes the filter
+        }
+        response_ = GTK_RESPONSE_CANCEL;
+        MessageLoop loop(MessageLoop::Kind::Modal);
+        loop_ = &loop;
+        g_signal_connect(dialog_, "response", G_CALLBACK(OnResponse), this);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_));
+        loop.Run();
+        loop_ = nullptr;
+        bool chose = response_ == GTK_RESPONSE_ACCEPT;
+        if (chose && dialog_) {
+            GSList* files = gtk_file_chooser_get_filenames(fc);
+            for (GSList* l = files; l; l = l->next) {
+                paths.push_back(SOUI::S_CA2W(static_cast<const char*>(l->data)));
+                g_free(l->data);
+            }
+            g_slist_free(files);
+        }
+        Close();
+        return chose;
+    }
+    void Close() override {
+        if (!dialog_) return;
+        GtkFileChooserNative* d = std::exchange(dialog_, nullptr);
+        g_signal_handlers_disconnect_by_data(d, this);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(d));
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(d));
+        g_object_unref(d);
+        if (loop_) loop_->Quit(0);
+    }
+    bool IsOpen() const override { return dialog_ != nullptr; }
+
+private:
+    static void OnResponse(GtkNativeDialog*, gint response, NativeFileChooser* self) {
+        self->response_ = response;
+        if (self->loop_) self->loop_->Quit(0);
+    }
+    GtkFileChooserNative* dialog_ = nullptr;
+    gint response_ = GTK_RESPONSE_CANCEL;
+    MessageLoop* loop_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<FileChooser> CreateGtkFileChooser() { return std::make_unique<NativeFileChooser>(); }
 
 bool GtkSetClipboardText(const std::string& utf8) {
     if (!g_gtk) return false;
