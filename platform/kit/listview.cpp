@@ -383,7 +383,8 @@ bool SListViewBase::OnPanelClick(EventArgs* e) {
 // ---- painting -----------------------------------------------------------------------------
 
 void SListViewBase::OnPaint(IRenderTarget* rt) {
-    PaintBackground(rt, SWindow::GetClientRect());
+    // The scroll bars are painted already: the background stops short of them.
+    PaintBackground(rt, SPanel::GetClientRect());
     CRect rows = GetRowsRect();
     rt->PushClipRect(rows);
     CRect clip = rt->GetClipBox();

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/edit.h"
+#include "platform/kit/listbox.h"
 #include "platform/kit/winapi.h"
+#include "tests/platform/kit/demo_list_adapter.h"
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
@@ -31,20 +34,60 @@ protected:
     }
     void TearDown() override {
         host_.reset();
+        if (adapter_) adapter_->Release();
         pressa::kit::MessageLoop::RunUntilIdle();
         app_.reset();
         pressa::kit::MessageLoop::RunUntilIdle();
     }
-    void Show() {
-        host_ = std::make_unique<SHostWnd>(L"LAYOUT:demo_main");
+    void Show(const wchar_t* layout = L"LAYOUT:demo_main") {
+        host_ = std::make_unique<SHostWnd>(layout);
         ASSERT_NE(host_->Create(nullptr, 40, 40, 0, 0), nullptr);
+        if (auto* lv = host_->FindChildByName2<SMCListView>(L"lv_files")) {
+            adapter_ = new kittest::DemoListAdapter(10000);
+            lv->SetAdapter(adapter_);
+        }
         host_->ShowWindow(SW_SHOWNORMAL);
         ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return host_->GetNative()->IsDrawn(); }));
         pressa::kit::TestDriver::RunUntilIdle();
     }
+    // Runs xdotool with its arguments and waits for it.
+    void XdoTool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0) << "xdotool is installed";
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CPoint ScreenCenter(const wchar_t* name) {
+        POINT p = host_->FindChildByName(name)->GetWindowRect().CenterPoint();
+        ::ClientToScreen(host_->m_hWnd, &p);
+        return CPoint(p);
+    }
+
     std::unique_ptr<SApplication> app_;
     std::unique_ptr<SHostWnd> host_;
+    kittest::DemoListAdapter* adapter_ = nullptr;
 };
+
+// The share of pixels that differ a lot between the display's picture and the headless one,
+// and the mean difference per pixel.
+void Compare(IBitmap* shown, IBitmap* headless, int& far, int& mean) {
+    long long diff = 0;
+    far = 0;
+    for (int y = 0; y < shown->Height(); ++y)
+        for (int x = 0; x < shown->Width(); ++x) {
+            std::uint32_t a = shown->GetPixel(x, y), b = headless->GetPixel(x, y);
+            int d = 0;
+            for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff));
+            diff += d;
+            far += d > 96;
+        }
+    mean = static_cast<int>(diff / (shown->Width() * shown->Height()));
+}
 
 TEST_F(GtkHost, DemoWindowAgreesWithTheHeadlessPicture) {
     Show();
@@ -72,19 +115,39 @@ TEST_F(GtkHost, DemoWindowAgreesWithTheHeadlessPicture) {
         EXPECT_TRUE(ColorNear(headless->GetPixel(pt.x, pt.y), color)) << pt.x << "," << pt.y;
     }
     // And the pictures as a whole: text may be hinted differently, nothing else.
-    long long diff = 0;
-    int far = 0;
-    for (int y = 0; y < shown->Height(); ++y)
-        for (int x = 0; x < shown->Width(); ++x) {
-            std::uint32_t a = shown->GetPixel(x, y), b = headless->GetPixel(x, y);
-            int d = 0;
-            for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff));
-            diff += d;
-            far += d > 96;
-        }
+    int far = 0, mean = 0;
+    Compare(shown, headless, far, mean);
     int total = shown->Width() * shown->Height();
     EXPECT_LT(far, total / 50) << "pixels that differ a lot";
-    EXPECT_LT(diff / total, 6) << "mean difference per pixel";
+    EXPECT_LT(mean, 6) << "mean difference per pixel";
+}
+
+TEST_F(GtkHost, ListDemoAgreesWithTheHeadlessPicture) {
+    Show(L"LAYOUT:demo_list");
+    SAutoRefPtr<IBitmap> shown, headless;
+    shown.Attach(host_->GetNative()->Capture());
+    ASSERT_TRUE(shown);
+    headless.Attach(host_->RenderToBitmap());
+    ASSERT_EQ(shown->Size(), headless->Size());
+    CRect sel = host_->FindChildByName2<SListBox>(L"lb_modes")->GetItemRect(0);
+    EXPECT_TRUE(ColorNear(shown->GetPixel(sel.left + 3, sel.top + 3), 0xFF017FFF));
+    int far = 0, mean = 0;
+    Compare(shown, headless, far, mean);
+    EXPECT_LT(far, shown->Width() * shown->Height() / 50) << "pixels that differ a lot";
+    EXPECT_LT(mean, 6) << "mean difference per pixel";
+}
+
+TEST_F(GtkHost, TypingReachesTheEditThroughTheInputMethod) {
+    Show(L"LAYOUT:demo_list");
+    auto* edit = host_->FindChildByName2<SEdit>(L"edit_name");
+    CPoint at = ScreenCenter(L"edit_name");
+    XdoTool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->IsFocused() != FALSE; }, std::chrono::seconds(10)));
+    XdoTool({"type", "--delay", "20", "ab1"});
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab1"; }, std::chrono::seconds(10)))
+        << SStringA(S_CW2A(edit->GetWindowText()));
+    XdoTool({"key", "BackSpace"});
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab"; }, std::chrono::seconds(10)));
 }
 
 TEST_F(GtkHost, PointerInputReachesTheTree) {
@@ -96,15 +159,7 @@ TEST_F(GtkHost, PointerInputReachesTheTree) {
     CPoint c = ok.CenterPoint();
     POINT screen = c;
     ::ClientToScreen(host_->m_hWnd, &screen);
-    std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0) << "xdotool is installed";
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    XdoTool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
     ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return clicks > 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(host_->FindChildByName(L"btn_ok")->GetState() & WndState_Hover);
