@@ -10,11 +10,6 @@
 namespace SOUI {
 namespace {
 
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
 pugi::xml_node ChildNoCase(pugi::xml_node node, const char* name) {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element && ::strcasecmp(c.name(), name) == 0) return c;
@@ -53,7 +48,7 @@ SComboBase::~SComboBase() {
 }
 
 HRESULT SComboBase::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     if (name == L"dropdown") {
         dropDownList_ = ParseBool(value);
     } else if (name == L"dropheight") {

@@ -13,11 +13,6 @@ namespace {
 constexpr char kBlinkTimer = 1;
 constexpr UINT kBlinkMs = 500;
 
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
 // UTF-16 units of a text (characters above the BMP take two).
 int Utf16Length(const SStringW& s) {
     int n = 0;
@@ -62,7 +57,7 @@ SStringW SRichEdit::GetCursorAt(CPoint pt) const {
 }
 
 HRESULT SRichEdit::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     bool relayout = false;
     if (name == L"text") {
         // The text of an edit is the user's data, not a translatable caption.
@@ -159,12 +154,7 @@ void SRichEdit::SetSel(int start, int end, BOOL bNoScroll) {
     UpdateImeCaret();
     RestartBlink();
     Invalidate();
-    if (eventMask_ & ENM_SELCHANGE) {
-        CHARRANGE cr;
-        cr.cpMin = std::min(anchor_, caret_);
-        cr.cpMax = std::max(anchor_, caret_);
-        Notify(EN_SELCHANGE, &cr);
-    }
+    NotifySelChange();
 }
 
 void SRichEdit::GetSel(int& start, int& end) const {
@@ -297,6 +287,27 @@ void SRichEdit::OnTextChanged() {
     if (eventMask_ & ENM_CHANGE) Notify(EN_CHANGE);
 }
 
+void SRichEdit::NotifySelChange() {
+    if (!(eventMask_ & ENM_SELCHANGE)) return;
+    int a, b;
+    GetSel(a, b);
+    CHARRANGE cr;
+    cr.cpMin = a;
+    cr.cpMax = b;
+    Notify(EN_SELCHANGE, &cr);
+}
+
+void SRichEdit::NotifyLink(UINT msg, UINT flags, CPoint pt, int link) {
+    if (!(eventMask_ & ENM_LINK) || link < 0) return;
+    ENLINK info;
+    info.msg = msg;
+    info.wParam = flags;
+    info.lParam = MAKELPARAM(pt.x, pt.y);
+    info.chrg.cpMin = links_[static_cast<size_t>(link)].first;
+    info.chrg.cpMax = links_[static_cast<size_t>(link)].second;
+    Notify(EN_LINK, &info);
+}
+
 HRESULT SRichEdit::Notify(DWORD code, void* pv) {
     EventRENotify evt(this);
     evt.iNotify = code;
@@ -312,12 +323,7 @@ void SRichEdit::MoveCaret(int index, bool extend) {
     UpdateImeCaret();
     RestartBlink();
     Invalidate();
-    if (eventMask_ & ENM_SELCHANGE) {
-        CHARRANGE cr;
-        cr.cpMin = std::min(anchor_, caret_);
-        cr.cpMax = std::max(anchor_, caret_);
-        Notify(EN_SELCHANGE, &cr);
-    }
+    NotifySelChange();
 }
 
 int SRichEdit::WordStart(int index) const {
@@ -548,16 +554,7 @@ void SRichEdit::OnLButtonDown(UINT nFlags, CPoint pt) {
     SetFocus();
     SetCapture();
     int idx = CharFromPos(pt);
-    if ((eventMask_ & ENM_LINK) && LinkAt(idx) >= 0) {
-        auto [a, b] = links_[static_cast<size_t>(LinkAt(idx))];
-        ENLINK link;
-        link.msg = WM_LBUTTONDOWN;
-        link.wParam = nFlags;
-        link.lParam = MAKELPARAM(pt.x, pt.y);
-        link.chrg.cpMin = a;
-        link.chrg.cpMax = b;
-        Notify(EN_LINK, &link);
-    }
+    NotifyLink(WM_LBUTTONDOWN, nFlags, pt, LinkAt(idx));
     selecting_ = true;
     MoveCaret(idx, (nFlags & MK_SHIFT) != 0);
 }
@@ -580,15 +577,7 @@ void SRichEdit::OnMouseMove(UINT nFlags, CPoint pt) {
         hoverLink_ = link;
         if (container_) container_->OnUpdateCursor();
     }
-    if (link >= 0 && (eventMask_ & ENM_LINK)) {
-        ENLINK info;
-        info.msg = WM_MOUSEMOVE;
-        info.wParam = nFlags;
-        info.lParam = MAKELPARAM(pt.x, pt.y);
-        info.chrg.cpMin = links_[static_cast<size_t>(link)].first;
-        info.chrg.cpMax = links_[static_cast<size_t>(link)].second;
-        Notify(EN_LINK, &info);
-    }
+    NotifyLink(WM_MOUSEMOVE, nFlags, pt, link);
 }
 
 void SRichEdit::OnLButtonUp(UINT nFlags, CPoint pt) {
@@ -599,16 +588,8 @@ void SRichEdit::OnLButtonUp(UINT nFlags, CPoint pt) {
     ReleaseCapture();
     selecting_ = false;
     int idx = CharFromPos(pt);
-    int link = LinkAt(idx);
-    if ((eventMask_ & ENM_LINK) && link >= 0 && anchor_ == caret_) {
-        ENLINK info;
-        info.msg = WM_LBUTTONUP;
-        info.wParam = nFlags;
-        info.lParam = MAKELPARAM(pt.x, pt.y);
-        info.chrg.cpMin = links_[static_cast<size_t>(link)].first;
-        info.chrg.cpMax = links_[static_cast<size_t>(link)].second;
-        Notify(EN_LINK, &info);
-    }
+    // A release on a link that selected nothing is a click on it.
+    if (anchor_ == caret_) NotifyLink(WM_LBUTTONUP, nFlags, pt, LinkAt(idx));
 }
 
 void SRichEdit::OnLButtonDblClk(UINT, CPoint pt) {

@@ -134,6 +134,8 @@ protected:
 
     // Fires EventRENotify; answers the handler's hr.
     HRESULT Notify(DWORD code, void* pv = nullptr);
+    void NotifySelChange();
+    void NotifyLink(UINT msg, UINT flags, CPoint pt, int link);
     // After every change of the text.
     virtual void OnTextChanged();
     // The built-in menu (cut, copy, paste, delete, select all) after an uncancelled

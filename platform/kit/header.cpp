@@ -6,11 +6,6 @@
 namespace SOUI {
 namespace {
 
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
 constexpr int kDividerZone = 4;   // pixels either side of an edge that grab it
 constexpr int kSwapThreshold = 4;  // pixels an item moves before a drag swaps it
 
@@ -19,7 +14,7 @@ constexpr int kSwapThreshold = 4;  // pixels an item moves before a drag swaps i
 SHeaderCtrl::SHeaderCtrl() { style_.align = DT_CENTER; }
 
 HRESULT SHeaderCtrl::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     if (name == L"itemskin") itemSkin_ = GETSKIN(value);
     else if (name == L"sortskin") sortSkin_ = GETSKIN(value);
     else if (name == L"fixwidth") fixWidth_ = ParseBool(value);

@@ -3,11 +3,6 @@
 namespace SOUI {
 namespace {
 
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
 bool IsMouse(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
 }  // namespace
@@ -31,7 +26,7 @@ SItemPanel* SItemPanel::FromWindow(SWindow* w) {
 }
 
 HRESULT SItemPanel::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     if (name == L"colornormal") crNormal_ = ParseColor(value);
     else if (name == L"colorhover") crHover_ = ParseColor(value);
     else if (name == L"colorselected") crSelected_ = ParseColor(value);

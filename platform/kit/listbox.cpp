@@ -6,15 +6,6 @@
 #include "platform/kit/strconv.h"
 
 namespace SOUI {
-namespace {
-
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
-}  // namespace
-
 SListBox::SListBox() {
     focusable_ = true;
     crItemSelBg_ = RGBA(0x00, 0x78, 0xD7, 0xFF);
@@ -22,7 +13,7 @@ SListBox::SListBox() {
 }
 
 HRESULT SListBox::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     auto size = [&](SLayoutSize& out, bool* set) {
         out = SLayoutSize::fromString(value);
         if (set) *set = true;

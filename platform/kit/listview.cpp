@@ -4,15 +4,6 @@
 #include "platform/kit/strconv.h"
 
 namespace SOUI {
-namespace {
-
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
-}  // namespace
-
 class SListViewBase::Observer : public TObjRefImpl<ILvDataSetObserver> {
 public:
     explicit Observer(SListViewBase* view) : view_(view) {}
@@ -42,7 +33,7 @@ SListViewBase::~SListViewBase() {
 }
 
 HRESULT SListViewBase::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     if (name == L"dividerskin") {
         dividerSkin_ = GETSKIN(value);
     } else if (name == L"dividersize") {
@@ -94,12 +85,7 @@ UINT SListViewBase::OnGetDlgCode() const { return wantTab_ ? SC_WANTALLKEYS : SC
 
 // ---- adapter ------------------------------------------------------------------------------
 
-BOOL SListViewBase::SetAdapterBase(ILvAdapter* adapter) {
-    if (!locator_) return FALSE;
-    if (adapter_) adapter_->unregisterDataSetObserver(observer_);
-    if (hoverPanel_) SetHoverPanel(nullptr, 0, CPoint(-1, -1));
-    if (capturePanel_) OnItemSetCapture(capturePanel_, FALSE);
-    focusPanel_ = nullptr;
+void SListViewBase::DestroyPanels() {
     for (ItemInfo& ii : shown_) {
         ii.panel->SSendMessage(WM_DESTROY);
         ii.panel->Release();
@@ -111,6 +97,15 @@ BOOL SListViewBase::SetAdapterBase(ILvAdapter* adapter) {
             p->Release();
         }
     recycle_.clear();
+}
+
+BOOL SListViewBase::SetAdapterBase(ILvAdapter* adapter) {
+    if (!locator_) return FALSE;
+    if (adapter_) adapter_->unregisterDataSetObserver(observer_);
+    if (hoverPanel_) SetHoverPanel(nullptr, 0, CPoint(-1, -1));
+    if (capturePanel_) OnItemSetCapture(capturePanel_, FALSE);
+    focusPanel_ = nullptr;
+    DestroyPanels();
     first_ = -1;
     adapter_ = adapter;
     locator_->SetAdapter(adapter);
@@ -443,17 +438,7 @@ BOOL SListViewBase::ProcessSwndMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
 void SListViewBase::OnDestroy() {
     if (adapter_) adapter_->unregisterDataSetObserver(observer_);
     hoverPanel_ = capturePanel_ = focusPanel_ = nullptr;
-    for (ItemInfo& ii : shown_) {
-        ii.panel->SSendMessage(WM_DESTROY);
-        ii.panel->Release();
-    }
-    shown_.clear();
-    for (auto& bin : recycle_)
-        for (SItemPanel* p : bin) {
-            p->SSendMessage(WM_DESTROY);
-            p->Release();
-        }
-    recycle_.clear();
+    DestroyPanels();
     adapter_ = nullptr;
     if (locator_) locator_->SetAdapter(nullptr);
     SPanel::OnDestroy();
@@ -653,7 +638,7 @@ void SListViewBase::OnItemInvalidate(SItemPanel* pItem, const CRect& rc) {
 SMCListView::SMCListView() = default;
 
 HRESULT SMCListView::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    if (Lower(nameIn) == L"headerheight") {
+    if (nameIn.Lowered() == L"headerheight") {
         headerHeight_ = SLayoutSize::fromString(value);
         attrs_[L"headerheight"] = value;
         if (!bLoading) RequestRelayout();

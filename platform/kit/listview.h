@@ -88,6 +88,7 @@ protected:
     virtual void OnDataSetInvalidated();
     virtual void OnItemDataChanged(int iItem);
     BOOL SetAdapterBase(ILvAdapter* adapter);
+    void DestroyPanels();
 
     // Where the rows are (host coordinates), and how wide they are.
     virtual CRect GetRowsRect() const;

@@ -18,11 +18,6 @@ std::function<void(SMenuEx*)>& NextHook() {
     return hook;
 }
 
-SStringW Lower(const SStringW& s) {
-    SStringW t = s;
-    return t.MakeLower();
-}
-
 // The item's text: its "text" attribute, else its element text, trimmed.
 SStringW ItemText(pugi::xml_node n) {
     if (pugi::xml_attribute a = n.attribute("text")) return S_CA2W(a.value());
@@ -40,7 +35,7 @@ SMenuExItem::SMenuExItem() {
 }
 
 HRESULT SMenuExItem::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
-    SStringW name = Lower(nameIn);
+    SStringW name = nameIn.Lowered();
     if (name == L"icon" || name == L"iconindex") {
         iconIndex_ = static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
         return S_OK;
@@ -139,7 +134,7 @@ public:
         pugi::xml_node root = soui.append_child("root");
         SStringW itemHeight;
         for (pugi::xml_attribute a = menuRoot.first_attribute(); a; a = a.next_attribute()) {
-            SStringW n = Lower(S_CA2W(a.name()));
+            SStringW n = S_CA2W(a.name()).Lowered();
             if (n == L"itemheight") itemHeight = S_CA2W(a.value());
             else if (n == L"width") minWidth_ = SLayoutSize::fromString(S_CA2W(a.value()));
             else root.append_attribute(a.name()) = a.value();
@@ -152,7 +147,7 @@ public:
             e.append_attribute("size") = sep ? "-2,9dp" : ("-2," + S_CW2A(itemHeight.empty() ? L"30dp" : itemHeight)).c_str();
             if (sep) continue;
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                SStringW an = Lower(S_CA2W(a.name()));
+                SStringW an = S_CA2W(a.name()).Lowered();
                 if (an == L"check") e.append_attribute("checked") = a.value();
                 else if (an == L"disable") e.append_attribute("enable") = ParseBool(S_CA2W(a.value())) ? "0" : "1";
                 else if (an != L"text") e.append_attribute(a.name()) = a.value();

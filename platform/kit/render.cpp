@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "platform/kit/strconv.h"
@@ -760,29 +761,31 @@ void STextLayout::Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selS
         cairo_set_source_rgba(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0,
                               GetAValue(c) / 255.0 * a / 255.0);
     };
-    cairo_save(cr);
-    if (sel && selBk != CR_INVALID) {
+    // Calls fn with each rectangle (x, y, w, h) the selection covers, line by line.
+    auto forSelection = [&](const std::function<void(double, double, double, double)>& fn) {
         int range[2] = {ByteOf(selStart), ByteOf(selEnd)};
-        int lines = pango_layout_get_line_count(impl_->layout);
         PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
-        for (int i = 0; i < lines; ++i) {
+        do {
             PangoLayoutLine* l = pango_layout_iter_get_line_readonly(it);
             int* ranges = nullptr;
             int n = 0;
             pango_layout_line_get_x_ranges(l, range[0], range[1], &ranges, &n);
             int y0 = 0, y1 = 0;
             pango_layout_iter_get_line_yrange(it, &y0, &y1);
-            for (int k = 0; k < n; ++k) {
-                double x0 = origin.x + ranges[2 * k] / double(PANGO_SCALE);
-                double x1 = origin.x + ranges[2 * k + 1] / double(PANGO_SCALE);
-                colour(selBk, alpha);
-                cairo_rectangle(cr, x0, origin.y + y0 / double(PANGO_SCALE), x1 - x0, (y1 - y0) / double(PANGO_SCALE));
-                cairo_fill(cr);
-            }
+            for (int k = 0; k < n; ++k)
+                fn(origin.x + ranges[2 * k] / double(PANGO_SCALE), origin.y + y0 / double(PANGO_SCALE),
+                   (ranges[2 * k + 1] - ranges[2 * k]) / double(PANGO_SCALE), (y1 - y0) / double(PANGO_SCALE));
             g_free(ranges);
-            pango_layout_iter_next_line(it);
-        }
+        } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
+    };
+    cairo_save(cr);
+    if (sel && selBk != CR_INVALID) {
+        colour(selBk, alpha);
+        forSelection([&](double x, double y, double w, double h) {
+            cairo_rectangle(cr, x, y, w, h);
+            cairo_fill(cr);
+        });
     }
     colour(text, alpha);
     cairo_move_to(cr, origin.x, origin.y);
@@ -790,23 +793,8 @@ void STextLayout::Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selS
     pango_cairo_show_layout(cr, impl_->layout);
     if (sel && selText != CR_INVALID && selText != text) {
         // The selected characters again, in the selection's text colour, clipped to them.
-        int lines = pango_layout_get_line_count(impl_->layout);
-        PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
         cairo_new_path(cr);
-        for (int i = 0; i < lines; ++i) {
-            PangoLayoutLine* l = pango_layout_iter_get_line_readonly(it);
-            int* ranges = nullptr;
-            int n = 0;
-            pango_layout_line_get_x_ranges(l, ByteOf(selStart), ByteOf(selEnd), &ranges, &n);
-            int y0 = 0, y1 = 0;
-            pango_layout_iter_get_line_yrange(it, &y0, &y1);
-            for (int k = 0; k < n; ++k)
-                cairo_rectangle(cr, origin.x + ranges[2 * k] / double(PANGO_SCALE), origin.y + y0 / double(PANGO_SCALE),
-                                (ranges[2 * k + 1] - ranges[2 * k]) / double(PANGO_SCALE), (y1 - y0) / double(PANGO_SCALE));
-            g_free(ranges);
-            pango_layout_iter_next_line(it);
-        }
-        pango_layout_iter_free(it);
+        forSelection([&](double x, double y, double w, double h) { cairo_rectangle(cr, x, y, w, h); });
         cairo_clip(cr);
         colour(selText, alpha);
         cairo_move_to(cr, origin.x, origin.y);

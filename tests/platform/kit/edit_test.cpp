@@ -300,6 +300,16 @@ TEST_F(EditTest, CueTextAndStateColoursPaint) {
     edit_->SetDefaultTextColor(RGBA(0xFF, 0, 0xFF, 0xFF));
     bmp.Attach(host_->RenderToBitmap());
     EXPECT_GT(count(0xFFFF00FF), 10);
+    // A selection shows on its own background while the field has the focus.
+    edit_->EnableWindow(TRUE);
+    edit_->SetAttribute(L"colorSelBkgnd", L"#00FFFF");
+    edit_->SelectAll();
+    bmp.Attach(host_->RenderToBitmap());
+    EXPECT_EQ(count(0xFF00FFFF), 0);
+    ASSERT_TRUE(drv_->Click(L"e"));
+    edit_->SelectAll();
+    bmp.Attach(host_->RenderToBitmap());
+    EXPECT_GT(count(0xFF00FFFF), 50);
 }
 
 }  // namespace
