@@ -287,6 +287,15 @@ void SRichEdit::OnTextChanged() {
     if (eventMask_ & ENM_CHANGE) Notify(EN_CHANGE);
 }
 
+bool SRichEdit::FilteredAway(UINT msg, WPARAM wp, LPARAM lp) {
+    if (!(eventMask_ & ENM_KEYEVENTS)) return false;
+    MSGFILTER f;
+    f.msg = msg;
+    f.wParam = wp;
+    f.lParam = lp;
+    return Notify(EN_MSGFILTER, &f) == S_FALSE;
+}
+
 void SRichEdit::NotifySelChange() {
     if (!(eventMask_ & ENM_SELCHANGE)) return;
     int a, b;
@@ -644,13 +653,7 @@ void SRichEdit::ShowContextMenu(CPoint pt) {
 // ---- keyboard -------------------------------------------------------------------------------
 
 void SRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (eventMask_ & ENM_KEYEVENTS) {
-        MSGFILTER f;
-        f.msg = WM_KEYDOWN;
-        f.wParam = nChar;
-        f.lParam = MAKELPARAM(nRepCnt, nFlags);
-        if (Notify(EN_MSGFILTER, &f) == S_FALSE) return;
-    }
+    if (FilteredAway(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags))) return;
     bool shift = Shift(), ctrl = Ctrl();
     int n = static_cast<int>(buf_.size());
     int s, e;
@@ -731,13 +734,7 @@ void SRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void SRichEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (eventMask_ & ENM_KEYEVENTS) {
-        MSGFILTER f;
-        f.msg = WM_CHAR;
-        f.wParam = nChar;
-        f.lParam = MAKELPARAM(nRepCnt, nFlags);
-        if (Notify(EN_MSGFILTER, &f) == S_FALSE) return;
-    }
+    if (FilteredAway(WM_CHAR, nChar, MAKELPARAM(nRepCnt, nFlags))) return;
     auto c = static_cast<wchar_t>(nChar);
     // Control characters are keys (handled in OnKeyDown), not text.
     if (c < 0x20 || c == 0x7F || Ctrl()) {

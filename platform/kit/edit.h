@@ -135,6 +135,8 @@ protected:
     // Fires EventRENotify; answers the handler's hr.
     HRESULT Notify(DWORD code, void* pv = nullptr);
     void NotifySelChange();
+    // EN_MSGFILTER: true when a handler keeps the key from the edit.
+    bool FilteredAway(UINT msg, WPARAM wp, LPARAM lp);
     void NotifyLink(UINT msg, UINT flags, CPoint pt, int link);
     // After every change of the text.
     virtual void OnTextChanged();

@@ -278,6 +278,26 @@ TEST_F(EditTest, LinksAreFoundAndReported) {
     EXPECT_EQ(clicked[0].cpMax, 25);
 }
 
+TEST_F(EditTest, KeyEventsCanBeWatchedAndKeptFromTheEdit) {
+    Build("");
+    edit_->SetEventMask(ENM_CHANGE | ENM_KEYEVENTS);
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    edit_->GetEventSet()->subscribeEvent(EVT_RE_NOTIFY, [&](EventArgs* e) {
+        auto* n = static_cast<EventRENotify*>(e);
+        if (n->iNotify != EN_MSGFILTER) return false;
+        auto* f = static_cast<MSGFILTER*>(n->pv);
+        seen.emplace_back(f->msg, f->wParam);
+        if (f->msg == WM_CHAR && f->wParam == L'x') n->hr = S_FALSE;  // kept from the edit
+        return true;
+    });
+    ASSERT_TRUE(drv_->Click(L"e"));
+    drv_->Type(L"axb");
+    drv_->Key(VK_RETURN);
+    EXPECT_EQ(Text(), L"ab");
+    const std::vector<std::pair<UINT, WPARAM>> expect = {{WM_CHAR, L'a'}, {WM_CHAR, L'x'}, {WM_CHAR, L'b'}, {WM_KEYDOWN, VK_RETURN}};
+    EXPECT_EQ(seen, expect);
+}
+
 TEST_F(EditTest, CueTextAndStateColoursPaint) {
     Build(R"(cueText="请输入数值" cueColor="#FF0000" colorText="#0000FF" colorTextDisable="#00FF00" font="size:20")");
     SAutoRefPtr<IBitmap> bmp;
