@@ -8,18 +8,6 @@
 
 namespace {
 
-// Formats whose files may hide content a special reader must turn into a WAV first.
-bool MayNeedReader(int32_t formatId) {
-    switch (formatId) {
-    case kAudioFormatMp3:
-    case kAudioFormatWav:
-    case kAudioFormatFlac:
-    case kAudioFormatM4a:
-    case kAudioFormatApe: return true;
-    default: return false;
-    }
-}
-
 void DeleteTempWav(const CaAudioItem& item) {
     if (!item.tempWavPath.empty()) DeleteFileSilently(item.tempWavPath);
 }
@@ -33,7 +21,7 @@ CaAudioItem CaAudioItem::FromPath(const std::wstring& sourcePath) {
 
     const std::wstring ext = GetExtNoDot(sourcePath);
     const CaFormatInfo row = GetAudioFormatByExt(ext);
-    if (MayNeedReader(row.id)) {
+    if (IsReaderCandidateFormat(row.id)) {
         const std::string utf8 = WStringToUtf8(sourcePath);
         std::unique_ptr<ISAAnalysis> reader = CreateAnalysisByHeader(utf8.c_str());
         if (!reader) reader = CreateAnalysisByExt(utf8.c_str());
@@ -128,58 +116,49 @@ void CaFileList::Clear() {
     items_.Clear();
 }
 
+// The field's previous value after storing the new one; `absent` when there is no item.
+template <class T, class V>
+T CaFileList::Exchange(CaAudioItem* item, T CaAudioItem::*field, V value, T absent) {
+    if (!item) return absent;
+    return std::exchange(item->*field, T(value));
+}
+
 double CaFileList::SetProgress(const std::wstring& key, double fraction) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = Find(key);
-    if (!item) return -1.0;
-    return std::exchange(item->progress, fraction);
+    return Exchange(Find(key), &CaAudioItem::progress, fraction, -1.0);
 }
 
 double CaFileList::SetProgressAt(size_t position, double fraction) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = FindAt(position);
-    if (!item) return -1.0;
-    return std::exchange(item->progress, fraction);
+    return Exchange(FindAt(position), &CaAudioItem::progress, fraction, -1.0);
 }
 
 int32_t CaFileList::SetState(const std::wstring& key, int32_t state) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = Find(key);
-    if (!item) return 0;
-    return std::exchange(item->state, state);
+    return Exchange(Find(key), &CaAudioItem::state, state, 0);
 }
 
 int32_t CaFileList::MarkInProgressAt(size_t position) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = FindAt(position);
-    if (!item) return kItemInProgress;
-    return std::exchange(item->state, static_cast<int32_t>(kItemInProgress));
+    return Exchange(FindAt(position), &CaAudioItem::state, kItemInProgress, static_cast<int32_t>(kItemInProgress));
 }
 
 int32_t CaFileList::SetButtonState(const std::wstring& key, int32_t value) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = Find(key);
-    if (!item) return -2;
-    return std::exchange(item->buttonState, value);
+    return Exchange(Find(key), &CaAudioItem::buttonState, value, -2);
 }
 
 int32_t CaFileList::SetButtonStateAt(size_t position, int32_t value) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = FindAt(position);
-    if (!item) return -2;
-    return std::exchange(item->buttonState, value);
+    return Exchange(FindAt(position), &CaAudioItem::buttonState, value, -2);
 }
 
 SOUI::SStringW CaFileList::SetResultText(const std::wstring& key, const SOUI::SStringW& text) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = Find(key);
-    if (!item) return {};
-    return std::exchange(item->resultText, text);
+    return Exchange(Find(key), &CaAudioItem::resultText, text, SOUI::SStringW());
 }
 
 SOUI::SStringW CaFileList::SetResultTextAt(size_t position, const SOUI::SStringW& text) {
     std::lock_guard<std::mutex> guard(lock_);
-    CaAudioItem* item = FindAt(position);
-    if (!item) return {};
-    return std::exchange(item->resultText, text);
+    return Exchange(FindAt(position), &CaAudioItem::resultText, text, SOUI::SStringW());
 }

@@ -90,6 +90,8 @@ private:
     CaAudioItem* Find(const std::wstring& key);
     CaAudioItem* FindAt(size_t position);
     bool EraseAtLocked(size_t position);
+    template <class T, class V>
+    static T Exchange(CaAudioItem* item, T CaAudioItem::*field, V value, T absent);
 
     mutable std::mutex lock_;
     KvVector<std::wstring, CaAudioItem> items_;

@@ -152,6 +152,11 @@ const char* GetAudioEncoderName(const char* fallback, int32_t id) {
     }
 }
 
+bool IsReaderCandidateFormat(int32_t id) {
+    return id == kAudioFormatMp3 || id == kAudioFormatWav || id == kAudioFormatFlac || id == kAudioFormatM4a ||
+           id == kAudioFormatApe;
+}
+
 // ---- option texts ---------------------------------------------------------------------------
 
 namespace {

@@ -55,6 +55,10 @@ std::set<std::wstring> GetInputAudioExtensions();
 // The media engine's encoder of a format id; `fallback` for id 7 (m4b); null for the others.
 const char* GetAudioEncoderName(const char* fallback, int32_t id);
 
+// Formats whose files may hold content that a special reader turns into a WAV first (SILK
+// voice under these extensions, APE); other formats are never given to the readers.
+bool IsReaderCandidateFormat(int32_t id);
+
 // Texts of the page's choices, passed through the translator when first asked for. A key the
 // map lacks answers an empty text.
 void BuildAudioOptionTexts();

@@ -6,6 +6,7 @@
 #include "engine/media_probe.h"
 #include "modules/audio/ca_encode_params.h"
 #include "modules/audio/ca_folders.h"
+#include "modules/audio/ca_format.h"
 #include "modules/audio/ca_task_manager.h"
 #include "modules/audio/readers/sa_analysis.h"
 #include "services/app_messages.h"
@@ -14,12 +15,6 @@
 #include "services/text.h"
 
 namespace {
-
-// Formats whose files may hide content a special reader must turn into a WAV first.
-bool MayNeedReader(int32_t formatId) {
-    return formatId == kAudioFormatMp3 || formatId == kAudioFormatWav || formatId == kAudioFormatFlac ||
-           formatId == kAudioFormatM4a || formatId == kAudioFormatApe;
-}
 
 // Hands the report to the window; when it cannot be delivered it is freed here.
 void PostReport(HWND hwnd, UINT message, CaTaskReport* report) {
@@ -71,7 +66,7 @@ bool ProbeAudioFile(ICaTaskBase* task, CaAudioItem& item, const std::wstring& te
     if (!task || !task->list) return false;
     CaFileList& list = *task->list;
 
-    if (item.needsPreconversion && MayNeedReader(item.sourceFormatId)) {
+    if (item.needsPreconversion && IsReaderCandidateFormat(item.sourceFormatId)) {
         std::unique_ptr<ISAAnalysis> reader = CreateAnalysis(WStringToUtf8(item.path).c_str());
         if (reader) {
             // The engine must not read the source itself when the reader could not: it would

@@ -36,9 +36,18 @@ CaTaskManager::CaTaskManager() : acceptedExts(GetInputAudioExtensions()) {
 }
 
 CaTaskManager::~CaTaskManager() {
+    // Joining serves the interface thread's messages, whose handlers may ask for a pool: no
+    // lock is held meanwhile.
+    for (CTaskPool* pool : Pools()) pool->CancelAll(true);
     std::lock_guard<std::mutex> guard(poolsLock_);
-    for (auto& entry : pools_) entry.second->CancelAll(true);
     pools_.clear();
+}
+
+std::vector<CTaskPool*> CaTaskManager::Pools() const {
+    std::lock_guard<std::mutex> guard(poolsLock_);
+    std::vector<CTaskPool*> all;
+    for (const auto& entry : pools_) all.push_back(entry.second.get());
+    return all;
 }
 
 CTaskPool& CaTaskManager::PoolOf(int32_t kind) {
@@ -146,14 +155,12 @@ bool CaTaskManager::HasTask(const std::wstring& key) const {
 }
 
 void CaTaskManager::CancelAll() {
-    std::lock_guard<std::mutex> guard(poolsLock_);
-    for (auto& entry : pools_) entry.second->CancelAll(false);
+    for (CTaskPool* pool : Pools()) pool->CancelAll(false);
 }
 
 bool CaTaskManager::IsBusy(bool includeIdleWorkers) const {
-    std::lock_guard<std::mutex> guard(poolsLock_);
-    for (const auto& entry : pools_)
-        if (entry.second->IsBusy(includeIdleWorkers)) return true;
+    for (const CTaskPool* pool : Pools())
+        if (pool->IsBusy(includeIdleWorkers)) return true;
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "modules/audio/ca_convert_args.h"
 #include "modules/audio/ca_engine.h"
@@ -81,6 +82,8 @@ public:
 
 private:
     CTaskPool& PoolOf(int32_t kind);
+    // The pools in kind order; a pool lives as long as the manager.
+    std::vector<CTaskPool*> Pools() const;
 
     CaConvertArgs args_;
     mutable std::mutex argsLock_;

@@ -128,6 +128,39 @@ TEST_F(AudioTaskQueueTest, SubmitAllResetsEveryRowAndCancelAllReportsEachOnce) {
     EXPECT_TRUE(OutputFolderIsEmpty());
 }
 
+// A task that reads the manager's list once it is let go, as a cancelled compression does
+// on its way out.
+class ListReadingTask : public ITask {
+public:
+    explicit ListReadingTask(CaFileList& list) : list_(list) {}
+    bool Run() override {
+        running.Open();
+        release.Wait();
+        seen = list_.Count();
+        return true;
+    }
+    bool Cancel() override {
+        release.Open();
+        return true;
+    }
+    pressa::test::Gate running;
+    pressa::test::Gate release;
+    size_t seen = 0;
+
+private:
+    CaFileList& list_;
+};
+
+TEST(AudioTaskManager, DestructionWaitsForTheWorkersBeforeTheListGoes) {
+    auto manager = std::make_unique<CaTaskManager>();
+    manager->files.Add(ItemOf(L"/music/a.wav"));
+    auto task = std::make_shared<ListReadingTask>(manager->files);
+    manager->AddTask(kCaTaskKindCompress, L"/music/a.wav", task);
+    task->running.Wait();
+    manager.reset();  // cancels the task, which then reads the list
+    EXPECT_EQ(task->seen, 1u);
+}
+
 // Run and Cancel race on every task; each task reports exactly once.
 TEST(AudioTaskCompress, RunAndCancelInAnyOrderGiveOneFinishedReport) {
     AudioReportWindow window;
