@@ -61,6 +61,12 @@ private:
     CaTaskManager& manager_;
 };
 
+uintmax_t BytesIn(const fs::path& dir) {
+    uintmax_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();
+    return total;
+}
+
 void ClearFolder(const fs::path& dir) {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -183,6 +189,8 @@ int main(int argc, char** argv) {
     std::printf("  audio task manager   %8.2f s\n", bestModule);
     std::printf("  ffmpeg command       %8.2f s\n", bestFfmpeg);
     std::printf("  ratio manager / ffmpeg   %6.3f\n", bestModule / bestFfmpeg);
+    // The same work on both sides shows as outputs of about the same size.
+    std::printf("  output bytes: manager %ju, ffmpeg %ju\n", BytesIn(outModule), BytesIn(outFfmpeg));
     if (failures) std::printf("  %d conversions failed\n", failures);
 
     manager.files.Clear();
