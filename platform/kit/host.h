@@ -289,7 +289,7 @@ public:
     static void SetNextModalHook(std::function<void(SHostDialog*)> hook);
 
 protected:
-    SMessageLoop modalLoop_;
+    SMessageLoop modalLoop_{true};
     INT_PTR result_ = 0;
     bool ended_ = false;
     bool inModal_ = false;
