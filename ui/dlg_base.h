@@ -88,6 +88,7 @@ public:
     SDlgBaseWnd* GetMaskWnd() const { return mask_.get(); }
     HWND GetOwnerWnd() const { return ownerWnd_; }
     SMgrTooltip* GetTooltipMgr() const { return tipMgr_.Get(); }
+    SOUI::SStylePool* GetStylePool() const { return stylePool_; }
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
@@ -123,6 +124,7 @@ public:
 
     BOOL InitFromXml(pugi::xml_node xmlNode, int nWidth = 0, int nHeight = 0) override;
     SMgrTooltip* GetTooltipMgr() const { return tipMgr_.Get(); }
+    SOUI::SStylePool* GetStylePool() const { return stylePool_; }
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;

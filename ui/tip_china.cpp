@@ -51,6 +51,12 @@ BOOL SDlgTipChina::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
         lResult = 1;
         return TRUE;
     }
+    if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        // Enter and Escape belong to the OK and close buttons' accelerators: a box whose OK
+        // button is hidden is not ended by Enter.
+        lResult = 0;
+        return TRUE;
+    }
     return SDlgBase::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }
 

@@ -71,10 +71,21 @@ void STooltipBase::LayoutForText() {
     int scale = GetScale();
     SOUI::SwndStyle& st = txtTip_->GetStyle();
     CRect pad = st.GetPadding(scale), mg = st.GetMargin(scale);
-    int natural = txtTip_->MeasureText(tipText_).cx + pad.left + pad.right + mg.left + mg.right;
-    int limit = SOUI::SLayoutSize(static_cast<float>(maxTextWidth_)).toPixelSize(scale);
-    // Long tips wrap at the layout's maximum width.
-    txtTip_->SetAttribute(SStringW(L"width"), natural > limit ? SStringW().Format(L"%d", maxTextWidth_) : SStringW(L"-1"));
+    // The widest of the tip's lines, measured one by one: the kit measures an unbounded text
+    // as one paragraph, line breaks included.
+    int widest = 0;
+    for (size_t start = 0; start <= tipText_.size();) {
+        size_t end = tipText_.find(L'\n', start);
+        if (end == SStringW::npos) end = tipText_.size();
+        widest = std::max<int>(widest, txtTip_->MeasureText(tipText_.substr(start, end - start)).cx);
+        start = end + 1;
+    }
+    int limit = SOUI::SLayoutSize(static_cast<float>(maxTextWidth_)).toPixelSize(scale) - pad.left - pad.right - mg.left -
+                mg.right;
+    // A fixed width, so that the text breaks at its own line ends and long tips wrap at the
+    // layout's maximum width.
+    int width = std::min(widest + 1, std::max(1, limit)) + pad.left + pad.right + mg.left + mg.right;
+    txtTip_->SetAttribute(SStringW(L"width"), SStringW().Format(L"%dpx", width));
     pressa::ui::FitHostToContent(this);
 }
 
