@@ -383,8 +383,8 @@ struct MessageLoop::Impl {
     GMainLoop* loop = nullptr;
     int exitCode = 0;
     bool outermost = false;
-    bool quitEarly = false;
-    bool modal = false;  // Quit came before Run: the next Run ends at once
+    bool quitEarly = false;  // Quit came before Run: the next Run ends at once
+    bool modal = false;      // a dialog's loop: its end never shuts the core down
 };
 
 namespace {

@@ -47,6 +47,8 @@ public:
     MainWnd() : SHostWnd(L"LAYOUT:main") {}
     BEGIN_MSG_MAP_EX(MainWnd)
     MESSAGE_HANDLER_EX(kMsgAsk, OnAsk)
+    MESSAGE_HANDLER_EX(WM_MOVING, OnMoving)
+    MESSAGE_HANDLER_EX(WM_SIZING, OnMoving)
     MSG_WM_SIZE(OnSize)
     CHAIN_MSG_MAP(SHostWnd)
     END_MSG_MAP()
@@ -58,8 +60,14 @@ public:
         sizes.emplace_back(type, sz);
         SetMsgHandled(FALSE);
     }
+    LRESULT OnMoving(UINT msg, WPARAM, LPARAM lp) {
+        moving.emplace_back(msg, *reinterpret_cast<RECT*>(lp));
+        SetMsgHandled(FALSE);
+        return TRUE;
+    }
     int askedInModalDepth = -1;
     std::vector<std::pair<UINT, CSize>> sizes;
+    std::vector<std::pair<UINT, CRect>> moving;
 };
 
 class Dialogs : public kittest::KitTest {
@@ -214,6 +222,19 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     EXPECT_EQ(main.sizes[3].first, SIZE_MINIMIZED);
     EXPECT_EQ(main.sizes[4].first, SIZE_RESTORED);
     EXPECT_EQ(kittest::Rect(main.GetRoot()->GetWindowRect()), "0,0,1000,700") << "the tree follows the window";
+    EXPECT_TRUE(main.moving.empty()) << "moves by program are no drags";
+
+    // The user drags the window, then its border.
+    main.OnNativeMoved(30, 40);
+    main.OnNativeResized(900, 650);
+    ASSERT_EQ(main.moving.size(), 2u);
+    EXPECT_EQ(main.moving[0].first, WM_MOVING);
+    EXPECT_EQ(kittest::Rect(main.moving[0].second), "30,40,1030,740");
+    EXPECT_EQ(main.moving[1].first, WM_SIZING);
+    EXPECT_EQ(kittest::Rect(main.moving[1].second), "30,40,930,690");
+    ::GetWindowRect(h, &rc);
+    EXPECT_EQ(kittest::Rect(rc), "30,40,930,690");
+    ::MoveWindow(h, 0, 0, 1000, 700, TRUE);
 
     MINMAXINFO mmi{};
     ::SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
@@ -260,6 +281,30 @@ TEST_F(Dialogs, AWrappingHostTakesTheSizeOfItsContent) {
     SHostWnd host(L"LAYOUT:wrap");
     host.Create(nullptr);
     EXPECT_EQ(host.GetWindowRect().Size(), CSize(134, 84));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dialogs, TheBorderOfAResizableHostResizes) {
+    AddResources({{"LAYOUT:frame", R"(<SOUI width="100" height="80" resizable="1" margin="4"><root/></SOUI>)"},
+                  {"LAYOUT:fixed", R"(<SOUI width="100" height="80" margin="4"><root/></SOUI>)"}});
+    SHostWnd frame(L"LAYOUT:frame"), fixed(L"LAYOUT:fixed");
+    frame.Create(nullptr);
+    fixed.Create(nullptr);
+    const std::pair<CPoint, int> cases[] = {{CPoint(0, 0), 0},  {CPoint(50, 1), 1},  {CPoint(99, 0), 2}, {CPoint(2, 40), 3},
+                                            {CPoint(97, 40), 4}, {CPoint(0, 79), 5}, {CPoint(50, 77), 6}, {CPoint(99, 79), 7},
+                                            {CPoint(50, 40), -1}, {CPoint(4, 4), -1}, {CPoint(100, 40), -1}};
+    for (auto [pt, edge] : cases) {
+        EXPECT_EQ(frame.HitTestResizeEdge(pt), edge) << pt.x << "," << pt.y;
+        EXPECT_EQ(fixed.HitTestResizeEdge(pt), -1);
+    }
+    frame.ShowWindow(SW_MAXIMIZE);
+    EXPECT_EQ(frame.HitTestResizeEdge(CPoint(0, 0)), -1) << "a maximised window has no border to drag";
+    pressa::kit::SetHeadlessDpi(144);
+    EXPECT_EQ(pressa::kit::GetDpiForWindow(frame.m_hWnd), 144);
+    pressa::kit::SetHeadlessDpi(96);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Events and input: routing and bubbling, the standard controls' behaviour, accelerators,
 // element timers, focus, capture and drops of files.
+#include <algorithm>
 #include <vector>
 
 #include "tests/platform/kit/kit_fixture.h"
@@ -429,6 +430,84 @@ TEST_F(Events, DragQueryFileCutsToTheBuffer) {
     EXPECT_EQ(SStringW(buf), L"/a/lo");
     EXPECT_EQ(DragQueryFileW(&drop, 0, nullptr, 0), 16u) << "without a buffer: the length";
     EXPECT_EQ(DragQueryFileW(&drop, 1, buf, 6), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A tooltip that records what the host tells it; as a message filter it can swallow input.
+class RecordingTip : public IToolTip {
+public:
+    void UpdateTip(const TIPID& id, CRect rc, LPCWSTR tip, int scale) override {
+        updates.emplace_back(id.dwHi, tip);
+        lastRect = rc;
+        lastScale = scale;
+    }
+    void ClearTip() override { ++clears; }
+    void RelayEvent(const MSG* m) override { relayed.push_back(m->message); }
+    BOOL PreTranslateMessage(MSG* m) override { return swallowClicks && m->message == WM_LBUTTONDOWN; }
+    std::vector<std::pair<SWND, SStringW>> updates;
+    std::vector<UINT> relayed;
+    CRect lastRect;
+    int lastScale = 0;
+    int clears = 0;
+    bool swallowClicks = false;
+};
+
+class Hooks : public kittest::KitTest {};
+
+TEST_F(Hooks, TheTooltipHearsAboutTipsAndMouseMessages) {
+    auto host = MakeHost(R"(<SOUI width="200" height="100"><root>
+        <button name="a" pos="0,0,@50,@50" tip="保存"><img name="inner" pos="5,5,@10,@10"/></button>
+        <button name="b" pos="60,0,@50,@50"/></root></SOUI>)");
+    RecordingTip tip;
+    host->SetToolTip(&tip);
+    app_->GetMsgLoop()->AddMessageFilter(&tip);
+    TestDriver d(host.get());
+    SWND a = host->FindChildByName(L"a")->GetSwnd();
+    d.Hover(L"a");
+    d.Hover(L"inner");  // an element without a tip shows its parent's, unchanged
+    d.Hover(L"b");
+    ASSERT_EQ(tip.updates.size(), 1u);
+    EXPECT_EQ(tip.updates[0], (std::pair<SWND, SStringW>(a, L"保存")));
+    EXPECT_EQ(kittest::Rect(tip.lastRect), "0,0,50,50");
+    EXPECT_EQ(tip.lastScale, 100);
+    EXPECT_EQ(tip.clears, 1) << "leaving for an element without a tip clears it";
+    EXPECT_EQ(std::count(tip.relayed.begin(), tip.relayed.end(), WM_MOUSEMOVE), 3);
+
+    // A filter of the loop may swallow input before the tree sees it.
+    int clicks = 0;
+    host->FindChildByName(L"b")->GetEventSet()->subscribeEvent(EVT_CMD, [&](EventArgs*) { return ++clicks, true; });
+    tip.swallowClicks = true;
+    d.Click(L"b");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(app_->GetMsgLoop()->RemoveMessageFilter(&tip));
+    d.Click(L"b");
+    EXPECT_EQ(clicks, 1);
+    host->SetToolTip(nullptr);
+}
+
+TEST_F(Hooks, MemberFunctionsSubscribeAndTheCaptionMaximises) {
+    auto host = MakeHost(R"(<SOUI width="300" height="200" resizable="1"><root>
+        <caption name="cap" pos="0,0,-0,30"><button name="btn" pos="-30,0,-0,-0"/></caption></root></SOUI>)");
+    struct Handler {
+        int n = 0;
+        bool OnClick(EventArgs*) { return ++n, true; }
+        bool OnTyped(EventCmd* e) { return n += e->idFrom == 0 ? 10 : 0, true; }
+    } handler;
+    SWindow* btn = host->FindChildByName(L"btn");
+    btn->subscribeEvent(EVT_CMD, Subscriber(&Handler::OnClick, &handler));
+    btn->GetEventSet()->subscribeEvent(&Handler::OnTyped, &handler);
+    TestDriver d(host.get());
+    d.Click(L"btn");
+    EXPECT_EQ(handler.n, 11);
+    host->ShowWindow(SW_SHOWNORMAL);
+    d.DoubleClick(L"cap");
+    EXPECT_TRUE(host->IsZoomed());
+    d.DoubleClick(L"cap");
+    EXPECT_FALSE(host->IsZoomed());
+    EXPECT_EQ(handler.n, 11) << "pressing the caption's own surface fires no command";
 }
 
 }  // namespace
