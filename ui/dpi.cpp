@@ -1,29 +1,11 @@
 #include "ui/dpi.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 
+#include "platform/kit/native.h"
 #include "platform/kit/winapi.h"
 
 namespace pressa::ui {
-namespace {
-
-DpiScaleSource& Source() {
-    static DpiScaleSource source;
-    return source;
-}
-
-int DisplayScale(HWND) {
-    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    if (!app || app->GetHostKind() != SOUI::HostKind::Gtk) return 100;
-    GdkScreen* screen = gdk_screen_get_default();
-    return ScaleFromDpi(screen ? gdk_screen_get_resolution(screen) : -1.0);
-}
-
-}  // namespace
-
-void SetDpiScaleSource(DpiScaleSource source) { Source() = std::move(source); }
 
 int ScaleFromDpi(double dpi) { return dpi > 0 ? static_cast<int>(dpi * 100 / 96) : 100; }
 
@@ -64,7 +46,4 @@ void HandleDpiMessage(SOUI::SHostWnd* host, UINT msg, WPARAM wParam, LPARAM lPar
 
 }  // namespace pressa::ui
 
-int GetWindowDpiScale(HWND hWnd) {
-    const pressa::ui::DpiScaleSource& source = pressa::ui::Source();
-    return source ? source(hWnd) : pressa::ui::DisplayScale(hWnd);
-}
+int GetWindowDpiScale(HWND hWnd) { return pressa::ui::ScaleFromDpi(pressa::kit::GetDpiForWindow(hWnd)); }

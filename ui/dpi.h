@@ -1,22 +1,13 @@
 #pragma once
 // DPI scaling of host windows. Layouts are written for 96 DPI; a window is scaled to the DPI
 // of its monitor when it is first laid out and when that DPI changes.
-#include <functional>
-
 #include "platform/kit/host.h"
 
-// Scale of the window's monitor in percent of 96 DPI (not normalised). On the GTK host this
-// is the desktop's font resolution per logical pixel: GTK already draws our surfaces at the
-// monitor's integer device scale, so only the remaining ratio is the element tree's to apply.
-// 100 when nothing can be measured (headless host, no display).
+// Scale of the window's monitor in percent of 96 DPI (not normalised), from the one DPI the
+// kit measures for a window (the monitor's scale factor and the desktop's font resolution).
 int GetWindowDpiScale(HWND hWnd);
 
 namespace pressa::ui {
-
-// Where GetWindowDpiScale measures (tests and tools install their own; null restores the
-// display's).
-using DpiScaleSource = std::function<int(HWND)>;
-void SetDpiScaleSource(DpiScaleSource source);
 
 // Percent of 96 DPI for a resolution in dots per inch, truncated; 100 for an unknown (<= 0).
 int ScaleFromDpi(double dpi);

@@ -52,7 +52,7 @@ TEST(DpiScale, TheProposedRectangleKeepsTheCentre) {
 }
 
 TEST_F(DpiTest, AWindowFirstLaidOutAt150PercentGrowsAroundItsCentre) {
-    scale_ = 150;
+    SetDisplayScale(150);
     auto w = FirstLayout(L"LAYOUT:win400");
     EXPECT_EQ(w->GetScale(), 150);
     EXPECT_EQ(Rect(w->GetWindowRect()), "300,175,900,625");
@@ -63,15 +63,16 @@ TEST_F(DpiTest, AWindowFirstLaidOutAt150PercentGrowsAroundItsCentre) {
 }
 
 TEST_F(DpiTest, TheLayoutMinimumWinsOverTheScaledSize) {
-    scale_ = 150;
+    SetDisplayScale(150);
     auto w = FirstLayout(L"LAYOUT:win400min");
     EXPECT_EQ(Rect(w->GetWindowRect()), Rect(CRect(300, 175, 300 + 750, 175 + 600)));
 }
 
-TEST_F(DpiTest, MeasuredScalesBetweenStepsTakeTheStepBelow) {
-    for (auto [measured, step] : {std::pair{110, 100}, {130, 125}, {350, 300}}) {
-        SCOPED_TRACE(measured);
-        scale_ = measured;
+TEST_F(DpiTest, TheMonitorsDpiIsTakenAtTheStepBelow) {
+    // 106 DPI measures 110 %, 125 DPI 130 %, 336 DPI 350 %, 72 DPI 75 %.
+    for (auto [dpi, step] : {std::pair{106, 100}, {125, 125}, {336, 300}, {72, 100}, {144, 150}}) {
+        SCOPED_TRACE(dpi);
+        pressa::kit::SetHeadlessDpi(dpi);
         auto w = FirstLayout(L"LAYOUT:win400");
         EXPECT_EQ(w->GetScale(), step);
         EXPECT_EQ(w->GetWindowRect().Width(), 400 * step / 100);
@@ -79,7 +80,7 @@ TEST_F(DpiTest, MeasuredScalesBetweenStepsTakeTheStepBelow) {
 }
 
 TEST_F(DpiTest, ADpiChangeTakesTheProposedPlaceAndScalesBySteps) {
-    scale_ = 150;
+    SetDisplayScale(150);
     auto w = FirstLayout(L"LAYOUT:win400");
     RECT proposed{1000, 100, 1800, 700};
     EXPECT_EQ(::SendMessage(w->m_hWnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&proposed)), 0);
@@ -89,14 +90,14 @@ TEST_F(DpiTest, ADpiChangeTakesTheProposedPlaceAndScalesBySteps) {
 
 TEST_F(DpiTest, OnlyLayoutsInDpUnitsAreScaled) {
     SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
-    scale_ = 200;
+    SetDisplayScale(200);
     auto w = FirstLayout(L"LAYOUT:win400");
     EXPECT_EQ(w->GetScale(), 100);
     EXPECT_EQ(Rect(w->GetWindowRect()), "400,250,800,550");
 }
 
 TEST_F(DpiTest, DialogsAreScaledBeforeTheyShow) {
-    scale_ = 125;
+    SetDisplayScale(125);
     AddLayouts({{"LAYOUT:dlg400", R"(<SOUI width="400" height="300"><root><button name="btn_ok" id="1" pos="0,0,@10,@10"/></root></SOUI>)"}});
     SDlgBase dlg(L"LAYOUT:dlg400");
     CRect rc;

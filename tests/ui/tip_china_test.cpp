@@ -186,7 +186,7 @@ TEST_F(TipChinaTest, TheWindowIsAtLeastTheMinimumWidthAtItsScale) {
     };
     for (const Case& c : {Case{100, 320 + 7 + 7}, Case{150, 480 + 11 + 11}, Case{200, 640 + 14 + 14}}) {
         SCOPED_TRACE(c.scale);
-        scale_ = c.scale;
+        SetDisplayScale(c.scale);
         SDlgTipChina box(L"提示", L"确定", L"");
         box.AddText(L"好");
         int width = 0, scale = 0;

@@ -81,7 +81,7 @@ protected:
         AddProgramResources(*app_);
         LoadGlobalDefs(*app_);
         pressa::ui::SetTimerService(&clock_);
-        pressa::ui::SetDpiScaleSource([this](HWND) { return scale_; });
+        pressa::kit::SetHeadlessDpi(96);
     }
     void TearDown() override {
         TestDriver::AnswerNextModal(nullptr);
@@ -89,7 +89,7 @@ protected:
         DestroyAllHosts(*app_);
         EXPECT_EQ(CDlgModalStack::GetInstance().GetDialogCount(), 0) << "a dialog was left on the modal stack";
         pressa::ui::SetTimerService(nullptr);
-        pressa::ui::SetDpiScaleSource(nullptr);
+        pressa::kit::SetHeadlessDpi(96);
         app_.reset();
         pressa::kit::MessageLoop::RunUntilIdle();
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::px);
@@ -115,8 +115,10 @@ protected:
     }
 
     std::unique_ptr<SOUI::SApplication> app_;
+    // The display's resolution in percent of 96 DPI.
+    static void SetDisplayScale(int percent) { pressa::kit::SetHeadlessDpi(percent * 96 / 100); }
+
     FakeClock clock_;
-    int scale_ = 100;
     pressa::test::TempDir dir_{"pressa-ui"};
 };
 
