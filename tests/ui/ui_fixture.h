@@ -17,6 +17,7 @@
 #include "platform/kit/winapi.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fake_clock.h"
+#include "tests/ui/ui_resources.h"
 #include "ui/dlg_base.h"
 #include "ui/dpi.h"
 #include "ui/modal_stack.h"
@@ -28,31 +29,6 @@ using pressa::kit::TestDriver;
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::SStringW;
-
-// The global UI definitions into the kit's pools, as start-up loads them.
-inline void LoadGlobalDefs(SOUI::SApplication& app) {
-    auto load = [&](const wchar_t* name, pugi::xml_document& doc) {
-        ASSERT_TRUE(app.LoadXmlDocument(doc, SStringW(L"UIDEFGLOBAL:") + name)) << SOUI::S_CW2A(name);
-    };
-    pugi::xml_document skin, style, color, theme;
-    load(L"global_skin", skin);
-    load(L"global_style", style);
-    load(L"global_color", color);
-    load(L"global_theme_style", theme);
-    SOUI::SSkinPoolMgr::getSingleton().GetGlobalPool()->LoadSkins(skin.child("skin"));
-    SOUI::SStylePoolMgr::getSingleton().GetGlobalPool()->Init(style.child("style"));
-    app.LoadNamedColors(color.child("color"));
-    SOUI::SStylePoolMgr::getSingleton().GetGlobalPool()->InitTheme(theme.child("themeStyle"), pressa::ui::ThemeName());
-}
-
-inline void AddProgramResources(SOUI::SApplication& app) {
-    const char* src = std::getenv("PRESSA_SOURCE_DIR");
-    ASSERT_NE(src, nullptr) << "tests run with PRESSA_SOURCE_DIR";
-    auto* provider = new SOUI::SResProviderFiles;
-    ASSERT_TRUE(provider->Init(std::string(src) + "/resources"));
-    app.AddResProvider(provider);
-    provider->Release();
-}
 
 // Destroys every host window that is left, one at a time: destroying one may destroy (and
 // delete) others, such as its tooltip windows.
@@ -78,8 +54,10 @@ protected:
         app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Headless);
         app_->RegisterWindowClass<SCtrlPart>();
         app_->RegisterWindowClass<SCaptionEx>();
-        AddProgramResources(*app_);
-        LoadGlobalDefs(*app_);
+        const char* src = std::getenv("PRESSA_SOURCE_DIR");
+        ASSERT_NE(src, nullptr) << "tests run with PRESSA_SOURCE_DIR";
+        ASSERT_TRUE(AddResourceFolder(*app_, std::string(src) + "/resources"));
+        ASSERT_TRUE(LoadGlobalDefs(*app_));
         pressa::ui::SetTimerService(&clock_);
         pressa::kit::SetHeadlessDpi(96);
     }
