@@ -72,6 +72,8 @@ void SDlgTipChina::OnInitDialog(HWND hWnd, WPARAM wParam, LPARAM lParam, LRESULT
     // The kit sizes a wrap-content host only when it is built; the lines came later.
     pressa::ui::FitHostToContent(this);
     SDlgBase::_ProcessWindowMessage(hWnd, WM_INITDIALOG, wParam, lParam, lResult, dwMsgMapID);
+    // Scaled text does not grow exactly by the scale: fit again at the new scale.
+    pressa::ui::FitHostToContent(this);
     LayoutContent();
     CenterWindow();
     FitToContent();
