@@ -42,3 +42,17 @@ function(pressa_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "PRESSA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# pressa_test_folder(PREFIX libs...): every *_test.cpp in the calling folder becomes one test
+# binary PREFIX_<stem> linking the libs; *_mt_test.cpp also runs under ThreadSanitizer.
+function(pressa_test_folder prefix)
+  file(GLOB suite_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src IN LISTS suite_sources)
+    get_filename_component(stem ${src} NAME_WE)
+    set(extra)
+    if(stem MATCHES "_mt_test$")
+      set(extra TSAN)
+    endif()
+    pressa_test(${prefix}_${stem} SOURCES ${src} DEPS ${ARGN} ${extra})
+  endforeach()
+endfunction()
