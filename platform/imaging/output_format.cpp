@@ -11,6 +11,8 @@
 namespace pressa::imaging {
 namespace {
 
+constexpr uint64_t kOptimizeCodingPixels = 4'000'000;
+
 // Names the image format table marks writable.
 const std::set<std::string>& WritableNames() {
     static const std::set<std::string> names = {
@@ -183,8 +185,12 @@ struct FdTarget {
 
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
     switch (f.kind) {
-        case OutKind::Jpeg:
-            return vips_jpegsave_target(img.get(), target, "Q", opt.quality, "optimize_coding", TRUE, nullptr);
+        case OutKind::Jpeg: {
+            // Optimised Huffman tables save a few per cent but make libjpeg hold every
+            // coefficient of the picture and encode twice: worth it for small pictures only.
+            const bool optimize = uint64_t(img.width()) * uint64_t(img.height()) <= kOptimizeCodingPixels;
+            return vips_jpegsave_target(img.get(), target, "Q", opt.quality, "optimize_coding", optimize, nullptr);
+        }
         case OutKind::Png:
             if (opt.palette)
                 return vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", opt.quality,
