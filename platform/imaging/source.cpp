@@ -106,11 +106,6 @@ bool ProbeFile(const std::string& path, Probe& probe, std::string& error) {
     return false;
 }
 
-int FreeBlob(void*, void* data) {
-    g_free(data);
-    return 0;
-}
-
 bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::string& error) {
     VImg img;
     int rc;
@@ -123,11 +118,10 @@ bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::strin
             error = "cannot read the file";
             return false;
         }
-        VipsBlob* blob = vips_blob_new(FreeBlob, data, len);
-        VipsSource* source = vips_source_new_from_blob(blob);
-        vips_area_unref(VIPS_AREA(blob));
-        rc = vips_svgload_source(source, img.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-        g_object_unref(source);
+        rc = vips_svgload_buffer(data, len, img.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        // The bytes stay with the picture until it is gone.
+        if (rc == 0 && img) g_object_set_data_full(G_OBJECT(img.get()), "pressa-svg-bytes", data, g_free);
+        else g_free(data);
     } else {
         rc = vips_call(probe.loader.c_str(), path.c_str(), img.out(), "access", VIPS_ACCESS_SEQUENTIAL,
                        "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <cstring>
+#include <vector>
+
+#include <magick/MagickCore.h>
 #include <vips/vips.h>
 
 #include "platform/imaging/img_convert.h"
@@ -55,6 +59,79 @@ void ConvertWithLayer(const std::filesystem::path& from, const std::filesystem::
     std::string err = c->GetLastError();
     ReleaseImgConvert(c);
     if (!ok) throw std::runtime_error("layer conversion failed: " + err);
+}
+
+// A camera RAW file libraw accepts: an uncompressed linear (already demosaiced) DNG.
+std::string LinearDng(int w, int h) {
+    std::string extra, out;
+    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xff); s += char((v >> 8) & 0xff); };
+    auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xffff); u16(s, v >> 16); };
+    struct Entry { uint16_t tag, type; uint32_t count; std::string value; };  // value: 4 bytes or data
+    const std::string model = std::string("Pressa Test") + '\0', make = std::string("Pressa") + '\0';
+    std::string bits, matrix, version = {1, 4, 0, 0};
+    for (int i = 0; i < 3; ++i) u16(bits, 16);
+    for (int i = 0; i < 9; ++i) { u32(matrix, i % 4 == 0 ? 1 : 0); u32(matrix, 1); }
+    std::string pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) { u16(pixels, (x * 1000) % 65535); u16(pixels, (y * 1300) % 65535); u16(pixels, 30000); }
+    auto num = [&](uint32_t v, int type) { std::string s; if (type == 3) { u16(s, v); u16(s, 0); } else u32(s, v); return s; };
+    std::vector<Entry> e = {
+        {254, 4, 1, num(0, 4)},        {256, 4, 1, num(w, 4)},     {257, 4, 1, num(h, 4)},
+        {258, 3, 3, bits},             {259, 3, 1, num(1, 3)},     {262, 3, 1, num(34892, 3)},
+        {271, 2, uint32_t(make.size()), make}, {272, 2, uint32_t(model.size()), model},
+        {273, 4, 1, ""},               {274, 3, 1, num(1, 3)},     {277, 3, 1, num(3, 3)},
+        {278, 4, 1, num(h, 4)},        {279, 4, 1, num(uint32_t(pixels.size()), 4)},
+        {284, 3, 1, num(1, 3)},        {50706, 1, 4, version},     {50708, 2, uint32_t(model.size()), model},
+        {50721, 10, 9, matrix},        {50778, 3, 1, num(21, 3)}};
+    const uint32_t dataStart = 8 + 2 + uint32_t(e.size()) * 12 + 4;
+    std::string ifd;
+    u16(ifd, uint16_t(e.size()));
+    for (auto& entry : e) {
+        std::string v = entry.value;
+        if (v.size() > 4) {
+            std::string off;
+            u32(off, dataStart + uint32_t(extra.size()));
+            extra += v;
+            if (extra.size() % 2) extra += '\0';
+            v = off;
+        }
+        entry.value = v;
+    }
+    const uint32_t stripOffset = dataStart + uint32_t(extra.size());
+    for (auto& entry : e) {
+        if (entry.tag == 273) entry.value = num(stripOffset, 4);
+        u16(ifd, entry.tag);
+        u16(ifd, entry.type);
+        u32(ifd, entry.count);
+        ifd += entry.value;
+    }
+    u32(ifd, 0);
+    out = std::string("II*\0", 4);
+    u32(out, 8);
+    return out + ifd + extra + pixels;
+}
+
+// Writes a picture through ImageMagick itself, for formats the layer only reads.
+void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const char* coder) {
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(rgb, &size);
+    if (!pixels) Die("write_to_memory");
+    ExceptionInfo* ex = AcquireExceptionInfo();
+    Image* image = ConstituteImage(vips_image_get_width(rgb), vips_image_get_height(rgb), "RGB", CharPixel, pixels, ex);
+    g_free(pixels);
+    if (!image) throw std::runtime_error("ConstituteImage failed");
+    ImageInfo* info = CloneImageInfo(nullptr);
+    std::snprintf(info->magick, sizeof(info->magick), "%s", coder);
+    std::snprintf(image->magick, sizeof(image->magick), "%s", coder);
+    size_t length = 0;
+    void* blob = ImageToBlob(info, image, &length, ex);
+    DestroyImage(image);
+    DestroyImageInfo(info);
+    std::string reason = ex->reason ? ex->reason : "";
+    DestroyExceptionInfo(ex);
+    if (!blob) throw std::runtime_error(std::string("ImageMagick cannot write ") + coder + ": " + reason);
+    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(blob), std::streamsize(length));
+    RelinquishMagickMemory(blob);
 }
 
 }  // namespace
@@ -140,6 +217,29 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
         }
         case Fixture::TextAsJpg: {
             std::ofstream(path) << "This is not a picture, only a few words of text.\n";
+            return;
+        }
+        case Fixture::Dng: {
+            std::ofstream(path, std::ios::binary) << LinearDng(64, 48);
+            return;
+        }
+        case Fixture::Heic: {
+            if (vips_heifsave(photo.p, path.c_str(), "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr))
+                Die("heifsave");
+            return;
+        }
+        case Fixture::Svg: {
+            std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                   "<rect width=\"40\" height=\"30\" fill=\"#c03\"/></svg>\n";
+            return;
+        }
+        case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;
+        case Fixture::Cals: SaveWithMagick(photo.p, path, "CALS"); return;
+        case Fixture::Ico:
+        case Fixture::Cur: {
+            V small;
+            if (vips_crop(photo.p, &small.p, 0, 0, 32, 32, nullptr)) Die("crop");
+            SaveWithMagick(small.p, path, kind == Fixture::Ico ? "ICO" : "CUR");
             return;
         }
     }

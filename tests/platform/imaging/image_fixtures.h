@@ -19,6 +19,14 @@ enum class Fixture {
     RotatedJpeg,   // stored 96 x 64 with EXIF orientation 6 (shown 64 x 96)
     Truncated,     // a JPEG cut after its first half
     TextAsJpg,     // plain text named .jpg
+    // Formats that are read but never written here, made with the real libraries:
+    Dng,           // 64 x 48 linear (demosaiced) camera RAW
+    Heic,          // 96 x 64
+    Svg,           // 40 x 30
+    Avs,           // 96 x 64, ImageMagick
+    Cals,          // 96 x 64, ImageMagick
+    Ico,           // 32 x 32, ImageMagick
+    Cur,           // 32 x 32, ImageMagick
 };
 
 // Writes the fixture to path (its extension is up to the caller).
