@@ -111,6 +111,25 @@ std::string LinearDng(int w, int h) {
     return out + ifd + extra + pixels;
 }
 
+// An enhanced metafile of 40 x 30 device units: a brush, its selection and a rectangle.
+std::string SmallEmf() {
+    std::string out;
+    auto u32 = [&](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    std::string records;
+    for (uint32_t v : {39u, 24u, 1u, 0u, 0x000033ccu, 0u}) u32(records, v);  // create brush 1
+    for (uint32_t v : {37u, 12u, 1u}) u32(records, v);                       // select it
+    for (uint32_t v : {43u, 24u, 0u, 0u, 40u, 30u}) u32(records, v);         // rectangle
+    std::string eof;
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(eof, v);
+    const uint32_t total = 88 + uint32_t(records.size() + eof.size());
+    for (uint32_t v : {1u, 88u, 0u, 0u, 40u, 30u, 0u, 0u, 1058u, 794u, 0x464D4520u, 0x00010000u, total, 5u}) u32(out, v);
+    u32(out, 2);  // two handles, reserved 0
+    for (uint32_t v : {0u, 0u, 0u, 1024u, 768u, 270u, 203u}) u32(out, v);
+    return out + records + eof;
+}
+
 // Writes a picture through ImageMagick itself, for formats the layer only reads.
 void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const char* coder) {
     size_t size = 0;
@@ -231,6 +250,10 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
         case Fixture::Svg: {
             std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
                                    "<rect width=\"40\" height=\"30\" fill=\"#c03\"/></svg>\n";
+            return;
+        }
+        case Fixture::Emf: {
+            std::ofstream(path, std::ios::binary) << SmallEmf();
             return;
         }
         case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;

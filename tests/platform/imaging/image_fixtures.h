@@ -27,6 +27,7 @@ enum class Fixture {
     Cals,          // 96 x 64, ImageMagick
     Ico,           // 32 x 32, ImageMagick
     Cur,           // 32 x 32, ImageMagick
+    Emf,           // 40 x 30 enhanced metafile: one filled rectangle
 };
 
 // Writes the fixture to path (its extension is up to the caller).

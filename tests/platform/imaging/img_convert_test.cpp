@@ -128,7 +128,7 @@ TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
         {Fixture::Dng, "raw.dng", 64, 48, "RAW"},   {Fixture::Heic, "pic.heic", 96, 64, "HEIF"},
         {Fixture::Svg, "pic.svg", 40, 30, "SVG"},   {Fixture::Avs, "pic.avs", 96, 64, "AVS"},
         {Fixture::Cals, "pic.cals", 96, 64, "CALS"}, {Fixture::Ico, "pic.ico", 32, 32, "ICO"},
-        {Fixture::Cur, "pic.cur", 32, 32, "CUR"},
+        {Fixture::Cur, "pic.cur", 32, 32, "CUR"},   {Fixture::Emf, "pic.emf", 40, 30, "EMF"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -148,13 +148,15 @@ TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
     }
 }
 
-// Formats of the table without a decoder here fail to parse, like any unreadable file.
+// Formats of the table without a decoder here (BPG, FLIF), and a broken metafile, fail to
+// parse like any unreadable file.
 TEST_F(ImagingTest, FormatsWithoutADecoderFailToParse) {
     struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
         {"a.bpg", std::string("BPG\xfb", 4) + std::string(64, '\x11')},
         {"a.flif", "FLIF" + std::string(64, '\x22')},
-        {"a.emf", std::string("\x01\0\0\0\x6c\0\0\0", 8) + std::string(32, '\0') + " EMF" + std::string(64, '\0')},
+        // A metafile header that promises records it does not have.
+        {"a.emf", std::string("\x01\0\0\0\x6c\0\0\0", 8) + std::string(32, '\0') + " EMF" + std::string(64, '\xff')},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
