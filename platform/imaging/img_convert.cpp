@@ -106,6 +106,10 @@ public:
         info_.failed = false;
         SetImage(img);
         Report(kImgStageLoad, "Load/Image", 100, 100);
+        if (Cancelled()) {
+            image_.reset();
+            return Fail(kCancelledText);
+        }
         return true;
     }
 
@@ -144,11 +148,13 @@ public:
             ok = false;
             error = "cannot write the output file: " + std::string(strerror(errno));
         }
-        if (!ok) {
+        if (ok) Report(kImgStageSave, "Save/Image", 100, 100);
+        // A small picture may be written before the first report reaches the monitors; a
+        // cancel that comes with it still leaves no file.
+        if (!ok || Cancelled()) {
             unlink(path);
             return Fail(Cancelled() ? kCancelledText : error);
         }
-        Report(kImgStageSave, "Save/Image", 100, 100);
         return true;
     }
 
