@@ -139,7 +139,7 @@ public:
         if (fd < 0) return Fail("cannot create the output file: " + std::string(strerror(errno)));
         bool ok;
         if (haveEncoded_) {
-            ok = WriteBytes(fd, encoded_, error);
+            ok = WriteAll(fd, encoded_, error);
         } else {
             EvalWatch watch(this, ready, kImgStageSave, "Save/Image");
             ok = EncodeToFd(ready, format_, opt, fd, error);
@@ -237,20 +237,6 @@ private:
         opt.quality = quality_;
         opt.palette = PngUsesPalette(format_, quality_);
         return opt;
-    }
-
-    static bool WriteBytes(int fd, const std::string& bytes, std::string& error) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = "cannot write the output file: " + std::string(strerror(errno));
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return true;
     }
 
     static bool ResizeTo(const VImg& in, uint32_t width, uint32_t height, VImg& out, std::string& error) {

@@ -208,6 +208,8 @@ int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, Vips
     return -1;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, const std::string& bytes, std::string& error) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -221,8 +223,6 @@ bool WriteAll(int fd, const std::string& bytes, std::string& error) {
     }
     return true;
 }
-
-}  // namespace
 
 bool ParseOutFormat(const std::string& name, OutFormat& out, std::string& error) {
     std::string up = Upper(name);

@@ -42,4 +42,7 @@ bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& op
                     std::string& error);
 bool EncodeToFd(const VImg& img, const OutFormat& f, const EncodeOptions& opt, int fd, std::string& error);
 
+// Writes all bytes to the descriptor.
+bool WriteAll(int fd, const std::string& bytes, std::string& error);
+
 }  // namespace pressa::imaging
