@@ -1,0 +1,36 @@
+#pragma once
+// The error record every engine object keeps, and the engine's texts for FFmpeg's codes.
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+// Not one of FFmpeg's own codes: the engine's table names the "input and output changed"
+// condition with the value FFmpeg gives AVERROR_INPUT_CHANGED.
+#ifndef AVERROR_INPUT_AND_OUTPUT_CHANGED
+#define AVERROR_INPUT_AND_OUTPUT_CHANGED (AVERROR_INPUT_CHANGED)
+#endif
+
+struct MCErrorInfo {
+    int32_t code = 0;     // 0: none; else a negative FFmpeg-style code
+    std::string module;   // "Class::Method" of the step that failed
+    std::string text;     // readable UTF-8 text
+};
+
+struct FFmpegErrorRow {
+    int32_t code;
+    const char* name;
+    const char* text;
+};
+
+// The engine's table of FFmpeg codes, in the order of FFmpeg's own error table.
+extern const FFmpegErrorRow FFmpegErrorTable[];
+extern const int FFmpegErrorTableSize;
+
+// The engine's text for a code: the first table row with that code, else FFmpeg's own text.
+std::string EngineErrorText(int32_t code);
+
+// Fills info with the code, its text and the failing step's "Class::Method".
+void SetEngineError(MCErrorInfo& info, int32_t code, const char* module);

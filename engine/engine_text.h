@@ -1,0 +1,25 @@
+#pragma once
+// Text and path functions shared by the engine's objects and the probe.
+//
+// The engine's "OEM" text is GB18030: tags that are not UTF-8 come from players and
+// taggers of the Chinese-language world this program serves, and GB18030 covers every
+// Unicode character, so wav/aac outputs can carry any tag text back out.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::wstring EngineUtf8ToWide(const std::string& text);
+std::wstring EngineOemToWide(const std::string& text);
+std::string EngineWideToUtf8(const std::wstring& text);
+std::string EngineWideToOem(const std::wstring& text);
+
+// Size in bytes of a file; 0 when it cannot be opened or is not a regular file.
+int64_t GetFileSize64(const std::wstring& path);
+
+// The text after the last "." of a path when that dot lies in the last path element.
+std::string EngineFileExtension(const std::string& path);
+std::wstring EngineFileExtensionW(const std::wstring& path);
+
+// Splits at every occurrence of sep; the text after the last separator is always the last
+// element (even when empty). An empty separator gives an empty list.
+std::vector<std::wstring> EngineSplitW(const std::wstring& text, const std::wstring& sep);
