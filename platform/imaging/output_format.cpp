@@ -243,6 +243,11 @@ bool ParseOutFormat(const std::string& name, OutFormat& out, std::string& error)
     } else if (up == "TIF" || up == "TIFF" || up == "PTIF") {
         f.kind = OutKind::Tiff;
         f.pyramid = up == "PTIF";
+    } else if (up == "MPC") {
+        // A persistent cache is a header plus a second file holding the pixels: it cannot
+        // be written as the one file asked for.
+        error = "the format MPC keeps its pixels in a second file and cannot be written as one file";
+        return false;
     } else {
         f.kind = OutKind::Magick;
         f.coder = up;

@@ -25,6 +25,7 @@ std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
 
 class ConvertTaskTest : public ::testing::Test {
 protected:
+    void SetUp() override { pressa::test::InitImaging(); }
     pressa::test::TempDir dir{"pressa-imgtask"};
 };
 

@@ -8,12 +8,14 @@
 #include "modules/image/img_task_pool.h"
 #include "services/text.h"
 #include "tests/modules/image/result_sink.h"
+#include "tests/platform/imaging/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 class ImagePoolTest : public ::testing::Test {
 protected:
+    void SetUp() override { pressa::test::InitImaging(); }
     CiFileItem Item(int i) {
         CiFileItem item;
         item.sourcePath = Utf8ToWString((dir / ("missing" + std::to_string(i) + ".jpg")).string());

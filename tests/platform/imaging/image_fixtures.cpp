@@ -10,6 +10,7 @@
 #include <vips/vips.h>
 
 #include "platform/imaging/img_convert.h"
+#include "tests/support/temp_dir.h"
 
 namespace pressa::test {
 namespace {
@@ -155,15 +156,25 @@ void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const cha
 
 }  // namespace
 
+void InitImaging() {
+    static const bool done = [] {
+        const auto cache = data_dir() / "magick-cache";
+        std::filesystem::create_directories(cache);
+        OnInitMagick("pressa-test", cache.c_str(), 0);
+        return true;
+    }();
+    (void)done;
+}
+
 void MakeNoiseJpeg(const std::filesystem::path& path, int width, int height, int quality) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     V img;
     img.p = Photo(width, height);
     Save(img.p, path, "jpegsave", quality);
 }
 
 void MakeFixture(Fixture kind, const std::filesystem::path& path) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     const int w = 96, h = 64;
     V photo;
     photo.p = Photo(w, h);
@@ -269,7 +280,7 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
 }
 
 Decoded DecodeFile(const std::filesystem::path& path) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     Decoded d;
     const char* cls = vips_foreign_find_load(path.c_str());
     if (!cls) { vips_error_clear(); return d; }

@@ -7,6 +7,9 @@
 
 namespace pressa::test {
 
+// Initialises the imaging library once, with its temporary files in the test data folder.
+void InitImaging();
+
 enum class Fixture {
     Jpeg,          // 96 x 64 colour photo-like noise
     PngAlpha,      // 96 x 64 RGBA, left half fully transparent

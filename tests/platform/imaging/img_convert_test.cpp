@@ -425,12 +425,13 @@ TEST_F(ImagingTest, FormatNames) {
 }
 
 // Every writable format of the format table except FLIF and MAT (no working encoder here)
-// writes a file that is read back, by content, with the same size.
+// and MPC (two files by design) writes one file that is read back, by content, with the
+// same size.
 TEST_F(ImagingTest, EveryWritableFormatRoundTrips) {
     fs::path in = Fix(Fixture::Jpeg, "src.jpg");
     const char* names[] = {"AAI", "ART", "BMP", "BRF", "CIN", "DCX", "DDS", "DIB", "DPX", "EXR", "FAX",
                            "FITS", "HDR", "HRZ", "JPG", "JPEG", "JNG", "JP2", "J2C", "J2K", "MIFF",
-                           "MNG", "MPC", "MTV", "OTB", "PAM", "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT",
+                           "MNG", "MTV", "OTB", "PAM", "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT",
                            "PNG", "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNM", "PPM", "PSB", "PSD",
                            "PTIF", "SGI", "SUN", "TGA", "TIF", "TIFF", "VICAR", "VIFF", "WBMP", "WEBP", "XBM",
                            "XPM"};
@@ -458,6 +459,8 @@ TEST_F(ImagingTest, EveryWritableFormatRoundTrips) {
         EXPECT_FALSE(c->PrepareFormat(missing));
         EXPECT_NE(std::string(c->GetLastError()).find("no encoder"), std::string::npos);
     }
+    EXPECT_FALSE(c->PrepareFormat("MPC"));
+    EXPECT_NE(std::string(c->GetLastError()).find("second file"), std::string::npos);
 }
 
 // ---- Untrusted input --------------------------------------------------------------------
