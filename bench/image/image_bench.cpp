@@ -4,8 +4,9 @@
 // files (the package ships them as WebP). Each contender converts every file to JPEG at
 // quality 21 (the "quick" mode at level 1) with the same number of workers: Pressa's image
 // task pool at its worker limit in one process; vips and convert as that many processes at
-// a time, one per file. Reported: files per second and peak resident memory per worker,
-// and their ratios. Every contender runs in child processes, so that each peak is its own.
+// a time, one per file. Reported: files per second (best of three rounds) and peak resident
+// memory per worker, and their ratios. Every contender runs in child processes, so that
+// each peak is its own.
 //
 //   pressa_image_bench [corpus-folder]      (default /usr/share/backgrounds/gnome)
 #include <chrono>
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kQuality = 21;  // quick mode, level 1
+constexpr int kRounds = 3;
 
 struct Outcome {
     double seconds = 0;
@@ -170,16 +172,12 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu files (JPEG and PNG from %s), %d workers, JPEG quality %d\n", files.size(),
                 source.c_str(), workers, kQuality);
 
-    // Pressa: one process with the pool.
-    fs::create_directories(work / "out-pressa");
+    // Pressa: one process with the pool. vips and convert: one process per file, `workers`
+    // at a time. Every contender runs kRounds times, in turns, so that a busy moment of the
+    // machine does not fall on one of them alone; the best time and the largest peak count.
     std::vector<std::string> child = {self, "--pressa-child", (work / "out-pressa").string()};
     child.insert(child.end(), files.begin(), files.end());
-    Outcome pressa = RunCommands({child}, 1);
-
-    // vips and convert: one process per file, `workers` at a time.
     std::vector<std::vector<std::string>> vipsCmds, convertCmds;
-    fs::create_directories(work / "out-vips");
-    fs::create_directories(work / "out-convert");
     for (const auto& f : files) {
         const std::string stem = fs::path(f).filename().string();
         vipsCmds.push_back({"vips", "copy", f, (work / "out-vips" / stem).string() + ".jpg[Q=" +
@@ -187,8 +185,21 @@ int main(int argc, char** argv) {
         convertCmds.push_back({"convert", f, "-quality", std::to_string(kQuality),
                                (work / "out-convert" / stem).string() + ".jpg"});
     }
-    Outcome vipsRun = RunCommands(vipsCmds, workers);
-    Outcome convertRun = RunCommands(convertCmds, workers);
+    Outcome pressa, vipsRun, convertRun;
+    auto keep = [](Outcome& best, const Outcome& now, bool first) {
+        if (first || now.seconds < best.seconds) best.seconds = now.seconds;
+        best.peakKb = std::max(best.peakKb, now.peakKb);
+        best.failures += now.failures;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        for (const char* out : {"out-pressa", "out-vips", "out-convert"}) {
+            fs::remove_all(work / out);
+            fs::create_directories(work / out);
+        }
+        keep(pressa, RunCommands({child}, 1), round == 0);
+        keep(vipsRun, RunCommands(vipsCmds, workers), round == 0);
+        keep(convertRun, RunCommands(convertCmds, workers), round == 0);
+    }
 
     const long pressaPerWorker = pressa.peakKb / workers;
     Print("pressa", pressa, files.size(), pressaPerWorker);
