@@ -144,14 +144,24 @@ void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const cha
     std::snprintf(info->magick, sizeof(info->magick), "%s", coder);
     std::snprintf(image->magick, sizeof(image->magick), "%s", coder);
     size_t length = 0;
-    void* blob = ImageToBlob(info, image, &length, ex);
+    void* blob = nullptr;
+    bool ok;
+    if (std::string(coder) == "MPC") {  // two files: written by name
+        std::snprintf(image->filename, sizeof(image->filename), "MPC:%s", path.c_str());
+        ok = WriteImage(info, image) != MagickFalse;
+    } else {
+        blob = ImageToBlob(info, image, &length, ex);
+        ok = blob != nullptr;
+    }
     DestroyImage(image);
     DestroyImageInfo(info);
     std::string reason = ex->reason ? ex->reason : "";
     DestroyExceptionInfo(ex);
-    if (!blob) throw std::runtime_error(std::string("ImageMagick cannot write ") + coder + ": " + reason);
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(blob), std::streamsize(length));
-    RelinquishMagickMemory(blob);
+    if (!ok) throw std::runtime_error(std::string("ImageMagick cannot write ") + coder + ": " + reason);
+    if (blob) {
+        std::ofstream(path, std::ios::binary).write(static_cast<const char*>(blob), std::streamsize(length));
+        RelinquishMagickMemory(blob);
+    }
 }
 
 }  // namespace
@@ -268,6 +278,7 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
             return;
         }
         case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;
+        case Fixture::Mpc: SaveWithMagick(photo.p, path, "MPC"); return;
         case Fixture::Cals: SaveWithMagick(photo.p, path, "CALS"); return;
         case Fixture::Ico:
         case Fixture::Cur: {

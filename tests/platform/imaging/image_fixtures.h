@@ -31,6 +31,7 @@ enum class Fixture {
     Ico,           // 32 x 32, ImageMagick
     Cur,           // 32 x 32, ImageMagick
     Emf,           // 40 x 30 enhanced metafile: one filled rectangle
+    Mpc,           // 96 x 64 persistent cache: the file and its ".cache" beside it
 };
 
 // Writes the fixture to path (its extension is up to the caller).
