@@ -131,6 +131,38 @@ std::string SmallEmf() {
     return out + records + eof;
 }
 
+// A MATLAB level-5 file with one 30 x 40 uint8 matrix (stored column by column).
+std::string SmallMat() {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    auto element = [&](uint32_t type, const std::string& data) {
+        std::string e;
+        u32(e, type);
+        u32(e, uint32_t(data.size()));
+        e += data;
+        e.append((8 - data.size() % 8) % 8, '\0');
+        return e;
+    };
+    const int rows = 30, cols = 40;
+    std::string header = "MATLAB 5.0 MAT-file, written by the Pressa tests";
+    header.resize(116, ' ');
+    header.append(8, '\0');
+    header += std::string("\x00\x01IM", 4);
+    std::string flags, dims, pixels;
+    u32(flags, 9);  // uint8 class
+    u32(flags, 0);
+    u32(dims, rows);
+    u32(dims, cols);
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) pixels += char((r * 7 + c * 3) % 256);
+    const std::string body = element(6, flags) + element(5, dims) + element(1, "img") + element(2, pixels);
+    std::string out = header;
+    u32(out, 14);  // matrix
+    u32(out, uint32_t(body.size()));
+    return out + body;
+}
+
 // Writes a picture through ImageMagick itself, for formats the layer only reads.
 void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const char* coder) {
     size_t size = 0;
@@ -275,6 +307,10 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
         }
         case Fixture::Emf: {
             std::ofstream(path, std::ios::binary) << SmallEmf();
+            return;
+        }
+        case Fixture::Mat: {
+            std::ofstream(path, std::ios::binary) << SmallMat();
             return;
         }
         case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;

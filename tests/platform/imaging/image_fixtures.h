@@ -32,6 +32,7 @@ enum class Fixture {
     Cur,           // 32 x 32, ImageMagick
     Emf,           // 40 x 30 enhanced metafile: one filled rectangle
     Mpc,           // 96 x 64 persistent cache: the file and its ".cache" beside it
+    Mat,           // 40 x 30 MATLAB level-5 file holding one 8-bit matrix
 };
 
 // Writes the fixture to path (its extension is up to the caller).

@@ -129,7 +129,7 @@ TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
         {Fixture::Svg, "pic.svg", 40, 30, "SVG"},   {Fixture::Avs, "pic.avs", 96, 64, "AVS"},
         {Fixture::Cals, "pic.cals", 96, 64, "CALS"}, {Fixture::Ico, "pic.ico", 32, 32, "ICO"},
         {Fixture::Cur, "pic.cur", 32, 32, "CUR"},   {Fixture::Emf, "pic.emf", 40, 30, "EMF"},
-        {Fixture::Mpc, "pic.mpc", 96, 64, "MPC"},
+        {Fixture::Mpc, "pic.mpc", 96, 64, "MPC"},   {Fixture::Mat, "pic.mat", 40, 30, "MAT"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
