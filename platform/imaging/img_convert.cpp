@@ -336,21 +336,19 @@ private:
         if (size < 0) return Fail(Cancelled() ? kCancelledText : error);
         smallest = size;
         if (size <= target_) return Accept(bytes, src);
-        // Then lower quality (a PNG also turns into a palette picture).
-        const bool steer = format_.QualitySteersSize(true);
+        // Then lower quality (a PNG turns into a palette picture for it).
+        const bool steer = format_.TradesQualityForSize();
         const bool searchPalette = format_.kind == OutKind::Png;
-        if (steer && !(format_.kind == OutKind::Png && format_.pngVariant != 0 && format_.pngVariant != 8)) {
+        if (steer) {
             std::string best;
             int64_t atMin = 0;
-            if (SearchQuality(src, quality_, searchPalette || palette, kImgStageDither, atMin, best, error))
+            if (SearchQuality(src, quality_, searchPalette, kImgStageDither, atMin, best, error))
                 return Accept(best, src);
             if (!error.empty()) return Fail(error);
             smallest = std::min(smallest, atMin);
         }
         Report(kImgStageDither, "Dither/Image", 100, 100);
         // Then smaller pictures.
-        const bool steerSmall = steer && !(format_.kind == OutKind::Png && format_.pngVariant != 0 &&
-                                           format_.pngVariant != 8);
         double scale = 1.0;
         for (int round = 1; round <= 16; ++round) {
             if (Cancelled()) return Fail(kCancelledText);
@@ -363,11 +361,10 @@ private:
             if (!ResizeTo(src, w, h, small, error)) return Fail(error);
             VImg smallMem(vips_image_copy_memory(small.get()));
             if (!smallMem) return FailVips("cannot resize the picture");
-            if (steerSmall) {
+            if (steer) {
                 std::string best;
                 int64_t atMin = 0;
-                if (SearchQuality(smallMem, quality_, searchPalette || palette, kImgStageDither2, atMin, best,
-                                  error))
+                if (SearchQuality(smallMem, quality_, searchPalette, kImgStageDither2, atMin, best, error))
                     return Accept(best, smallMem);
                 if (!error.empty()) return Fail(error);
                 smallest = atMin;
