@@ -1,0 +1,194 @@
+#include "platform/imaging/source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/imaging/img_convert.h"
+#include "platform/imaging/raw_loader.h"
+
+namespace pressa::imaging {
+namespace {
+
+// libvips decoders used, and the format name each reports. Others (matrix and CSV text,
+// raw vips files, PDF, slides) are never used for pictures from outside.
+const std::map<std::string, std::string>& VipsLoaders() {
+    static const std::map<std::string, std::string> loaders = {
+        {"jpegload", "JPEG"}, {"pngload", "PNG"},   {"webpload", "WEBP"},   {"tiffload", "TIFF"},
+        {"heifload", "HEIF"}, {"jp2kload", "JP2"},  {"openexrload", "EXR"}, {"fitsload", "FITS"},
+        {"radload", "HDR"},   {"svgload", "SVG"},   {"ppmload", "PNM"},     {"matload", "MAT"},
+        {"gifload", "GIF"}};
+    return loaders;
+}
+
+constexpr size_t kHeadBytes = 4096;
+constexpr uint64_t kMaxSvgBytes = 64ULL << 20;
+
+enum class Kind { Vips, Magick, Raw };
+
+struct Probe {
+    Kind kind = Kind::Vips;
+    std::string loader;  // vips nickname or ImageMagick coder
+    std::string format;
+    uint64_t fileSize = 0;
+};
+
+std::string LowerExtension(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool ReadHead(const std::string& path, std::string& head, uint64_t& size, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open the file: " + std::string(strerror(errno));
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "not a regular file";
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    head.resize(kHeadBytes);
+    ssize_t n;
+    do { n = read(fd, head.data(), head.size()); } while (n < 0 && errno == EINTR);
+    close(fd);
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (head.empty()) {
+        error = "empty file";
+        return false;
+    }
+    return true;
+}
+
+bool ProbeFile(const std::string& path, Probe& probe, std::string& error) {
+    std::string head;
+    if (!ReadHead(path, head, probe.fileSize, error)) return false;
+    auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+    if (MayBeCameraRaw(bytes, head.size())) {
+        ImgInfo tmp;
+        std::string ignored;
+        if (RawPing(path, tmp, ignored)) {
+            probe.kind = Kind::Raw;
+            probe.format = "RAW";
+            return true;
+        }
+    }
+    if (const char* cls = vips_foreign_find_load(path.c_str())) {
+        const char* nick = vips_nickname_find(g_type_from_name(cls));
+        auto it = VipsLoaders().find(nick ? nick : "");
+        if (it != VipsLoaders().end()) {
+            probe.kind = Kind::Vips;
+            probe.loader = it->first;
+            probe.format = it->second;
+            return true;
+        }
+    } else {
+        vips_error_clear();
+    }
+    std::string coder = DetectMagickCoder(bytes, head.size(), LowerExtension(path));
+    if (!coder.empty()) {
+        probe.kind = Kind::Magick;
+        probe.loader = coder;
+        probe.format = coder;
+        return true;
+    }
+    error = "unsupported or unrecognised picture format";
+    return false;
+}
+
+int FreeBlob(void*, void* data) {
+    g_free(data);
+    return 0;
+}
+
+bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::string& error) {
+    VImg img;
+    int rc;
+    if (probe.loader == "svgload") {
+        // From memory, so that the document cannot pull in other files beside it.
+        if (probe.fileSize > kMaxSvgBytes) { error = "file too large to decode"; return false; }
+        gchar* data = nullptr;
+        gsize len = 0;
+        if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) {
+            error = "cannot read the file";
+            return false;
+        }
+        VipsBlob* blob = vips_blob_new(FreeBlob, data, len);
+        VipsSource* source = vips_source_new_from_blob(blob);
+        vips_area_unref(VIPS_AREA(blob));
+        rc = vips_svgload_source(source, img.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        g_object_unref(source);
+    } else {
+        rc = vips_call(probe.loader.c_str(), path.c_str(), img.out(), "access", VIPS_ACCESS_SEQUENTIAL,
+                       "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+    }
+    if (rc != 0 || !img) {
+        error = TakeVipsError("cannot read the picture");
+        return false;
+    }
+    out = std::move(img);
+    return true;
+}
+
+std::string TooLargeText(uint64_t w, uint64_t h) {
+    return "picture too large: " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
+}
+
+}  // namespace
+
+bool PingSource(const std::string& path, ImgInfo& info, std::string& error) {
+    Probe probe;
+    if (!ProbeFile(path, probe, error)) return false;
+    info.fileSize = probe.fileSize;
+    info.format = probe.format;
+    switch (probe.kind) {
+        case Kind::Raw: return RawPing(path, info, error) && ((info.format = "RAW"), true);
+        case Kind::Magick: return MagickPing(path, probe.loader, info, error);
+        case Kind::Vips: break;
+    }
+    VImg img;
+    if (!OpenVips(path, probe, img, error)) return false;
+    info.width = static_cast<uint32_t>(img.width());
+    info.height = static_cast<uint32_t>(img.height());
+    info.bands = static_cast<uint32_t>(img.bands());
+    info.hasAlpha = HasAlpha(img);
+    return true;
+}
+
+bool LoadSource(const std::string& path, VImg& out, std::string& format, const ProgressFn& progress,
+                std::string& error) {
+    Probe probe;
+    if (!ProbeFile(path, probe, error)) return false;
+    format = probe.format;
+    VImg img;
+    switch (probe.kind) {
+        case Kind::Raw:
+            if (!RawLoad(path, img, progress, error)) return false;
+            break;
+        case Kind::Magick:
+            if (!MagickLoad(path, probe.loader, img, progress, error)) return false;
+            break;
+        case Kind::Vips:
+            if (!OpenVips(path, probe, img, error)) return false;
+            break;
+    }
+    if (uint64_t(img.width()) * uint64_t(img.height()) > GetPixelLimit()) {
+        error = TooLargeText(img.width(), img.height());
+        return false;
+    }
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace pressa::imaging
