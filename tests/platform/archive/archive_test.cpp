@@ -252,7 +252,9 @@ TEST(ArchivePacking, PacksAFolderAtEveryLevel) {
         }
         EXPECT_EQ(packed.size(), source.size() - 1);
         // A peer reader agrees (once: it is slow to start).
-        if (level == bit7z::BitCompressionLevel::Ultra) EXPECT_TRUE(pressa::test::ZipfileTestPasses(out));
+        if (level == bit7z::BitCompressionLevel::Ultra) {
+            EXPECT_TRUE(pressa::test::ZipfileTestPasses(out));
+        }
         const bool none = level == bit7z::BitCompressionLevel::None;
         EXPECT_EQ(packed.at("word/document.xml").method, none ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
         // Random bytes named as a picture are stored at every level.
