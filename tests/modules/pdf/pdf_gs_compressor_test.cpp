@@ -130,7 +130,7 @@ TEST(GsRun, CompressesAndReportsPagesThenSuccess) {
 
 TEST(GsRun, NamesWithPercentSignsAndChineseCharacters) {
     TempDir dir;
-    pressa::test::MakePdf(dir / "文档 原稿.pdf", 2, false);
+    pressa::test::MakePdf(dir / "文档 原稿.pdf", 2, pressa::test::PdfPicture::None);
     for (const char* name : {"报告 100%.pdf", "page%d.pdf"}) {
         SCOPED_TRACE(name);
         RecordingCompressor r;
@@ -148,7 +148,7 @@ TEST(GsRun, NamesWithPercentSignsAndChineseCharacters) {
 TEST(GsRun, FailuresAreReportedAndLeaveNoOutput) {
     TempDir dir;
     dir.write("garbage.pdf", "this is no PDF at all\n");
-    pressa::test::MakePdf(dir / "good.pdf", 1, false);
+    pressa::test::MakePdf(dir / "good.pdf", 1, pressa::test::PdfPicture::None);
 
     {
         SCOPED_TRACE("missing input keeps an existing output");
@@ -224,7 +224,7 @@ TEST(GsRun, CancelFromAnotherThreadEndsTheRunAndDeletesTheOutput) {
 
     // The same compressor's next run starts afresh and completes.
     r.finished.clear();
-    pressa::test::MakePdf(dir / "short.pdf", 1, false);
+    pressa::test::MakePdf(dir / "short.pdf", 1, pressa::test::PdfPicture::None);
     r.gs.Run(W(dir / "short.pdf"), W(out), 1, 40);
     ASSERT_EQ(r.finished.size(), 1u);
     EXPECT_EQ(r.finished[0].code, 0);

@@ -1,0 +1,49 @@
+#pragma once
+// What the Office and PDF controller tests share: the message sink that plays the interface
+// thread, prompts and volumes under the test's control, and a pump that serves the manager's
+// messages until its worker has ended.
+#include <string>
+#include <vector>
+
+#include "services/app_messages.h"
+#include "services/output_folder.h"
+#include "tests/modules/mission/fake_sink.h"
+
+namespace pressa::test {
+
+class FakePrompts : public IUIShareCustom {
+public:
+    bool ConfirmUnwritableFolder(std::wstring proposed) override {
+        asked.push_back(proposed);
+        return unwritableAnswer;
+    }
+    int ConfirmLowSpaceFolder(std::wstring proposed) override {
+        asked.push_back(proposed);
+        return lowSpaceAnswer;
+    }
+    std::vector<std::wstring> asked;
+    bool unwritableAnswer = false;
+    int lowSpaceAnswer = -1;
+};
+
+class FakeVolumes : public IVolumeInfo {
+public:
+    uint64_t FreeBytes(const std::wstring&) const override { return freeBytes; }
+    std::vector<DriveCandidate> FixedDrives() const override { return drives; }
+    uint64_t freeBytes = 1ull << 40;
+    std::vector<DriveCandidate> drives;
+};
+
+// Serves every message until the manager posts the end of its queue; answers what came.
+inline std::vector<SinkMessage> PumpUntilQueueEnds(FakeMessageSink& sink) {
+    std::vector<SinkMessage> seen;
+    for (;;) {
+        auto m = sink.Next();
+        if (!m) break;  // the guard elapsed: the test fails on what it expected
+        seen.push_back(*m);
+        if (m->msg == WM_MISSION_FINISHED && m->wParam == 0 && m->lParam == 1) break;
+    }
+    return seen;
+}
+
+}  // namespace pressa::test
