@@ -65,6 +65,19 @@ int MCDeMuxerBase::OpenOwnFileOnly(AVFormatContext* s, AVIOContext** pb, const c
     return self->defaultIoOpen_(s, pb, url, flags, options);
 }
 
+bool MCDeMuxerBase::NewContext() {
+    formatContext = avformat_alloc_context();
+    if (!formatContext) return false;
+    formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
+    formatContext->interrupt_callback.opaque = this;
+    formatContext->opaque = this;
+    if (ownFileOnly) {
+        defaultIoOpen_ = formatContext->io_open;
+        formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
+    }
+    return true;
+}
+
 int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) {
     if (!filePath) {
         av_dict_free(&options);
@@ -73,55 +86,45 @@ int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) 
     }
     if (formatContext) avformat_close_input(&formatContext);
     path = filePath;
-    formatContext = avformat_alloc_context();
-    if (!formatContext) {
+    if (!NewContext()) {
         av_dict_free(&options);
         SetEngineError(error, AVERROR(ENOMEM), kInitModule);
         return error.code;
-    }
-    formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
-    formatContext->interrupt_callback.opaque = this;
-    formatContext->opaque = this;
-    if (ownFileOnly) {
-        defaultIoOpen_ = formatContext->io_open;
-        formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
     }
 
     if (!av_dict_get(options, "scan_all_pmts", nullptr, 0)) av_dict_set(&options, "scan_all_pmts", "1", 0);
     if (!av_dict_get(options, "probesize", nullptr, 0)) av_dict_set(&options, "probesize", "100M", 0);
 
+    // Opens the file with a format (null: detected) and reads its streams.
+    auto openAndFind = [this](const AVInputFormat* format, AVDictionary** opts) {
+        int r = avformat_open_input(&formatContext, path.c_str(), format, opts);
+        if (r < 0) return r;  // the context is freed and null
+        RepairCodecTags(formatContext);
+        return avformat_find_stream_info(formatContext, nullptr);
+    };
+
     int ret;
     if (IsForcedMpegTs(path)) {
-        // avformat_open_input frees the context on failure, so a second try needs a new one
-        // with the same settings; the options are copied for it.
+        // A file named like a transport stream that does not read as one (no stream found) is
+        // opened again with detection, on a new context with a copy of the options.
         AVDictionary* retry = nullptr;
         av_dict_copy(&retry, options, 0);
-        AVFormatContext* first = formatContext;
-        ret = avformat_open_input(&first, path.c_str(), av_find_input_format("mpegts"), &options);
-        formatContext = first;
-        if (ret < 0) {
-            formatContext = avformat_alloc_context();
-            if (!formatContext) {
+        ret = openAndFind(av_find_input_format("mpegts"), &options);
+        if (ret < 0 || formatContext->nb_streams == 0) {
+            if (formatContext) avformat_close_input(&formatContext);
+            if (!NewContext()) {
                 av_dict_free(&retry);
                 av_dict_free(&options);
                 SetEngineError(error, AVERROR(ENOMEM), kInitModule);
                 return error.code;
             }
-            formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
-            formatContext->interrupt_callback.opaque = this;
-            formatContext->opaque = this;
-            if (ownFileOnly) formatContext->io_open = &MCDeMuxerBase::OpenOwnFileOnly;
-            ret = avformat_open_input(&formatContext, path.c_str(), nullptr, &retry);
+            ret = openAndFind(nullptr, &retry);
         }
         av_dict_free(&retry);
     } else {
-        ret = avformat_open_input(&formatContext, path.c_str(), nullptr, &options);
+        ret = openAndFind(nullptr, &options);
     }
     av_dict_free(&options);
-    if (ret >= 0) {
-        RepairCodecTags(formatContext);
-        ret = avformat_find_stream_info(formatContext, nullptr);
-    }
     if (ret < 0) {
         // avformat_open_input has already freed the context when it failed.
         if (formatContext) avformat_close_input(&formatContext);

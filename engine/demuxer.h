@@ -45,6 +45,8 @@ public:
     uint8_t ownFileOnly = 0;
 
 private:
+    // A new format context with the interrupt callback and, when asked, the own-file guard.
+    bool NewContext();
     static int InterruptCallback(void* opaque);
     static int OpenOwnFileOnly(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
                                AVDictionary** options);

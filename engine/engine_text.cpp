@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "services/text.h"
+
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
-
-bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Runs iconv over the whole input. Bytes it cannot take are skipped one at a time and
 // stand for `bad` in the output, so broken text still reads as far as it is good.
@@ -45,64 +45,9 @@ Out Convert(const char* to, const char* from, const char* in, size_t inLen, size
 
 }  // namespace
 
-std::wstring EngineUtf8ToWide(const std::string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size(), i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            out += static_cast<wchar_t>(c);
-            ++i;
-            continue;
-        }
-        int len = 0;
-        uint32_t cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; min = 0x80; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; min = 0x800; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; min = 0x10000; }
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if (!IsCont(s[i + k])) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out += static_cast<wchar_t>(cp);
-            i += len;
-        } else {
-            out += kReplacement;
-            ++i;
-        }
-    }
-    return out;
-}
+std::wstring EngineUtf8ToWide(const std::string& text) { return Utf8ToWString(text); }
 
-std::string EngineWideToUtf8(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto cp = static_cast<uint32_t>(wc);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
+std::string EngineWideToUtf8(const std::wstring& text) { return WStringToUtf8(text); }
 
 std::wstring EngineOemToWide(const std::string& text) {
     if (text.empty()) return {};
@@ -142,15 +87,6 @@ std::string EngineFileExtension(const std::string& path) { return ExtensionOf(pa
 std::wstring EngineFileExtensionW(const std::wstring& path) { return ExtensionOf(path, L'.', L'/'); }
 
 std::vector<std::wstring> EngineSplitW(const std::wstring& text, const std::wstring& sep) {
-    std::vector<std::wstring> parts;
-    if (sep.empty()) return parts;
-    size_t start = 0;
-    for (;;) {
-        size_t pos = text.find(sep, start);
-        if (pos == std::wstring::npos) break;
-        parts.push_back(text.substr(start, pos - start));
-        start = pos + sep.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
+    if (sep.empty()) return {};
+    return SplitString(text, sep);
 }

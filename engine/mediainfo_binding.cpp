@@ -48,23 +48,33 @@ bool LoadApi(MediaInfoApi& api) {
     return true;
 }
 
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+// The library turns the wide path into bytes with the calling thread's character locale;
+// in the "C" locale every non-ASCII file name would fail to open. Paths are UTF-8 here.
+locale_t Utf8CtypeLocale() {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return utf8;
+}
+
 std::wstring Query(const std::wstring& path, int streamKind, const wchar_t* parameter) {
     MediaInfoApi api;
     if (path.empty() || !LoadApi(api)) return {};
     void* handle = api.New();
     if (!handle) return {};
     std::wstring answer;
+    locale_t utf8 = Utf8CtypeLocale();
+    locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(0);
     api.Open(handle, path.c_str());
     const wchar_t* text = api.Get(handle, streamKind, 0, parameter, kInfoText, kInfoName);
     if (text) answer = text;
+    if (utf8) uselocale(previous);
     api.Close(handle);
     api.Delete(handle);
     return answer;
-}
-
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
 }
 
 // The number at the start of text, as the C run time reads it in the C locale; 0 for none.

@@ -1,6 +1,5 @@
 #include "modules/mission/info_item.h"
 
-#include <cwctype>
 #include <memory>
 
 #include "engine/media_info.h"

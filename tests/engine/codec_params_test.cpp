@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "engine/codec_params.h"
+#include "engine/demuxer.h"
+#include "tests/engine/media_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -301,26 +304,31 @@ TEST_F(EncoderParametersTest, AudioParameters) {
         EXPECT_EQ(av_cmp_q(b.timeBase, AVRational{1, c.wantRate}), 0) << c.what;
     }
 
-    MCConvertParam flac;
-    flac.flacCompressionLevel = 8;
-    flac.audioEncoderOptions = {{"lpc_type", "cholesky"}};
-    Built f;
-    Build(flac, AV_CODEC_ID_FLAC, st, f);
-    EXPECT_EQ(f.Option("compression_level"), "8");
-    EXPECT_EQ(f.Option("lpc_type"), "cholesky");
-
-    MCConvertParam vorbis;
-    vorbis.vorbisQuality = 3;
-    vorbis.audioEncoderOptions = {{"flags", "+bitexact"}};
-    Built v;
-    Build(vorbis, AV_CODEC_ID_VORBIS, st, v);
-    EXPECT_EQ(v.Option("global_quality"), "354");
-    EXPECT_EQ(v.Option("flags"), "+bitexact");  // a caller's entry replaces the engine's
-    MCConvertParam vorbisOnly;
-    vorbisOnly.vorbisQuality = 3;
-    Built v2;
-    Build(vorbisOnly, AV_CODEC_ID_VORBIS, st, v2);
-    EXPECT_EQ(v2.Option("flags"), "+qscale");
+    using Options = std::map<std::string, std::string>;
+    struct OptionCase {
+        const char* what;
+        AVCodecID codec;
+        int flacLevel, vorbisQuality;
+        Options caller, want;
+    };
+    const OptionCase optionCases[] = {
+        {"flac level", AV_CODEC_ID_FLAC, 8, 0, {{"lpc_type", "cholesky"}},
+         {{"compression_level", "8"}, {"lpc_type", "cholesky"}}},
+        {"flac default level", AV_CODEC_ID_FLAC, -1, 0, {}, {{"compression_level", "-1"}}},
+        {"flac level 0", AV_CODEC_ID_FLAC, 0, 0, {}, {{"compression_level", "<none>"}}},
+        {"vorbis quality", AV_CODEC_ID_VORBIS, -1, 3, {}, {{"global_quality", "354"}, {"flags", "+qscale"}}},
+        {"caller flags win", AV_CODEC_ID_VORBIS, -1, 3, {{"flags", "+bitexact"}}, {{"flags", "+bitexact"}}},
+        {"no quality for mp3", AV_CODEC_ID_MP3, 8, 3, {}, {{"global_quality", "<none>"}, {"compression_level", "<none>"}}},
+    };
+    for (const auto& c : optionCases) {
+        MCConvertParam param;
+        param.flacCompressionLevel = c.flacLevel;
+        param.vorbisQuality = c.vorbisQuality;
+        param.audioEncoderOptions = c.caller;
+        Built b;
+        Build(param, c.codec, st, b);
+        for (const auto& [key, value] : c.want) EXPECT_EQ(b.Option(key.c_str()), value) << c.what << " " << key;
+    }
 }
 
 using FrameRateTest = StreamFixture;
@@ -357,6 +365,67 @@ TEST_F(FrameRateTest, RotationFromTheDisplayMatrix) {
         EXPECT_NEAR(GetStreamRotation(st), want, 1e-6) << reported;
     }
     EXPECT_EQ(GetStreamRotation(Video(AV_CODEC_ID_H264, 320, 240, AVRational{25, 1})), 0.0);
+}
+
+TEST(OutputStreamTest, OpenedEncoderDescribesItsStream) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    ASSERT_NE(codec, nullptr);
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->width = 320;
+    enc->height = 240;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = AVRational{1, 30};
+    enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ASSERT_EQ(avcodec_open2(enc, codec, nullptr), 0);
+    AVFormatContext* out = avformat_alloc_context();
+    AVStream* st = avformat_new_stream(out, nullptr);
+    ApplyEncoderToStream(st, enc);
+    EXPECT_EQ(st->codecpar->codec_id, AV_CODEC_ID_MPEG4);
+    EXPECT_EQ(st->codecpar->width, 320);
+    EXPECT_GT(st->codecpar->extradata_size, 0);
+    EXPECT_EQ(av_cmp_q(st->time_base, AVRational{1, 30}), 0);
+    EXPECT_EQ(av_cmp_q(st->avg_frame_rate, AVRational{30, 1}), 0);
+    EXPECT_EQ(av_cmp_q(st->r_frame_rate, AVRational{30, 1}), 0);
+    avformat_free_context(out);
+    avcodec_free_context(&enc);
+}
+
+std::string OutputTag(const AVDictionary* d, const char* key) {
+    const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0);
+    return e ? e->value : "<none>";
+}
+
+TEST(OutputStreamTest, MetadataGoesToTheOutputInItsEncoding) {
+    const auto& files = pressa::test::SharedMediaFixtures();
+    pressa::test::TempDir dir("pressa-metadata");
+    MCDeMuxerBase input;
+    ASSERT_EQ(input.InitDeMuxer(files.mkvTags.c_str(), nullptr), 0);
+    struct Case {
+        const char* name;
+        const wchar_t* callerTitle;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"plain.mp3", nullptr, "Container"},  // the input's container tags
+        {"caller.mp3", L"中文", "\xE4\xB8\xAD\xE6\x96\x87"},  // the caller's entry wins, as UTF-8
+        {"caller.wav", L"中文", "\xD6\xD0\xCE\xC4"},            // into a wav output as GB18030
+    };
+    for (const auto& c : cases) {
+        AVFormatContext* out = nullptr;
+        ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, nullptr, (dir.path() / c.name).c_str()), 0);
+        AVStream* audio = avformat_new_stream(out, nullptr);
+        audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        av_dict_set(&audio->metadata, "title", "kept", 0);
+        MCConvertParam param;
+        if (c.callerTitle) param.metadata.tags[L"TITLE"] = c.callerTitle;
+        EXPECT_GE(CopyMetadataToOutput(param, input, out), 0) << c.name;
+        EXPECT_EQ(OutputTag(out->metadata, "TITLE"), c.title) << c.name;
+        EXPECT_EQ(param.metadata.tags.count(L"TITLE"), 1u);
+        // The input audio stream's tags join the output's without replacing what is there.
+        EXPECT_EQ(OutputTag(audio->metadata, "title"), "kept") << c.name;
+        EXPECT_NE(OutputTag(audio->metadata, "DURATION"), "<none>") << c.name;
+        avformat_free_context(out);
+    }
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ bool MediaFixtures::Make(const std::filesystem::path& dir) {
     mkvTags = p("tags.mkv");
     ts = p("clip.ts");
     adts = p("tone.aac");
+    wavGbk = p("title-gb18030.wav");
+    wavUtf8 = p("title-utf8.wav");
     const std::string video = "testsrc=size=320x240:rate=25:duration=2";
     const std::string audio = "sine=frequency=440:sample_rate=44100:duration=2";
     bool ok =
@@ -59,7 +61,11 @@ bool MediaFixtures::Make(const std::filesystem::path& dir) {
         RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
                    "sine=duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-f", "mpegts",
                    ts.string()}) &&
-        RunFfmpeg({"-f", "lavfi", "-i", audio, "-c:a", "aac", "-f", "adts", adts.string()});
+        RunFfmpeg({"-f", "lavfi", "-i", audio, "-c:a", "aac", "-f", "adts", adts.string()}) &&
+        // RIFF INFO tags keep their bytes as given.
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-metadata", "title=\xD6\xD0\xCE\xC4", wavGbk.string()}) &&
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-metadata", "title=\xE4\xB8\xAD\xE6\x96\x87",
+                   wavUtf8.string()});
     if (!ok) return false;
     std::ofstream(textMp4) << "These are notes, not a video.\n";
     return true;

@@ -24,9 +24,15 @@ struct MediaFixtures {
     std::filesystem::path mkvTags;   // container, audio and video titles
     std::filesystem::path ts;        // MPEG-TS (H.264 + AAC), 1 s
     std::filesystem::path adts;      // ADTS AAC, 2 s
+    std::filesystem::path wavGbk;    // WAV whose title is GB18030 bytes of "中文"
+    std::filesystem::path wavUtf8;   // WAV whose title is UTF-8 "中文"
 
     // Makes every file; false when ffmpeg failed on one.
     bool Make(const std::filesystem::path& dir);
 };
+
+// One set for the whole test process, made on first use in a temporary folder; a failure to
+// make it is reported as a test failure.
+const MediaFixtures& SharedMediaFixtures();
 
 }  // namespace pressa::test

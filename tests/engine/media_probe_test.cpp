@@ -15,13 +15,7 @@ namespace {
 using pressa::test::MediaFixtures;
 using pressa::test::TempDir;
 
-const MediaFixtures& Files() {
-    static TempDir dir("pressa-engine-media");
-    static MediaFixtures files;
-    static const bool made = files.Make(dir.path());
-    if (!made) ADD_FAILURE() << "ffmpeg could not make the test media";
-    return files;
-}
+const MediaFixtures& Files() { return pressa::test::SharedMediaFixtures(); }
 
 std::unique_ptr<MCMediaInfo> Probe(const std::filesystem::path& path) {
     MCMediaProbe probe;
@@ -124,6 +118,14 @@ TEST(MediaProbeTest, WavAndGifAndTransportStream) {
     EXPECT_EQ(ts->formatName, L"mpegts");
     EXPECT_TRUE(ts->hasAudio);
     EXPECT_EQ(ts->video.sizeText, L"160x120");
+
+    // An MP4 named as a transport stream: the forced MPEG-TS open fails and detection takes over.
+    TempDir dir("pressa-probe-ts");
+    const auto misnamed = dir / "clip.M2TS";
+    std::filesystem::copy_file(Files().mp4, misnamed);
+    auto mp4 = Probe(misnamed);
+    ASSERT_NE(mp4, nullptr);
+    EXPECT_EQ(mp4->formatName, L"mov,mp4,m4a,3gp,3g2,mj2");
 }
 
 TEST(MediaProbeTest, AudioStreamTagsWinOverTheContainers) {
@@ -132,6 +134,14 @@ TEST(MediaProbeTest, AudioStreamTagsWinOverTheContainers) {
     EXPECT_EQ(info->tags.tags.at(L"TITLE"), L"AudioTitle");
     EXPECT_EQ(info->video.tags.at("title"), "VideoTitle");
     EXPECT_EQ(info->audio.tags.at("title"), "AudioTitle");
+}
+
+TEST(MediaProbeTest, TagTextInUtf8OrGb18030) {
+    for (const auto& path : {Files().wavGbk, Files().wavUtf8}) {
+        auto info = Probe(path);
+        ASSERT_NE(info, nullptr) << path;
+        EXPECT_EQ(info->tags.tags.at(L"TITLE"), L"中文") << path;
+    }
 }
 
 TEST(MediaProbeTest, AdtsDurationFromCountingFrames) {

@@ -11,14 +11,12 @@
 #include "engine/media_info.h"
 #include "modules/mission/info_item.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/modules/mission/item_ptr.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct ItemDeleter {
-    void operator()(CPInfoItem* item) const { item->Release(); }
-};
-using ItemPtr = std::unique_ptr<CPInfoItem, ItemDeleter>;
+using pressa::test::ItemPtr;
 
 ItemPtr MakeItem(const std::filesystem::path& path) { return ItemPtr(new CPInfoItem(path.wstring())); }
 

@@ -16,6 +16,7 @@
 #include "modules/mission/mission_manager.h"
 #include "platform/kit/message.h"
 #include "tests/modules/mission/fake_sink.h"
+#include "tests/modules/mission/item_ptr.h"
 
 using pressa::test::FakeMessageSink;
 using pressa::test::SinkMessage;
@@ -86,10 +87,7 @@ private:
     std::atomic<int>* m_live;
 };
 
-struct ItemDeleter {
-    void operator()(CPInfoItem* item) const { item->Release(); }
-};
-using ItemPtr = std::unique_ptr<CPInfoItem, ItemDeleter>;
+using pressa::test::ItemPtr;
 
 class Factory : public CPMissionCreateFactory {
 public:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <cwchar>
 #include <thread>
@@ -79,6 +80,10 @@ TEST_F(MediaInfoLibraryTest, AnswersFromTheLibrary) {
     EXPECT_GT(GetVideoBitRateByMediaInfo(mp4_), 50);
     EXPECT_EQ(GetAudioBitRateByMediaInfo(mp4_), 0.0);
     EXPECT_EQ(GetDurationByMediaInfo(L"/nonexistent/clip.mp4"), 0.0);
+    // A non-ASCII name opens even though this process runs in the "C" locale.
+    const std::filesystem::path chinese = dir_->path() / "音频 文件.wav";
+    std::filesystem::copy_file(EngineWideToUtf8(wav_), chinese, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NEAR(GetDurationByMediaInfo(EngineUtf8ToWide(chinese.string())), 3.0, 0.01);
     EXPECT_EQ(GetDurationByMediaInfo(L""), 0.0);
 }
 
