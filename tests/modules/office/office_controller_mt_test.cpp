@@ -20,6 +20,7 @@ using pressa::test::FakeVolumes;
 using pressa::test::MakeOfficePackage;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;
+using pressa::test::ZipEntrySpec;
 
 namespace {
 
@@ -46,6 +47,18 @@ Snapshot Read(CDocInfoItem& r) {
 // A worker that reaches the gate waits there until the test lets it go.
 class Gate {
 public:
+    // Also called when the run fails before reaching the gate, so that the test never waits
+    // for nothing.
+    void ArriveEarly() {
+        std::lock_guard<std::mutex> lock(m_);
+        arrived_ = true;
+        early_ = true;
+        cv_.notify_all();
+    }
+    bool early() {
+        std::lock_guard<std::mutex> lock(m_);
+        return early_;
+    }
     void ArriveAndWait() {
         std::unique_lock<std::mutex> lock(m_);
         arrived_ = true;
@@ -65,7 +78,7 @@ public:
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool arrived_ = false, released_ = false;
+    bool arrived_ = false, released_ = false, early_ = false;
 };
 
 // The controller with a hook on every mission it makes.
@@ -93,7 +106,11 @@ protected:
         controller.m_param.ratio = 50;
         controller.SetPrompts(&prompts);
         controller.SetVolumeInfo(&volumes);
-        MakeOfficePackage(dir / "report.docx", "word", {{"image1.jpeg", pressa::test::NoiseJpegBytes(200, 150, 95)}});
+        // Stored text and a picture kind that is left alone: repacking shrinks it, and no picture
+        // conversion runs (the imaging libraries' own threads are beyond the race detector).
+        pressa::test::WriteZip(dir / "report.docx", {{"[Content_Types].xml", "<Types/>", ZipEntrySpec::File, true},
+                                                    {"word/document.xml", std::string(50000, 'w'), ZipEntrySpec::File, true},
+                                                    {"word/media/chart.emf", pressa::test::RandomBytes(3000)}});
     }
     fs::path BesideSource(const std::string& name) const { return dir / "砾森图片压缩软件(联运版)" / name; }
 
@@ -224,10 +241,19 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
             inner(p, v, t, path);
             if (v == 10) gate.ArriveAndWait();
         });
+        auto innerError = std::move(mission.m_compressor.errorCallback);
+        mission.m_compressor.errorCallback = [innerError, &gate](int code, std::wstring text, std::wstring path) {
+            innerError(code, text, path);
+            gate.ArriveEarly();
+        };
     };
     auto record = MakeRecord(dir / "report.docx");
     controller.Start(record.get(), 0);
     gate.WaitArrived();
+    if (gate.early()) {
+        PumpUntilQueueEnds(sink);
+        FAIL() << "the package failed before the media were listed";
+    }
     const std::wstring output = Read(*record).outputPath;
     EXPECT_TRUE(fs::exists(P(output)));  // the reserved name
 

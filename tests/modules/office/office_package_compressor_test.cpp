@@ -54,9 +54,16 @@ size_t JobFoldersLeft() {
 struct WordPackage {
     TempDir dir;
     fs::path path = dir / "report.docx";
-    std::string jpeg = pressa::test::NoiseJpegBytes(256, 192, 95);
-    std::string png = pressa::test::AlphaPngBytes();
+    // Made once: every package of the suite holds the same pictures.
+    const std::string& jpeg = Cached([] { return pressa::test::NoiseJpegBytes(256, 192, 95); });
+    const std::string& png = Cached([] { return pressa::test::AlphaPngBytes(); });
     std::string emf = pressa::test::RandomBytes(3000);
+
+    template <class Make>
+    static const std::string& Cached(Make make) {
+        static const std::string bytes = make();
+        return bytes;
+    }
 
     WordPackage() {
         MakeOfficePackage(path, "word",

@@ -125,7 +125,7 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     pressa::test::MakePdf(dir / "long.pdf", 30);
     std::mutex m;
     std::condition_variable cv;
-    bool arrived = false, released = false;
+    bool arrived = false, released = false, failed = false;
     controller.onCreated = [&](CPDFCompressMission& mission) {
         auto inner = std::move(mission.m_compressor.progressCallback);
         mission.m_compressor.progressCallback = [&, inner](double p, int page, int count) {
@@ -135,12 +135,24 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
             cv.notify_all();
             cv.wait(lock, [&] { return released; });
         };
+        // A run that fails before its first page must not leave the test waiting.
+        auto innerError = std::move(mission.m_compressor.errorCallback);
+        mission.m_compressor.errorCallback = [&, innerError](int code, std::wstring text, std::wstring path) {
+            innerError(code, text, path);
+            std::lock_guard<std::mutex> lock(m);
+            arrived = failed = true;
+            cv.notify_all();
+        };
     };
     auto record = MakeRecord(dir / "long.pdf");
     controller.Start(record.get(), 0);
     {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return arrived; });
+    }
+    if (failed) {
+        PumpUntilQueueEnds(sink);
+        FAIL() << "the conversion failed before its first page";
     }
     controller.Start(record.get(), 1);
     {

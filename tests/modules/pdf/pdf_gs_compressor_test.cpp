@@ -198,7 +198,7 @@ TEST(GsRun, FailuresAreReportedAndLeaveNoOutput) {
 
 TEST(GsRun, CancelFromAnotherThreadEndsTheRunAndDeletesTheOutput) {
     TempDir dir;
-    pressa::test::MakePdf(dir / "long.pdf", 40);
+    pressa::test::MakePdf(dir / "long.pdf", 12);
     RecordingCompressor r;
     std::mutex m;
     std::condition_variable cv;
