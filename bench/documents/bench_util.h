@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,16 @@ inline double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-inline std::filesystem::path MakeWorkFolder(const char* prefix) {
+// A fresh folder under /tmp with the given sub-folders; the data folder is its "data".
+// Empty when it cannot be made.
+inline std::filesystem::path MakeWorkFolder(const char* prefix, std::initializer_list<const char*> subFolders) {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return {};
-    return pattern;
+    const std::filesystem::path work = pattern;
+    setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
+    std::filesystem::create_directories(work / "data");
+    for (const char* sub : subFolders) std::filesystem::create_directories(work / sub);
+    return work;
 }
 
 }  // namespace bench

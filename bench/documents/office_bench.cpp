@@ -68,10 +68,8 @@ struct Package {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const fs::path work = bench::MakeWorkFolder("pressa-office-bench");
+    const fs::path work = bench::MakeWorkFolder("pressa-office-bench", {"in", "out", "trees", "zip"});
     if (work.empty()) return 1;
-    setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
-    for (const char* sub : {"data", "in", "out", "trees", "zip"}) fs::create_directories(work / sub);
 
     const auto pictures = bench::BackgroundPictures();
     if (pictures.empty()) {

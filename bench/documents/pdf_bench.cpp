@@ -28,7 +28,7 @@ const char* const kShippedPdfs[] = {
     "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
     "/usr/share/doc/gnucobol3/gnucobol.pdf.gz",
     "/usr/share/doc/liblcms2-dev/LittleCMS2.14 tutorial.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
     "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
 };
 
@@ -82,10 +82,8 @@ struct Document {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const fs::path work = bench::MakeWorkFolder("pressa-pdf-bench");
+    const fs::path work = bench::MakeWorkFolder("pressa-pdf-bench", {"in", "out", "cmd", "photos"});
     if (work.empty()) return 1;
-    setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
-    for (const char* sub : {"data", "in", "out", "cmd", "photos"}) fs::create_directories(work / sub);
     GlobalSetting::Instance().doneCreatDir.store(false);
 
     std::vector<Document> docs;

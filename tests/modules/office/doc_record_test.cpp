@@ -7,6 +7,7 @@
 #include "modules/pdf/pdf_out_param.h"
 #include "services/global_setting.h"
 #include "services/text.h"
+#include "tests/platform/archive/zip_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ using pressa::test::TempDir;
 
 namespace {
 
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
+constexpr auto W = pressa::test::WidePath;
 
 // The INI file as text (it is kept in UTF-16LE with a byte-order mark).
 std::wstring IniText(const fs::path& file) {

@@ -17,21 +17,16 @@ namespace fs = std::filesystem;
 using pressa::test::FakeMessageSink;
 using pressa::test::FakePrompts;
 using pressa::test::FakeVolumes;
+using pressa::test::MakeRecord;
 using pressa::test::MakeOfficePackage;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;
-using pressa::test::ZipEntrySpec;
+using pressa::test::ZipEntryDef;
 
 namespace {
 
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
-fs::path P(const std::wstring& w) { return fs::path(WStringToUtf8(w)); }
-
-struct RecordDeleter {
-    void operator()(CDocInfoItem* r) const { r->Release(); }
-};
-using RecordPtr = std::unique_ptr<CDocInfoItem, RecordDeleter>;
-RecordPtr MakeRecord(const fs::path& p) { return RecordPtr(new CDocInfoItem(W(p))); }
+constexpr auto W = pressa::test::WidePath;
+constexpr auto P = pressa::test::PathOf;
 
 struct Snapshot {
     int runState, runPhase, resultCode, finishState;
@@ -81,17 +76,7 @@ private:
     bool arrived_ = false, released_ = false, early_ = false;
 };
 
-// The controller with a hook on every mission it makes.
-class HookedController : public COfficeCompressController {
-public:
-    using COfficeCompressController::COfficeCompressController;
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
-        auto* mission = static_cast<COfficeCompressMission*>(COfficeCompressController::CreateMission(record));
-        if (onCreated) onCreated(*mission);
-        return mission;
-    }
-    std::function<void(COfficeCompressMission&)> onCreated;
-};
+using HookedController = pressa::test::HookedController<COfficeCompressController, COfficeCompressMission>;
 
 class OfficeController : public testing::Test {
 protected:
@@ -108,8 +93,8 @@ protected:
         controller.SetVolumeInfo(&volumes);
         // Stored text and a picture kind that is left alone: repacking shrinks it, and no picture
         // conversion runs (the imaging libraries' own threads are beyond the race detector).
-        pressa::test::WriteZip(dir / "report.docx", {{"[Content_Types].xml", "<Types/>", ZipEntrySpec::File, true},
-                                                    {"word/document.xml", std::string(50000, 'w'), ZipEntrySpec::File, true},
+        pressa::test::WriteZip(dir / "report.docx", {{"[Content_Types].xml", "<Types/>", ZipEntryDef::File, true},
+                                                    {"word/document.xml", std::string(50000, 'w'), ZipEntryDef::File, true},
                                                     {"word/media/chart.emf", pressa::test::RandomBytes(3000)}});
     }
     fs::path BesideSource(const std::string& name) const { return dir / "砾森图片压缩软件(联运版)" / name; }

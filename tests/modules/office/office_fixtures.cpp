@@ -6,9 +6,9 @@
 namespace pressa::test {
 
 void MakeOfficePackage(const std::filesystem::path& path, const std::string& typeFolder, const MediaFiles& media,
-                       const std::vector<ZipEntrySpec>& extra) {
+                       const std::vector<ZipEntryDef>& extra) {
     const std::string main = typeFolder == "xl" ? "workbook.xml" : typeFolder == "ppt" ? "presentation.xml" : "document.xml";
-    std::vector<ZipEntrySpec> entries = {
+    std::vector<ZipEntryDef> entries = {
         {"[Content_Types].xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
          "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},

@@ -14,7 +14,7 @@ using MediaFiles = std::vector<std::pair<std::string, std::string>>;  // name in
 
 // typeFolder: "word", "xl" or "ppt". Extra entries are appended as given.
 void MakeOfficePackage(const std::filesystem::path& path, const std::string& typeFolder, const MediaFiles& media,
-                       const std::vector<ZipEntrySpec>& extra = {});
+                       const std::vector<ZipEntryDef>& extra = {});
 
 // Pictures made with libvips: a noisy colour JPEG and a PNG with transparency.
 std::string NoiseJpegBytes(int width, int height, int quality);

@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 using pressa::test::MakeOfficePackage;
 using pressa::test::ReadZip;
 using pressa::test::TempDir;
-using pressa::test::ZipEntrySpec;
+using pressa::test::ZipEntryDef;
 
 namespace {
 
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
+constexpr auto W = pressa::test::WidePath;
 
 struct Report {
     int code;
@@ -237,12 +237,12 @@ TEST(OfficeRun, AnArchiveFailureIsAFailedJob) {
     const std::string zeros(80u << 20, '\0');  // far beyond the packing ratio an extraction accepts
     struct Case {
         const char* label;
-        std::vector<ZipEntrySpec> extra;
+        std::vector<ZipEntryDef> extra;
         bool needsAes;
     };
     const Case cases[] = {
         {"entry outside the folder", {{"word/../../evil.xml", "x"}}, false},
-        {"encrypted entry", {{"word/secret.xml", "hidden", ZipEntrySpec::Encrypted}}, true},
+        {"encrypted entry", {{"word/secret.xml", "hidden", ZipEntryDef::Encrypted}}, true},
         {"high-ratio entry", {{"word/media/huge.bin", zeros}}, false},
     };
     for (const auto& c : cases) {

@@ -20,25 +20,10 @@ using pressa::test::TempDir;
 
 namespace {
 
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
-fs::path P(const std::wstring& w) { return fs::path(WStringToUtf8(w)); }
+constexpr auto P = pressa::test::PathOf;
+using HookedController = pressa::test::HookedController<CPDFCompressController, CPDFCompressMission>;
 
-struct RecordDeleter {
-    void operator()(CDocInfoItem* r) const { r->Release(); }
-};
-using RecordPtr = std::unique_ptr<CDocInfoItem, RecordDeleter>;
-RecordPtr MakeRecord(const fs::path& p) { return RecordPtr(new CDocInfoItem(W(p), false)); }
-
-class HookedController : public CPDFCompressController {
-public:
-    using CPDFCompressController::CPDFCompressController;
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
-        auto* mission = static_cast<CPDFCompressMission*>(CPDFCompressController::CreateMission(record));
-        if (onCreated) onCreated(*mission);
-        return mission;
-    }
-    std::function<void(CPDFCompressMission&)> onCreated;
-};
+pressa::test::RecordPtr MakeRecord(const fs::path& path) { return pressa::test::MakeRecord(path, false); }
 
 class PdfController : public testing::Test {
 protected:

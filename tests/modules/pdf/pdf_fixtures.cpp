@@ -11,27 +11,26 @@
 
 namespace pressa::test {
 
+namespace {
+
+// A picture of size x size noise pixels, drawn `extent` points wide.
+std::string NoisePicture(int size, int extent) {
+    const std::string n = std::to_string(size), e = std::to_string(extent), last = std::to_string(size * 3 - 1);
+    return "  gsave\n  /DeviceRGB setcolorspace\n  72 200 translate " + e + " " + e + " scale\n" +
+           "  /buf " + std::to_string(size * 3) + " string def\n" +
+           "  << /ImageType 1 /Width " + n + " /Height " + n + " /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n" +
+           "     /ImageMatrix [" + n + " 0 0 -" + n + " 0 " + n + "]\n" +
+           "     /DataSource { 0 1 " + last + " { buf exch rand -16 bitshift 255 and put } for buf } >> image\n" +
+           "  grestore\n";
+}
+
+}  // namespace
+
 void MakePdf(const std::filesystem::path& path, int pages, PdfPicture picture) {
-    const std::string noise = R"(
-  gsave
-  /DeviceRGB setcolorspace
-  72 200 translate 400 400 scale
-  << /ImageType 1 /Width 256 /Height 256 /BitsPerComponent 8 /Decode [0 1 0 1 0 1]
-     /ImageMatrix [256 0 0 -256 0 256]
-     /DataSource { 0 1 767 { buf exch rand -16 bitshift 255 and put } for buf } >> image
-  grestore
-)";
-    const std::string highRes = R"(
-  gsave
-  /DeviceRGB setcolorspace
-  72 200 translate 100 100 scale
-  << /ImageType 1 /Width 512 /Height 512 /BitsPerComponent 8 /Decode [0 1 0 1 0 1]
-     /ImageMatrix [512 0 0 -512 0 512]
-     /DataSource { 0 1 1535 { wide exch rand -16 bitshift 255 and put } for wide } >> image
-  grestore
-)";
-    const std::string art = picture == PdfPicture::Noise ? noise : picture == PdfPicture::HighRes ? highRes : "";
-    const std::string ps = "/buf 768 string def\n/wide 1536 string def\n1 1 " + std::to_string(pages) + " {\n  pop\n" + art +
+    const std::string art = picture == PdfPicture::Noise     ? NoisePicture(256, 400)
+                            : picture == PdfPicture::HighRes ? NoisePicture(512, 100)
+                                                             : std::string();
+    const std::string ps = "1 1 " + std::to_string(pages) + " {\n  pop\n" + art +
                            "  /Helvetica findfont 20 scalefont setfont 72 100 moveto (Test page) show\n"
                            "  showpage\n} for\n";
     TempDir work("pressa-pdf-fixture");

@@ -9,6 +9,7 @@
 
 #include "services/text.h"
 #include "tests/modules/pdf/pdf_fixtures.h"
+#include "tests/platform/archive/zip_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +36,7 @@ struct RecordingCompressor {
     }
 };
 
-// Wide form of a path, independent of the locale.
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
+constexpr auto W = pressa::test::WidePath;
 
 bool LooksLikePdf(const fs::path& p) { return pressa::test::read_file(p).rfind("%PDF-", 0) == 0; }
 

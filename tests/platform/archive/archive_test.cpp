@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 using pressa::test::ReadZip;
 using pressa::test::TempDir;
 using pressa::test::WriteZip;
-using pressa::test::ZipEntrySpec;
+using pressa::test::ZipEntryDef;
 
 namespace {
 
-std::wstring W(const fs::path& p) { return p.wstring(); }
+constexpr auto W = pressa::test::WidePath;
 
 // Every file below the folder, by relative path, with its contents.
 std::map<std::string, std::string> TreeOf(const fs::path& root) {
@@ -44,13 +44,13 @@ int CodeOfExtract(const fs::path& zipPath, const fs::path& target, const Extract
     return 0;
 }
 
-const std::vector<ZipEntrySpec> kPackage = {
+const std::vector<ZipEntryDef> kPackage = {
     {"[Content_Types].xml", "<Types/>"},
     {"word/document.xml", std::string(5000, 'w')},
     {"word/media/image1.png", pressa::test::RandomBytes(3000)},
-    {"word/media/", "", ZipEntrySpec::Folder},
+    {"word/media/", "", ZipEntryDef::Folder},
     {"docProps/core.xml", "<core/>"},
-    {"customXml/", "", ZipEntrySpec::Folder},
+    {"customXml/", "", ZipEntryDef::Folder},
 };
 
 }  // namespace
@@ -73,7 +73,7 @@ TEST(ArchiveReader, ListsAndFindsExactNamesAndFolders) {
     auto entries = kPackage;
     entries.push_back({"EncrytionInfo", "x"});
     entries.push_back({"words.txt", "not under word/"});
-    entries.push_back({"secret.bin", "hidden", ZipEntrySpec::Encrypted});
+    entries.push_back({"secret.bin", "hidden", ZipEntryDef::Encrypted});
     WriteZip(dir / "a.zip", entries);
 
     CFileManger reader(L"Pressa");
@@ -110,7 +110,7 @@ TEST(ArchiveReader, ListsAndFindsExactNamesAndFolders) {
 
 TEST(ArchiveDelegate, SizeIsTheTotalUnpackedSize) {
     TempDir dir;
-    WriteZip(dir / "a.zip", {{"a.txt", std::string(100000, 'a')}, {"b/c.txt", "12345"}, {"d/", "", ZipEntrySpec::Folder}});
+    WriteZip(dir / "a.zip", {{"a.txt", std::string(100000, 'a')}, {"b/c.txt", "12345"}, {"d/", "", ZipEntryDef::Folder}});
     Bit7zDelegate delegate(L"Pressa", Bit7ZHandleType::Default);
     EXPECT_EQ(delegate.GetArchiveSize(W(dir / "a.zip"), bit7z::BitFormat::Zip), 100005u);
     dir.write("no.zip", "nothing");
@@ -132,14 +132,14 @@ TEST(ArchiveDelegate, ExtractsEveryEntryWithItsFolders) {
 TEST(ArchiveDelegate, RefusesEntriesThatWouldLandOutsideTheFolder) {
     struct Case {
         const char* label;
-        ZipEntrySpec entry;
+        ZipEntryDef entry;
     };
     const Case cases[] = {
         {"parent", {"../evil.txt", "x"}},
         {"deep parent", {"a/b/../../../evil.txt", "x"}},
         {"absolute", {"/tmp/evil.txt", "x"}},
         {"backslash parent", {"..\\evil.txt", "x"}},
-        {"symbolic link", {"link", "/etc/passwd", ZipEntrySpec::Link}},
+        {"symbolic link", {"link", "/etc/passwd", ZipEntryDef::Link}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -209,7 +209,7 @@ TEST(ArchiveDelegate, AnEntryLongerThanItDeclaresIsCutOff) {
 TEST(ArchiveDelegate, AnEncryptedEntryListsButDoesNotExtract) {
     if (!zip_encryption_method_supported(ZIP_EM_AES_256, 1)) GTEST_SKIP() << "libzip without AES";
     TempDir dir;
-    WriteZip(dir / "a.zip", {{"word/document.xml", "fine"}, {"word/secret.xml", "hidden", ZipEntrySpec::Encrypted}});
+    WriteZip(dir / "a.zip", {{"word/document.xml", "fine"}, {"word/secret.xml", "hidden", ZipEntryDef::Encrypted}});
     Bit7zDelegate delegate(L"Pressa", Bit7ZHandleType::Default);
     EXPECT_EQ(delegate.GetArchiveSize(W(dir / "a.zip"), bit7z::BitFormat::Zip), 10u);
     TempDir out;

@@ -12,6 +12,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/os/codepage.h"
+
 extern char** environ;
 
 namespace pressa::test {
@@ -26,12 +28,12 @@ namespace {
 
 }  // namespace
 
-void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries) {
+void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntryDef>& entries) {
     int error = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za) throw std::runtime_error("zip_open " + path.string());
     for (const auto& e : entries) {
-        if (e.kind == ZipEntrySpec::Folder) {
+        if (e.kind == ZipEntryDef::Folder) {
             if (zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) Fail(za, e.name);
             continue;
         }
@@ -47,10 +49,10 @@ void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>
         }
         const auto i = static_cast<zip_uint64_t>(index);
         if (e.store && zip_set_file_compression(za, i, ZIP_CM_STORE, 0) != 0) Fail(za, e.name);
-        if (e.kind == ZipEntrySpec::Link &&
+        if (e.kind == ZipEntryDef::Link &&
             zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16) != 0)
             Fail(za, e.name);
-        if (e.kind == ZipEntrySpec::Encrypted && zip_file_set_encryption(za, i, ZIP_EM_AES_256, "secret") != 0)
+        if (e.kind == ZipEntryDef::Encrypted && zip_file_set_encryption(za, i, ZIP_EM_AES_256, "secret") != 0)
             Fail(za, e.name);
     }
     if (zip_close(za) != 0) Fail(za, "zip_close " + path.string());
@@ -102,6 +104,18 @@ int RunProgram(const std::vector<std::string>& argv) {
 
 bool ZipfileTestPasses(const std::filesystem::path& path) {
     return RunProgram({"python3", "-m", "zipfile", "-t", path.string()}) == 0;
+}
+
+std::wstring WidePath(const std::filesystem::path& path) {
+    std::wstring out;
+    pressa::os::Utf8ToUtf32(path.string(), out, false);
+    return out;
+}
+
+std::filesystem::path PathOf(const std::wstring& path) {
+    std::string out;
+    pressa::os::Utf32ToUtf8(path, out, false);
+    return out;
 }
 
 std::string RandomBytes(size_t count, uint32_t seed) {

@@ -9,7 +9,7 @@
 
 namespace pressa::test {
 
-struct ZipEntrySpec {
+struct ZipEntryDef {
     enum Kind { File, Folder, Link, Encrypted };
     std::string name;
     std::string data;  // file contents, or a link's target
@@ -18,7 +18,7 @@ struct ZipEntrySpec {
 };
 
 // Writes the entries in order; throws std::runtime_error when libzip refuses.
-void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries);
+void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntryDef>& entries);
 
 struct ZipEntryRead {
     std::string data;
@@ -32,6 +32,10 @@ std::map<std::string, ZipEntryRead> ReadZip(const std::filesystem::path& path);
 int RunProgram(const std::vector<std::string>& argv);
 // python3's zipfile test of the archive: true when every entry reads back with its CRC.
 bool ZipfileTestPasses(const std::filesystem::path& path);
+
+// A path as wide text (UTF-8 decoded, whatever the locale), and back.
+std::wstring WidePath(const std::filesystem::path& path);
+std::filesystem::path PathOf(const std::wstring& path);
 
 // Incompressible bytes (a fixed-seed generator), for entries that must not deflate.
 std::string RandomBytes(size_t count, uint32_t seed = 7);
