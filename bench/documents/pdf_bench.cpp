@@ -75,7 +75,7 @@ bool MakePhotoPdf(const fs::path& work, const std::vector<fs::path>& pictures, i
 struct Document {
     fs::path path;
     std::vector<double> mission, command;
-    uintmax_t missionSize = 0, commandSize = 0;
+    uintmax_t missionSize = 0;  // kept by the mission: a copy of the source when not smaller
 };
 
 }  // namespace
@@ -103,58 +103,63 @@ int main(int argc, char** argv) {
         docs.push_back(Document{pdf, {}, {}});
     }
 
-    // The page's default settings: quick mode, middle level.
-    CDocMissionSettings settings;
-    settings.outputType = 1;
-    settings.outputdir = Utf8ToWString((work / "out").string()) + L"/";
-    const CPDFGsParams params = CPDFCompressMission::ParamsFor(settings);
+    // The page's default (quick mode, middle level) and its strongest quick level.
+    for (int level : {1, 0}) {
+        CDocMissionSettings settings;
+        settings.outputType = 1;
+        settings.outputdir = Utf8ToWString((work / "out").string()) + L"/";
+        settings.level = level;
+        const CPDFGsParams params = CPDFCompressMission::ParamsFor(settings);
+        for (auto& d : docs) d.mission.clear(), d.command.clear();
 
-    for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < docs.size(); ++i) {
-            Document& d = docs[i];
-            auto runMission = [&] {
-                auto* record = new CDocInfoItem(Utf8ToWString(d.path.string()), false);
-                CPDFCompressMission mission(record, settings);
-                d.mission.push_back(bench::Seconds([&] { mission.Run(); }));
-                if (record->runState.load() != 2) std::fprintf(stderr, "mission failed on %s\n", d.path.c_str());
-                const fs::path out(WStringToUtf8(mission.outputPath()));
-                d.missionSize = fs::file_size(out);
-                fs::remove(out);
-                record->Release();
-            };
-            auto runCommand = [&] {
-                const fs::path out = work / "cmd" / d.path.filename();
-                auto args = CPDFGsCompressor::BuildArguments(Utf8ToWString(d.path.string()),
-                                                             Utf8ToWString(out.string()), params.presetType,
-                                                             params.resolution);
-                args[0] = "gs";
-                d.command.push_back(bench::Seconds([&] {
-                    if (!bench::RunCommand(args)) std::fprintf(stderr, "gs failed on %s\n", d.path.c_str());
-                }));
-                d.commandSize = fs::file_size(out);
-                fs::remove(out);
-            };
-            if ((round + int(i)) % 2 == 0) {
-                runMission();
-                runCommand();
-            } else {
-                runCommand();
-                runMission();
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t i = 0; i < docs.size(); ++i) {
+                Document& d = docs[i];
+                auto runMission = [&] {
+                    auto* record = new CDocInfoItem(Utf8ToWString(d.path.string()), false);
+                    CPDFCompressMission mission(record, settings);
+                    d.mission.push_back(bench::Seconds([&] { mission.Run(); }));
+                    if (record->runState.load() != 2) std::fprintf(stderr, "mission failed on %s\n", d.path.c_str());
+                    const fs::path out(WStringToUtf8(mission.outputPath()));
+                    d.missionSize = fs::file_size(out);
+                    fs::remove(out);
+                    record->Release();
+                };
+                auto runCommand = [&] {
+                    const fs::path out = work / "cmd" / d.path.filename();
+                    auto args = CPDFGsCompressor::BuildArguments(Utf8ToWString(d.path.string()),
+                                                                 Utf8ToWString(out.string()), params.presetType,
+                                                                 params.resolution);
+                    args[0] = "gs";
+                    d.command.push_back(bench::Seconds([&] {
+                        if (!bench::RunCommand(args)) std::fprintf(stderr, "gs failed on %s\n", d.path.c_str());
+                    }));
+                    fs::remove(out);
+                };
+                if ((round + int(i)) % 2 == 0) {
+                    runMission();
+                    runCommand();
+                } else {
+                    runCommand();
+                    runMission();
+                }
             }
         }
-    }
 
-    std::printf("%-36s %10s %10s %10s %8s %8s\n", "document", "source KB", "mission s", "gs s", "ratio", "out KB");
-    double missionTotal = 0, commandTotal = 0;
-    for (const auto& d : docs) {
-        const double m = bench::Median(d.mission), c = bench::Median(d.command);
-        missionTotal += m;
-        commandTotal += c;
-        std::printf("%-36s %10ju %10.3f %10.3f %8.3f %8ju\n", d.path.filename().c_str(), fs::file_size(d.path) / 1024,
-                    m, c, m / c, d.missionSize / 1024);
+        std::printf("\nquick level %d: %s, colour images at %d dpi\n", level, params.presetType == 1 ? "/screen" : "/default",
+                    params.resolution);
+        std::printf("%-30s %10s %10s %10s %8s %8s\n", "document", "source KB", "mission s", "gs s", "ratio", "out KB");
+        double missionTotal = 0, commandTotal = 0;
+        for (const auto& d : docs) {
+            const double m = bench::Median(d.mission), c = bench::Median(d.command);
+            missionTotal += m;
+            commandTotal += c;
+            std::printf("%-30s %10ju %10.3f %10.3f %8.3f %8ju\n", d.path.filename().c_str(),
+                        fs::file_size(d.path) / 1024, m, c, m / c, d.missionSize / 1024);
+        }
+        std::printf("total: mission %.3f s, gs %.3f s, ratio %.3f (goal <= 1.05), %d rounds\n", missionTotal,
+                    commandTotal, missionTotal / commandTotal, rounds);
     }
-    std::printf("total: mission %.3f s, gs %.3f s, ratio %.3f (goal <= 1.05), %d rounds\n", missionTotal,
-                commandTotal, missionTotal / commandTotal, rounds);
     fs::remove_all(work);
     return 0;
 }
