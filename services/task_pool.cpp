@@ -65,8 +65,9 @@ void CTaskPool::AddTask(std::wstring name, std::shared_ptr<ITask> task) {
     if (!task) return;
     {
         std::lock_guard lock(taskListLock_);
-        if (tasks_.Contains(name)) return;
-        tasks_.Add(name, std::move(task));
+        if (taskIndex_.count(name)) return;
+        taskOrder_.push_back(TaskEntry{name, std::move(task)});
+        taskIndex_.emplace(std::move(name), std::prev(taskOrder_.end()));
     }
     // The task is in the list before the decision: a worker that leaves after this point
     // has looked at the list under the counter lock and would have seen it.
@@ -138,7 +139,7 @@ void CTaskPool::ReapFinishedWorkers() {
 void CTaskPool::WorkerLoop(WorkerRecord* self) {
     self->tid.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_relaxed);
     for (;;) {
-        std::shared_ptr<ITask> task;
+        TaskEntry task;
         bool idle = false;
         {
             std::lock_guard lock(counterLock_);
@@ -146,12 +147,12 @@ void CTaskPool::WorkerLoop(WorkerRecord* self) {
             // and leave only when there is none, both under this lock, so AddTask either sees
             // this worker gone or this worker sees the new task.
             if (workers_ <= limit_) task = FindTaskWithState(StartPending);
-            if (!task) {
+            if (!task.task) {
                 --workers_;
                 idle = workers_ < 1;
             }
         }
-        if (!task) {
+        if (!task.task) {
             if (idle) {
                 workersEnded_.notify_all();
                 PostToOwner(WM_TASKPOOL_IDLE);
@@ -165,25 +166,23 @@ void CTaskPool::WorkerLoop(WorkerRecord* self) {
     self->finished = true;
 }
 
-std::shared_ptr<ITask> CTaskPool::FindTaskWithState(uint32_t bits) const {
+CTaskPool::TaskEntry CTaskPool::FindTaskWithState(uint32_t bits) const {
     std::lock_guard lock(taskListLock_);
-    for (const auto& task : tasks_.Values())
-        if (task->HasState(bits)) return task;
-    return nullptr;
+    for (const auto& entry : taskOrder_)
+        if (entry.task->HasState(bits)) return entry;
+    return {};
 }
 
-void CTaskPool::RemoveTask(const std::shared_ptr<ITask>& task) {
+void CTaskPool::RemoveTask(const std::wstring& name, const std::shared_ptr<ITask>& task) {
     std::lock_guard lock(taskListLock_);
-    const auto& values = tasks_.Values();
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] == task) {
-            tasks_.EraseAt(i);
-            return;
-        }
-    }
+    auto it = taskIndex_.find(name);
+    if (it == taskIndex_.end() || it->second->task != task) return;
+    taskOrder_.erase(it->second);
+    taskIndex_.erase(it);
 }
 
-void CTaskPool::RunTask(const std::shared_ptr<ITask>& task) {
+void CTaskPool::RunTask(const TaskEntry& entry) {
+    const auto& task = entry.task;
     {
         std::lock_guard lock(task->lock_);
         if (!task->HasState(StartPending)) return;  // claimed by another worker or cancelled
@@ -195,10 +194,11 @@ void CTaskPool::RunTask(const std::shared_ptr<ITask>& task) {
         std::lock_guard lock(task->lock_);
         task->AddState(kFinished);
     }
-    RemoveTask(task);
+    RemoveTask(entry.name, task);
 }
 
-bool CTaskPool::RequestCancel(const std::shared_ptr<ITask>& task) {
+bool CTaskPool::RequestCancel(const TaskEntry& entry) {
+    const auto& task = entry.task;
     std::lock_guard lock(task->lock_);
     uint32_t state = task->GetState();
     // A task whose run has ended is leaving the list: nothing is left to cancel.
@@ -211,7 +211,7 @@ bool CTaskPool::RequestCancel(const std::shared_ptr<ITask>& task) {
     }
     task->RemoveState(StartPending);
     task->AddState(CancelPending);
-    RemoveTask(task);
+    RemoveTask(entry.name, task);
     return false;
 }
 
@@ -229,35 +229,36 @@ void CTaskPool::ApplyCancel(const std::shared_ptr<ITask>& task) {
 }
 
 bool CTaskPool::CancelTask(std::wstring name) {
-    std::shared_ptr<ITask> task;
+    TaskEntry entry;
     {
         std::lock_guard lock(taskListLock_);
-        uint64_t i = tasks_.IndexOf(name);
-        if (i == tasks_.npos) return false;
-        task = tasks_.At(static_cast<size_t>(i));
+        auto it = taskIndex_.find(name);
+        if (it == taskIndex_.end()) return false;
+        entry = *it->second;
     }
-    RequestCancel(task);
-    ApplyCancel(task);
+    RequestCancel(entry);
+    ApplyCancel(entry.task);
     return true;
 }
 
 bool CTaskPool::CancelAll(bool join) {
     // Work on a snapshot: walking the live list by position skips tasks whenever a running
     // task finishes and leaves the list in between.
-    std::vector<std::shared_ptr<ITask>> snapshot;
+    std::vector<TaskEntry> snapshot;
     {
         std::lock_guard lock(taskListLock_);
-        snapshot = tasks_.Values();
+        snapshot.assign(taskOrder_.begin(), taskOrder_.end());
     }
     // Every request first, then the Cancel calls: a running task told to stop frees its
     // worker, which must not find a queued task of the snapshot still startable.
-    for (const auto& task : snapshot) RequestCancel(task);
-    for (const auto& task : snapshot) ApplyCancel(task);
+    for (const auto& entry : snapshot) RequestCancel(entry);
+    for (const auto& entry : snapshot) ApplyCancel(entry.task);
     if (!join) return true;
     WaitForWorkersToEnd();
     JoinWorkers();
     std::lock_guard lock(taskListLock_);
-    tasks_.Clear();
+    taskIndex_.clear();
+    taskOrder_.clear();
     return true;
 }
 
@@ -302,27 +303,33 @@ bool CTaskPool::IsBusy(bool) const {
 
 std::vector<std::wstring> CTaskPool::GetTaskNames() const {
     std::lock_guard lock(taskListLock_);
-    return tasks_.Keys();
+    std::vector<std::wstring> names;
+    names.reserve(taskIndex_.size());
+    for (const auto& kv : taskIndex_) names.push_back(kv.first);
+    return names;
 }
 
 bool CTaskPool::HasTask(std::wstring name) const {
     std::lock_guard lock(taskListLock_);
-    return tasks_.Contains(name);
+    return taskIndex_.count(name) != 0;
 }
 
 size_t CTaskPool::GetTaskCount() const {
     std::lock_guard lock(taskListLock_);
-    return tasks_.Count();
+    return taskOrder_.size();
 }
 
 std::shared_ptr<ITask> CTaskPool::GetTaskAt(size_t index) const {
     std::lock_guard lock(taskListLock_);
-    return index < tasks_.Count() ? tasks_.At(index) : nullptr;
+    if (index >= taskOrder_.size()) return nullptr;
+    return std::next(taskOrder_.begin(), static_cast<std::ptrdiff_t>(index))->task;
 }
 
 std::shared_ptr<ITask> CTaskPool::GetTask(const std::wstring& name) const {
     std::lock_guard lock(taskListLock_);
-    return tasks_.Get(name);
+    auto it = taskIndex_.find(name);
+    if (it == taskIndex_.end()) throw KvVector<std::wstring, std::shared_ptr<ITask>>::kMissingKeyText;
+    return it->second->task;
 }
 
 void CTaskPool::PostToOwner(UINT message) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,11 +122,17 @@ private:
     void JoinWorkers();
     void WaitForWorkersToEnd();
 
-    std::shared_ptr<ITask> FindTaskWithState(uint32_t bits) const;
-    void RemoveTask(const std::shared_ptr<ITask>& task);
-    bool RequestCancel(const std::shared_ptr<ITask>& task);
+    struct TaskEntry {
+        std::wstring name;
+        std::shared_ptr<ITask> task;
+    };
+
+    TaskEntry FindTaskWithState(uint32_t bits) const;
+    // Removes the entry of that name when it holds that very task.
+    void RemoveTask(const std::wstring& name, const std::shared_ptr<ITask>& task);
+    bool RequestCancel(const TaskEntry& entry);
     void ApplyCancel(const std::shared_ptr<ITask>& task);
-    void RunTask(const std::shared_ptr<ITask>& task);
+    void RunTask(const TaskEntry& entry);
     void PostToOwner(UINT message);
 
     // Set by the pool when a task's Run has returned.
@@ -142,9 +149,12 @@ private:
     int workers_ = 0;
     int limit_ = 1;
 
-    // Task list. A task's own lock is taken before this one.
+    // Task list: the tasks in the order added, and the index by name (a keyed vector whose
+    // removals cost no renumbering, so a burst of thousands of tasks stays linear). A task's
+    // own lock is taken before this one.
     mutable std::mutex taskListLock_;
-    KvVector<std::wstring, std::shared_ptr<ITask>> tasks_;
+    std::list<TaskEntry> taskOrder_;
+    std::map<std::wstring, std::list<TaskEntry>::iterator> taskIndex_;
 
     mutable std::mutex ownerLock_;
     HWND owner_ = nullptr;

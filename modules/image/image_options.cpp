@@ -4,7 +4,7 @@
 
 namespace {
 
-struct RowSpec {
+struct RowDef {
     int32_t id;
     const wchar_t* ext;
     bool readable;
@@ -13,7 +13,7 @@ struct RowSpec {
 
 constexpr bool R = true, W = true, N = false;
 
-constexpr RowSpec kRows[] = {
+constexpr RowDef kRows[] = {
     {0, L"aai", R, W},    {1, L"art", R, W},    {2, L"arw", R, N},    {3, L"avs", R, N},
     {5, L"bpg", R, N},    {6, L"bmp", R, W},    {7, L"brf", N, W},    {8, L"cals", R, N},
     {9, L"cin", R, W},    {10, L"crw", R, N},   {11, L"cr2", R, N},   {13, L"cur", R, N},
@@ -65,13 +65,13 @@ const std::vector<ImageFormatRow>& CiImageOptions::GetFormats() {
     // Built once even when the loader thread and the interface thread ask at the same time.
     std::call_once(formatsOnce_, [this] {
         if (!formats.empty()) return;
-        for (const auto& spec : kRows) {
+        for (const auto& def : kRows) {
             ImageFormatRow row;
-            row.id = spec.id;
-            row.ext = spec.ext;
-            row.extUpper = UpperAscii(spec.ext);
-            row.readable = spec.readable ? 1 : 0;
-            row.writable = spec.writable ? 1 : 0;
+            row.id = def.id;
+            row.ext = def.ext;
+            row.extUpper = UpperAscii(def.ext);
+            row.readable = def.readable ? 1 : 0;
+            row.writable = def.writable ? 1 : 0;
             formats.push_back(row);
         }
     });

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct StageSpec {
+struct StageDef {
     int32_t id;
     const char* prefix;
     int32_t base;
@@ -17,7 +17,7 @@ struct StageSpec {
 };
 
 // Registration order and the share of the file's progress each stage covers.
-constexpr StageSpec kStages[] = {
+constexpr StageDef kStages[] = {
     {kImgStageLoad, "Load/", 0, 20},     {kImgStageResize, "Resiz", 20, 20}, {kImgStageDither, "Dithe", 40, 25},
     {kImgStageDither2, "Dithe", 65, 20}, {kImgStageSave, "Save/", 85, 15},
 };

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modules/image/file_list.h"
 #include "modules/image/img_convert_param.h"
@@ -44,6 +45,37 @@ public:
     bool IsReadable(const std::wstring& path) const;
     // "*.ext;" for every readable extension in key order, lower-cased (the pickers' filter).
     std::wstring GetAllSupportPattern() const;
+
+    // The multi-select file and folder pickers; each appends the chosen paths to the list and
+    // answers whether the list holds a path afterwards. Picker is the interface's file
+    // picker (CDlgFileSel): options, displayNameForm, AddFileType, DoModal, results.
+    template <class Picker>
+    bool OpenFilesDialog(HWND owner, std::vector<std::wstring>& paths) const {
+        Picker picker;
+        picker.options = kFilePickerOptions;
+        picker.displayNameForm = kSigdnFileSysPath;
+        picker.AddFileType(L"All Support", GetAllSupportPattern());
+        picker.AddFileType(L"JPG", L"*.jpg;*.jpeg");
+        picker.AddFileType(L"PNG", L"*.png;*.png8;*.png24;*.png32;*.png48;*.png64");
+        picker.DoModal(owner);
+        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
+        return !paths.empty();
+    }
+    template <class Picker>
+    bool OpenFolderDialog(HWND owner, std::vector<std::wstring>& paths) const {
+        Picker picker;
+        picker.options = kFolderPickerOptions;
+        picker.displayNameForm = kSigdnFileSysPath;
+        picker.DoModal(owner);
+        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
+        return !paths.empty();
+    }
+
+    // FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST, and
+    // with FOS_PICKFOLDERS for folders; SIGDN_FILESYSPATH.
+    static constexpr uint32_t kFilePickerOptions = 0x1248;
+    static constexpr uint32_t kFolderPickerOptions = 0x1268;
+    static constexpr uint32_t kSigdnFileSysPath = 0x80058000;
 
     CiFileList* fileList = nullptr;
     ImgConvertParam param;

@@ -106,6 +106,10 @@ public:
         info_.failed = false;
         SetImage(img);
         Report(kImgStageLoad, "Load/Image", 100, 100);
+        if (Cancelled()) {
+            image_.reset();
+            return Fail(kCancelledText);
+        }
         return true;
     }
 
@@ -135,7 +139,7 @@ public:
         if (fd < 0) return Fail("cannot create the output file: " + std::string(strerror(errno)));
         bool ok;
         if (haveEncoded_) {
-            ok = WriteBytes(fd, encoded_, error);
+            ok = WriteAll(fd, encoded_, error);
         } else {
             EvalWatch watch(this, ready, kImgStageSave, "Save/Image");
             ok = EncodeToFd(ready, format_, opt, fd, error);
@@ -144,11 +148,13 @@ public:
             ok = false;
             error = "cannot write the output file: " + std::string(strerror(errno));
         }
-        if (!ok) {
+        if (ok) Report(kImgStageSave, "Save/Image", 100, 100);
+        // A small picture may be written before the first report reaches the monitors; a
+        // cancel that comes with it still leaves no file.
+        if (!ok || Cancelled()) {
             unlink(path);
             return Fail(Cancelled() ? kCancelledText : error);
         }
-        Report(kImgStageSave, "Save/Image", 100, 100);
         return true;
     }
 
@@ -231,20 +237,6 @@ private:
         opt.quality = quality_;
         opt.palette = PngUsesPalette(format_, quality_);
         return opt;
-    }
-
-    static bool WriteBytes(int fd, const std::string& bytes, std::string& error) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = "cannot write the output file: " + std::string(strerror(errno));
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return true;
     }
 
     static bool ResizeTo(const VImg& in, uint32_t width, uint32_t height, VImg& out, std::string& error) {
@@ -344,21 +336,19 @@ private:
         if (size < 0) return Fail(Cancelled() ? kCancelledText : error);
         smallest = size;
         if (size <= target_) return Accept(bytes, src);
-        // Then lower quality (a PNG also turns into a palette picture).
-        const bool steer = format_.QualitySteersSize(true);
+        // Then lower quality (a PNG turns into a palette picture for it).
+        const bool steer = format_.TradesQualityForSize();
         const bool searchPalette = format_.kind == OutKind::Png;
-        if (steer && !(format_.kind == OutKind::Png && format_.pngVariant != 0 && format_.pngVariant != 8)) {
+        if (steer) {
             std::string best;
             int64_t atMin = 0;
-            if (SearchQuality(src, quality_, searchPalette || palette, kImgStageDither, atMin, best, error))
+            if (SearchQuality(src, quality_, searchPalette, kImgStageDither, atMin, best, error))
                 return Accept(best, src);
             if (!error.empty()) return Fail(error);
             smallest = std::min(smallest, atMin);
         }
         Report(kImgStageDither, "Dither/Image", 100, 100);
         // Then smaller pictures.
-        const bool steerSmall = steer && !(format_.kind == OutKind::Png && format_.pngVariant != 0 &&
-                                           format_.pngVariant != 8);
         double scale = 1.0;
         for (int round = 1; round <= 16; ++round) {
             if (Cancelled()) return Fail(kCancelledText);
@@ -371,11 +361,10 @@ private:
             if (!ResizeTo(src, w, h, small, error)) return Fail(error);
             VImg smallMem(vips_image_copy_memory(small.get()));
             if (!smallMem) return FailVips("cannot resize the picture");
-            if (steerSmall) {
+            if (steer) {
                 std::string best;
                 int64_t atMin = 0;
-                if (SearchQuality(smallMem, quality_, searchPalette || palette, kImgStageDither2, atMin, best,
-                                  error))
+                if (SearchQuality(smallMem, quality_, searchPalette, kImgStageDither2, atMin, best, error))
                     return Accept(best, smallMem);
                 if (!error.empty()) return Fail(error);
                 smallest = atMin;

@@ -3,7 +3,7 @@
 // it, resizes it, sets the output format and quality (optionally towards a target file
 // size) and writes it, reporting progress per stage to monitors supplied by the caller.
 // Paths and texts are UTF-8. Built on libvips, with ImageMagick for the long tail of
-// formats and libraw for camera RAW files.
+// formats, libraw for camera RAW files and libemf2svg for Windows metafiles.
 #include <cstdint>
 #include <string>
 

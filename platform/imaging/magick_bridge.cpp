@@ -1,5 +1,6 @@
 #include "platform/imaging/magick_bridge.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -195,15 +196,33 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
                 std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }
-    std::string data;
-    if (!ReadWholeFile(path, data, error)) return false;
     ImageInfoGuard ii;
     SetCoder(ii.info, coder);
     SetImageInfoProgressMonitor(ii.info, OnMagickProgress, const_cast<ProgressFn*>(&progress));
     ExceptionGuard g;
-    Image* image = BlobToImage(ii.info, data.data(), data.size(), g.ex);
-    data.clear();
-    data.shrink_to_fit();
+    Image* image = nullptr;
+    if (coder == "MPC") {
+        // A persistent cache keeps its pixels in the ".cache" file beside it, which only a
+        // read by name finds. The name is absolute and carries the coder, so nothing in it
+        // is taken for a coder or a read mode.
+        char* absolute = realpath(path.c_str(), nullptr);
+        if (!absolute) {
+            error = "cannot open the file";
+            return false;
+        }
+        std::snprintf(ii.info->filename, sizeof(ii.info->filename), "MPC:%s", absolute);
+        const bool fits = std::strlen(absolute) + 4 < sizeof(ii.info->filename);
+        free(absolute);
+        if (!fits) {
+            error = "path too long for the decoder";
+            return false;
+        }
+        image = ReadImage(ii.info, g.ex);
+    } else {
+        std::string data;
+        if (!ReadWholeFile(path, data, error)) return false;
+        image = BlobToImage(ii.info, data.data(), data.size(), g.ex);
+    }
     if (!image) {
         error = ExceptionText(g.ex, "cannot decode the picture");
         return false;

@@ -11,6 +11,8 @@
 namespace pressa::imaging {
 namespace {
 
+constexpr uint64_t kOptimizeCodingPixels = 4'000'000;
+
 // Names the image format table marks writable.
 const std::set<std::string>& WritableNames() {
     static const std::set<std::string> names = {
@@ -183,8 +185,12 @@ struct FdTarget {
 
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
     switch (f.kind) {
-        case OutKind::Jpeg:
-            return vips_jpegsave_target(img.get(), target, "Q", opt.quality, "optimize_coding", TRUE, nullptr);
+        case OutKind::Jpeg: {
+            // Optimised Huffman tables save a few per cent but make libjpeg hold every
+            // coefficient of the picture and encode twice: worth it for small pictures only.
+            const bool optimize = uint64_t(img.width()) * uint64_t(img.height()) <= kOptimizeCodingPixels;
+            return vips_jpegsave_target(img.get(), target, "Q", opt.quality, "optimize_coding", optimize, nullptr);
+        }
         case OutKind::Png:
             if (opt.palette)
                 return vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", opt.quality,
@@ -202,6 +208,8 @@ int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, Vips
     return -1;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, const std::string& bytes, std::string& error) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -215,8 +223,6 @@ bool WriteAll(int fd, const std::string& bytes, std::string& error) {
     }
     return true;
 }
-
-}  // namespace
 
 bool ParseOutFormat(const std::string& name, OutFormat& out, std::string& error) {
     std::string up = Upper(name);
@@ -237,6 +243,11 @@ bool ParseOutFormat(const std::string& name, OutFormat& out, std::string& error)
     } else if (up == "TIF" || up == "TIFF" || up == "PTIF") {
         f.kind = OutKind::Tiff;
         f.pyramid = up == "PTIF";
+    } else if (up == "MPC") {
+        // A persistent cache is a header plus a second file holding the pixels: it cannot
+        // be written as the one file asked for.
+        error = "the format MPC keeps its pixels in a second file and cannot be written as one file";
+        return false;
     } else {
         f.kind = OutKind::Magick;
         f.coder = up;

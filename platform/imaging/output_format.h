@@ -15,9 +15,11 @@ struct OutFormat {
     int pngVariant = 0; // PNG: 0 (as the source), 8, 24, 32, 48, 64
     bool pyramid = false;
     std::string coder;  // ImageMagick coder for OutKind::Magick
-    // Lossy encoders where the quality steers the size (quality search for a target).
-    bool QualitySteersSize(bool palette) const {
-        return kind == OutKind::Jpeg || kind == OutKind::Webp || (kind == OutKind::Png && palette);
+    // Whether a lower quality gives a smaller file: the lossy encoders, and PNG and PNG8,
+    // which turn into palette pictures (the other PNG variants fix their pixel layout).
+    bool TradesQualityForSize() const {
+        return kind == OutKind::Jpeg || kind == OutKind::Webp ||
+               (kind == OutKind::Png && (pngVariant == 0 || pngVariant == 8));
     }
 };
 
@@ -41,5 +43,8 @@ bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& 
 bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& opt, std::string& bytes,
                     std::string& error);
 bool EncodeToFd(const VImg& img, const OutFormat& f, const EncodeOptions& opt, int fd, std::string& error);
+
+// Writes all bytes to the descriptor.
+bool WriteAll(int fd, const std::string& bytes, std::string& error);
 
 }  // namespace pressa::imaging

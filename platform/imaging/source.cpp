@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <emf2svg.h>
+
 #include "platform/imaging/img_convert.h"
 #include "platform/imaging/raw_loader.h"
 
@@ -25,9 +27,9 @@ const std::map<std::string, std::string>& VipsLoaders() {
 }
 
 constexpr size_t kHeadBytes = 4096;
-constexpr uint64_t kMaxSvgBytes = 64ULL << 20;
+constexpr uint64_t kMaxVectorBytes = 64ULL << 20;  // SVG and EMF documents
 
-enum class Kind { Vips, Magick, Raw };
+enum class Kind { Vips, Magick, Raw, Emf };
 
 struct Probe {
     Kind kind = Kind::Vips;
@@ -83,6 +85,13 @@ bool ProbeFile(const std::string& path, Probe& probe, std::string& error) {
             return true;
         }
     }
+    // Windows enhanced metafiles: a header record (type 1) with the " EMF" signature.
+    if (head.size() >= 44 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0 &&
+        std::memcmp(bytes + 40, " EMF", 4) == 0) {
+        probe.kind = Kind::Emf;
+        probe.format = "EMF";
+        return true;
+    }
     if (const char* cls = vips_foreign_find_load(path.c_str())) {
         const char* nick = vips_nickname_find(g_type_from_name(cls));
         auto it = VipsLoaders().find(nick ? nick : "");
@@ -106,32 +115,63 @@ bool ProbeFile(const std::string& path, Probe& probe, std::string& error) {
     return false;
 }
 
-int FreeBlob(void*, void* data) {
-    g_free(data);
-    return 0;
+// Renders an SVG document held in memory; takes the bytes (g_malloc'd) over. From memory,
+// the document cannot pull in other files beside it.
+bool OpenSvgBytes(gchar* data, gsize len, VImg& out, std::string& error) {
+    VImg img;
+    int rc = vips_svgload_buffer(data, len, img.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (rc != 0 || !img) {
+        g_free(data);
+        error = TakeVipsError("cannot read the picture");
+        return false;
+    }
+    // The bytes stay with the picture until it is gone.
+    g_object_set_data_full(G_OBJECT(img.get()), "pressa-svg-bytes", data, g_free);
+    out = std::move(img);
+    return true;
+}
+
+bool ReadSmallFile(const std::string& path, uint64_t size, gchar*& data, gsize& len, std::string& error) {
+    if (size > kMaxVectorBytes) {
+        error = "file too large to decode";
+        return false;
+    }
+    if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) {
+        error = "cannot read the file";
+        return false;
+    }
+    return true;
 }
 
 bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::string& error) {
-    VImg img;
-    int rc;
-    if (probe.loader == "svgload") {
-        // From memory, so that the document cannot pull in other files beside it.
-        if (probe.fileSize > kMaxSvgBytes) { error = "file too large to decode"; return false; }
-        gchar* data = nullptr;
-        gsize len = 0;
-        if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) {
-            error = "cannot read the file";
+    gchar* data = nullptr;
+    gsize len = 0;
+    if (probe.kind == Kind::Emf) {
+        if (!ReadSmallFile(path, probe.fileSize, data, len, error)) return false;
+        generatorOptions options{};
+        options.nameSpace = const_cast<char*>("svg");
+        options.svgDelimiter = true;
+        options.emfplus = true;
+        char* svg = nullptr;
+        size_t svgLen = 0;
+        const int ok = emf2svg(data, len, &svg, &svgLen, &options);
+        g_free(data);
+        if (ok != 1 || !svg || svgLen == 0) {
+            free(svg);
+            error = "cannot read the metafile";
             return false;
         }
-        VipsBlob* blob = vips_blob_new(FreeBlob, data, len);
-        VipsSource* source = vips_source_new_from_blob(blob);
-        vips_area_unref(VIPS_AREA(blob));
-        rc = vips_svgload_source(source, img.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-        g_object_unref(source);
-    } else {
-        rc = vips_call(probe.loader.c_str(), path.c_str(), img.out(), "access", VIPS_ACCESS_SEQUENTIAL,
-                       "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+        data = static_cast<gchar*>(g_memdup2(svg, svgLen));
+        free(svg);
+        return OpenSvgBytes(data, svgLen, out, error);
     }
+    if (probe.loader == "svgload") {
+        if (!ReadSmallFile(path, probe.fileSize, data, len, error)) return false;
+        return OpenSvgBytes(data, len, out, error);
+    }
+    VImg img;
+    int rc = vips_call(probe.loader.c_str(), path.c_str(), img.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                       VIPS_FAIL_ON_TRUNCATED, nullptr);
     if (rc != 0 || !img) {
         error = TakeVipsError("cannot read the picture");
         return false;
@@ -155,7 +195,8 @@ bool PingSource(const std::string& path, ImgInfo& info, std::string& error) {
     switch (probe.kind) {
         case Kind::Raw: return RawPing(path, info, error) && ((info.format = "RAW"), true);
         case Kind::Magick: return MagickPing(path, probe.loader, info, error);
-        case Kind::Vips: break;
+        case Kind::Vips:
+        case Kind::Emf: break;
     }
     VImg img;
     if (!OpenVips(path, probe, img, error)) return false;
@@ -180,6 +221,7 @@ bool LoadSource(const std::string& path, VImg& out, std::string& format, const P
             if (!MagickLoad(path, probe.loader, img, progress, error)) return false;
             break;
         case Kind::Vips:
+        case Kind::Emf:
             if (!OpenVips(path, probe, img, error)) return false;
             break;
     }

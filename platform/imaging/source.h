@@ -1,6 +1,7 @@
 #pragma once
 // Opening a picture file: the decoder is chosen by content (camera RAW through libraw,
-// libvips' own decoders, then ImageMagick), never by a coder prefix in the name.
+// Windows metafiles rendered through SVG, libvips' own decoders, then ImageMagick), never by
+// a coder prefix in the name.
 #include <string>
 
 #include "platform/imaging/magick_bridge.h"

@@ -134,6 +134,14 @@ protected:
 
 std::wstring Name(int i) { return L"task" + std::to_wstring(i); }
 
+// Workers come and go with the work, and ThreadSanitizer makes every thread start costly:
+// the bursts are smaller there (the full 10,000 run in the other builds).
+#if defined(__SANITIZE_THREAD__)
+constexpr int kBurst = 2000;
+#else
+constexpr int kBurst = 10000;
+#endif
+
 void StressBurst(int limit, int adders);
 
 TEST_F(TaskPoolTest, LimitOneRunsTasksOneAfterAnotherInTheOrderAdded) {
@@ -358,7 +366,7 @@ TEST_F(TaskPoolTest, StressEveryTaskRunsOrIsCancelledBeforeIdle) {
 }
 
 void StressBurst(int limit, int kAdders) {
-    const int kTotal = 10000, kPerAdder = kTotal / kAdders;
+    const int kTotal = kBurst, kPerAdder = kTotal / kAdders;
     struct Counters {
         std::atomic<int> ran{0}, cancelled{0}, settled{0};
     };
@@ -449,7 +457,7 @@ TEST_F(TaskPoolTest, ATaskAddedWhileTheLastWorkerLeavesStillRuns) {
     std::condition_variable cv;
     int done = 0;
     CTaskPool pool;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kBurst; ++i) {
         auto t = std::make_shared<Step>();
         t->m = &m;
         t->cv = &cv;
@@ -486,39 +494,51 @@ TEST_F(TaskPoolTest, LoweringTheLimitShedsWorkers) {
 }
 
 // The loop thread cancels and joins while a task is blocked sending a message to a window of
-// that same thread: the wait must serve the message instead of deadlocking.
+// that same thread: the wait must serve the message instead of deadlocking. Once from plain
+// code on that thread, once from a window procedure while the loop dispatches.
 TEST_F(TaskPoolTest, CancelAllWithJoinOnTheLoopThreadServesATaskBlockedInSendMessage) {
     constexpr UINT kAsk = WM_USER + 77;
-    int served = 0;
-    HWND w = pressa::kit::CreateMessageWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == kAsk) ++served;
-        return 42;
-    });
+    constexpr UINT kCancelNow = WM_USER + 78;
     struct Sender : ITask {
-        HWND target;
-        UINT msg;
+        HWND target = nullptr;
         Gate aboutToSend;
         LRESULT answer = 0;
         bool Run() override {
             aboutToSend.Open();
-            answer = SendMessage(target, msg, 0, 0);
+            answer = SendMessage(target, kAsk, 0, 0);
             return true;
         }
         bool Cancel() override { return true; }
     };
-    auto task = std::make_shared<Sender>();
-    task->target = w;
-    task->msg = kAsk;
-    {
-        CTaskPool pool;
-        pool.AddTask(L"sender", task);
+    for (bool fromHandler : {false, true}) {
+        SCOPED_TRACE(fromHandler);
+        int served = 0;
+        bool cancelled = false;
+        auto pool = std::make_unique<CTaskPool>();
+        HWND w = pressa::kit::CreateMessageWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == kAsk) ++served;
+            if (msg == kCancelNow) {
+                EXPECT_TRUE(pool->CancelAll(true));
+                cancelled = true;
+            }
+            return 42;
+        });
+        auto task = std::make_shared<Sender>();
+        task->target = w;
+        pool->AddTask(L"sender", task);
         task->aboutToSend.Wait();
-        EXPECT_TRUE(pool.CancelAll(true));
-        EXPECT_FALSE(pool.IsBusy(true));
-    }  // the destructor joins again: nothing left
-    EXPECT_EQ(served, 1);
-    EXPECT_EQ(task->answer, 42);
-    DestroyWindow(w);
+        if (fromHandler) {
+            PostMessage(w, kCancelNow, 0, 0);
+            ASSERT_TRUE(MessageLoop::RunUntil([&] { return cancelled; }));
+        } else {
+            EXPECT_TRUE(pool->CancelAll(true));
+        }
+        EXPECT_FALSE(pool->IsBusy(true));
+        pool.reset();  // the destructor joins again: nothing left
+        EXPECT_EQ(served, 1);
+        EXPECT_EQ(task->answer, 42);
+        DestroyWindow(w);
+    }
 }
 
 TEST_F(TaskPoolTest, StartTaskMarksOnlyIdleTasksStartable) {

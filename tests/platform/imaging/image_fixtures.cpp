@@ -3,9 +3,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <cstring>
+#include <vector>
+
+#include <magick/MagickCore.h>
 #include <vips/vips.h>
 
 #include "platform/imaging/img_convert.h"
+#include "tests/support/temp_dir.h"
 
 namespace pressa::test {
 namespace {
@@ -57,17 +62,161 @@ void ConvertWithLayer(const std::filesystem::path& from, const std::filesystem::
     if (!ok) throw std::runtime_error("layer conversion failed: " + err);
 }
 
+// A camera RAW file libraw accepts: an uncompressed linear (already demosaiced) DNG.
+std::string LinearDng(int w, int h) {
+    std::string extra, out;
+    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xff); s += char((v >> 8) & 0xff); };
+    auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xffff); u16(s, v >> 16); };
+    struct Entry { uint16_t tag, type; uint32_t count; std::string value; };  // value: 4 bytes or data
+    const std::string model = std::string("Pressa Test") + '\0', make = std::string("Pressa") + '\0';
+    std::string bits, matrix, version = {1, 4, 0, 0};
+    for (int i = 0; i < 3; ++i) u16(bits, 16);
+    for (int i = 0; i < 9; ++i) { u32(matrix, i % 4 == 0 ? 1 : 0); u32(matrix, 1); }
+    std::string pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) { u16(pixels, (x * 1000) % 65535); u16(pixels, (y * 1300) % 65535); u16(pixels, 30000); }
+    auto num = [&](uint32_t v, int type) { std::string s; if (type == 3) { u16(s, v); u16(s, 0); } else u32(s, v); return s; };
+    std::vector<Entry> e = {
+        {254, 4, 1, num(0, 4)},        {256, 4, 1, num(w, 4)},     {257, 4, 1, num(h, 4)},
+        {258, 3, 3, bits},             {259, 3, 1, num(1, 3)},     {262, 3, 1, num(34892, 3)},
+        {271, 2, uint32_t(make.size()), make}, {272, 2, uint32_t(model.size()), model},
+        {273, 4, 1, ""},               {274, 3, 1, num(1, 3)},     {277, 3, 1, num(3, 3)},
+        {278, 4, 1, num(h, 4)},        {279, 4, 1, num(uint32_t(pixels.size()), 4)},
+        {284, 3, 1, num(1, 3)},        {50706, 1, 4, version},     {50708, 2, uint32_t(model.size()), model},
+        {50721, 10, 9, matrix},        {50778, 3, 1, num(21, 3)}};
+    const uint32_t dataStart = 8 + 2 + uint32_t(e.size()) * 12 + 4;
+    std::string ifd;
+    u16(ifd, uint16_t(e.size()));
+    for (auto& entry : e) {
+        std::string v = entry.value;
+        if (v.size() > 4) {
+            std::string off;
+            u32(off, dataStart + uint32_t(extra.size()));
+            extra += v;
+            if (extra.size() % 2) extra += '\0';
+            v = off;
+        }
+        entry.value = v;
+    }
+    const uint32_t stripOffset = dataStart + uint32_t(extra.size());
+    for (auto& entry : e) {
+        if (entry.tag == 273) entry.value = num(stripOffset, 4);
+        u16(ifd, entry.tag);
+        u16(ifd, entry.type);
+        u32(ifd, entry.count);
+        ifd += entry.value;
+    }
+    u32(ifd, 0);
+    out = std::string("II*\0", 4);
+    u32(out, 8);
+    return out + ifd + extra + pixels;
+}
+
+// An enhanced metafile of 40 x 30 device units: a brush, its selection and a rectangle.
+std::string SmallEmf() {
+    std::string out;
+    auto u32 = [&](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    std::string records;
+    for (uint32_t v : {39u, 24u, 1u, 0u, 0x000033ccu, 0u}) u32(records, v);  // create brush 1
+    for (uint32_t v : {37u, 12u, 1u}) u32(records, v);                       // select it
+    for (uint32_t v : {43u, 24u, 0u, 0u, 40u, 30u}) u32(records, v);         // rectangle
+    std::string eof;
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(eof, v);
+    const uint32_t total = 88 + uint32_t(records.size() + eof.size());
+    for (uint32_t v : {1u, 88u, 0u, 0u, 40u, 30u, 0u, 0u, 1058u, 794u, 0x464D4520u, 0x00010000u, total, 5u}) u32(out, v);
+    u32(out, 2);  // two handles, reserved 0
+    for (uint32_t v : {0u, 0u, 0u, 1024u, 768u, 270u, 203u}) u32(out, v);
+    return out + records + eof;
+}
+
+// A MATLAB level-5 file with one 30 x 40 uint8 matrix (stored column by column).
+std::string SmallMat() {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
+    };
+    auto element = [&](uint32_t type, const std::string& data) {
+        std::string e;
+        u32(e, type);
+        u32(e, uint32_t(data.size()));
+        e += data;
+        e.append((8 - data.size() % 8) % 8, '\0');
+        return e;
+    };
+    const int rows = 30, cols = 40;
+    std::string header = "MATLAB 5.0 MAT-file, written by the Pressa tests";
+    header.resize(116, ' ');
+    header.append(8, '\0');
+    header += std::string("\x00\x01IM", 4);
+    std::string flags, dims, pixels;
+    u32(flags, 9);  // uint8 class
+    u32(flags, 0);
+    u32(dims, rows);
+    u32(dims, cols);
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) pixels += char((r * 7 + c * 3) % 256);
+    const std::string body = element(6, flags) + element(5, dims) + element(1, "img") + element(2, pixels);
+    std::string out = header;
+    u32(out, 14);  // matrix
+    u32(out, uint32_t(body.size()));
+    return out + body;
+}
+
+// Writes a picture through ImageMagick itself, for formats the layer only reads.
+void SaveWithMagick(VipsImage* rgb, const std::filesystem::path& path, const char* coder) {
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(rgb, &size);
+    if (!pixels) Die("write_to_memory");
+    ExceptionInfo* ex = AcquireExceptionInfo();
+    Image* image = ConstituteImage(vips_image_get_width(rgb), vips_image_get_height(rgb), "RGB", CharPixel, pixels, ex);
+    g_free(pixels);
+    if (!image) throw std::runtime_error("ConstituteImage failed");
+    ImageInfo* info = CloneImageInfo(nullptr);
+    std::snprintf(info->magick, sizeof(info->magick), "%s", coder);
+    std::snprintf(image->magick, sizeof(image->magick), "%s", coder);
+    size_t length = 0;
+    void* blob = nullptr;
+    bool ok;
+    if (std::string(coder) == "MPC") {  // two files: written by name
+        std::snprintf(image->filename, sizeof(image->filename), "MPC:%s", path.c_str());
+        ok = WriteImage(info, image) != MagickFalse;
+    } else {
+        blob = ImageToBlob(info, image, &length, ex);
+        ok = blob != nullptr;
+    }
+    DestroyImage(image);
+    DestroyImageInfo(info);
+    std::string reason = ex->reason ? ex->reason : "";
+    DestroyExceptionInfo(ex);
+    if (!ok) throw std::runtime_error(std::string("ImageMagick cannot write ") + coder + ": " + reason);
+    if (blob) {
+        std::ofstream(path, std::ios::binary).write(static_cast<const char*>(blob), std::streamsize(length));
+        RelinquishMagickMemory(blob);
+    }
+}
+
 }  // namespace
 
+void InitImaging() {
+    static const bool done = [] {
+        const auto cache = data_dir() / "magick-cache";
+        std::filesystem::create_directories(cache);
+        OnInitMagick("pressa-test", cache.c_str(), 0);
+        return true;
+    }();
+    (void)done;
+}
+
 void MakeNoiseJpeg(const std::filesystem::path& path, int width, int height, int quality) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     V img;
     img.p = Photo(width, height);
     Save(img.p, path, "jpegsave", quality);
 }
 
 void MakeFixture(Fixture kind, const std::filesystem::path& path) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     const int w = 96, h = 64;
     V photo;
     photo.p = Photo(w, h);
@@ -142,11 +291,43 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
             std::ofstream(path) << "This is not a picture, only a few words of text.\n";
             return;
         }
+        case Fixture::Dng: {
+            std::ofstream(path, std::ios::binary) << LinearDng(64, 48);
+            return;
+        }
+        case Fixture::Heic: {
+            if (vips_heifsave(photo.p, path.c_str(), "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr))
+                Die("heifsave");
+            return;
+        }
+        case Fixture::Svg: {
+            std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                   "<rect width=\"40\" height=\"30\" fill=\"#c03\"/></svg>\n";
+            return;
+        }
+        case Fixture::Emf: {
+            std::ofstream(path, std::ios::binary) << SmallEmf();
+            return;
+        }
+        case Fixture::Mat: {
+            std::ofstream(path, std::ios::binary) << SmallMat();
+            return;
+        }
+        case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;
+        case Fixture::Mpc: SaveWithMagick(photo.p, path, "MPC"); return;
+        case Fixture::Cals: SaveWithMagick(photo.p, path, "CALS"); return;
+        case Fixture::Ico:
+        case Fixture::Cur: {
+            V small;
+            if (vips_crop(photo.p, &small.p, 0, 0, 32, 32, nullptr)) Die("crop");
+            SaveWithMagick(small.p, path, kind == Fixture::Ico ? "ICO" : "CUR");
+            return;
+        }
     }
 }
 
 Decoded DecodeFile(const std::filesystem::path& path) {
-    OnInitMagick("pressa-test", "", 0);
+    InitImaging();
     Decoded d;
     const char* cls = vips_foreign_find_load(path.c_str());
     if (!cls) { vips_error_clear(); return d; }

@@ -7,6 +7,9 @@
 
 namespace pressa::test {
 
+// Initialises the imaging library once, with its temporary files in the test data folder.
+void InitImaging();
+
 enum class Fixture {
     Jpeg,          // 96 x 64 colour photo-like noise
     PngAlpha,      // 96 x 64 RGBA, left half fully transparent
@@ -19,6 +22,17 @@ enum class Fixture {
     RotatedJpeg,   // stored 96 x 64 with EXIF orientation 6 (shown 64 x 96)
     Truncated,     // a JPEG cut after its first half
     TextAsJpg,     // plain text named .jpg
+    // Formats that are read but never written here, made with the real libraries:
+    Dng,           // 64 x 48 linear (demosaiced) camera RAW
+    Heic,          // 96 x 64
+    Svg,           // 40 x 30
+    Avs,           // 96 x 64, ImageMagick
+    Cals,          // 96 x 64, ImageMagick
+    Ico,           // 32 x 32, ImageMagick
+    Cur,           // 32 x 32, ImageMagick
+    Emf,           // 40 x 30 enhanced metafile: one filled rectangle
+    Mpc,           // 96 x 64 persistent cache: the file and its ".cache" beside it
+    Mat,           // 40 x 30 MATLAB level-5 file holding one 8-bit matrix
 };
 
 // Writes the fixture to path (its extension is up to the caller).

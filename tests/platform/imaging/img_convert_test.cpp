@@ -121,6 +121,56 @@ TEST_F(ImagingTest, PingReadsTheHeaderOfEveryKindOfInput) {
     }
 }
 
+// Formats only read here, made with the real libraries: each is recognised and converts.
+TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
+    struct Case { Fixture kind; const char* name; uint32_t width, height; const char* format; };
+    const Case cases[] = {
+        {Fixture::Dng, "raw.dng", 64, 48, "RAW"},   {Fixture::Heic, "pic.heic", 96, 64, "HEIF"},
+        {Fixture::Svg, "pic.svg", 40, 30, "SVG"},   {Fixture::Avs, "pic.avs", 96, 64, "AVS"},
+        {Fixture::Cals, "pic.cals", 96, 64, "CALS"}, {Fixture::Ico, "pic.ico", 32, 32, "ICO"},
+        {Fixture::Cur, "pic.cur", 32, 32, "CUR"},   {Fixture::Emf, "pic.emf", 40, 30, "EMF"},
+        {Fixture::Mpc, "pic.mpc", 96, 64, "MPC"},   {Fixture::Mat, "pic.mat", 40, 30, "MAT"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        fs::path p = Fix(tc.kind, tc.name);
+        Converter c;
+        ImgInfo info;
+        c->Ping(&info, p.c_str(), 0, 0);
+        ASSERT_FALSE(info.failed) << c->GetLastError();
+        EXPECT_EQ(info.width, tc.width);
+        EXPECT_EQ(info.height, tc.height);
+        EXPECT_EQ(info.format, tc.format);
+        std::string error;
+        ASSERT_TRUE(Convert(p, dir / "out.jpg", {"JPG", 80}, &error)) << error;
+        auto d = DecodeFile(dir / "out.jpg");
+        EXPECT_EQ(d.width, int(tc.width));
+        EXPECT_EQ(d.height, int(tc.height));
+    }
+}
+
+// Formats of the table without a decoder here (BPG, FLIF), and a broken metafile, fail to
+// parse like any unreadable file.
+TEST_F(ImagingTest, FormatsWithoutADecoderFailToParse) {
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"a.bpg", std::string("BPG\xfb", 4) + std::string(64, '\x11')},
+        {"a.flif", "FLIF" + std::string(64, '\x22')},
+        // A metafile header that promises records it does not have.
+        {"a.emf", std::string("\x01\0\0\0\x6c\0\0\0", 8) + std::string(32, '\0') + " EMF" + std::string(64, '\xff')},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        fs::path p = dir.write(tc.name, tc.bytes);
+        Converter c;
+        ImgInfo info;
+        c->Ping(&info, p.c_str(), 0, 0);
+        EXPECT_TRUE(info.failed);
+        EXPECT_FALSE(c->Read(p.c_str()));
+        EXPECT_STRNE(c->GetLastError(), "");
+    }
+}
+
 TEST_F(ImagingTest, PingAndReadFailCleanlyOnMissingEmptyAndFolderPaths) {
     fs::path empty = dir / "empty.jpg";
     std::ofstream(empty).close();
@@ -376,12 +426,13 @@ TEST_F(ImagingTest, FormatNames) {
 }
 
 // Every writable format of the format table except FLIF and MAT (no working encoder here)
-// writes a file that is read back, by content, with the same size.
+// and MPC (two files by design) writes one file that is read back, by content, with the
+// same size.
 TEST_F(ImagingTest, EveryWritableFormatRoundTrips) {
     fs::path in = Fix(Fixture::Jpeg, "src.jpg");
     const char* names[] = {"AAI", "ART", "BMP", "BRF", "CIN", "DCX", "DDS", "DIB", "DPX", "EXR", "FAX",
                            "FITS", "HDR", "HRZ", "JPG", "JPEG", "JNG", "JP2", "J2C", "J2K", "MIFF",
-                           "MNG", "MPC", "MTV", "OTB", "PAM", "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT",
+                           "MNG", "MTV", "OTB", "PAM", "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT",
                            "PNG", "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNM", "PPM", "PSB", "PSD",
                            "PTIF", "SGI", "SUN", "TGA", "TIF", "TIFF", "VICAR", "VIFF", "WBMP", "WEBP", "XBM",
                            "XPM"};
@@ -409,6 +460,8 @@ TEST_F(ImagingTest, EveryWritableFormatRoundTrips) {
         EXPECT_FALSE(c->PrepareFormat(missing));
         EXPECT_NE(std::string(c->GetLastError()).find("no encoder"), std::string::npos);
     }
+    EXPECT_FALSE(c->PrepareFormat("MPC"));
+    EXPECT_NE(std::string(c->GetLastError()).find("second file"), std::string::npos);
 }
 
 // ---- Untrusted input --------------------------------------------------------------------
