@@ -120,6 +120,9 @@ bool Make(Clip clip, const fs::path& dir, fs::path* out) {
         *out = p("stereo48k.wav");
         return RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
                           "-c:a", "pcm_s16le", out->string()});
+    case Clip::TransportStream:
+        *out = p("clip.ts");
+        return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-f", "mpegts", out->string()});
     case Clip::SrtQuoted: {
         *out = p("sub 'x':[1].srt");
         std::ofstream(*out) << "1\n00:00:00,500 --> 00:00:01,500\nHELLO HELLO HELLO\n\n";

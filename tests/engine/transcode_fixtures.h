@@ -22,6 +22,7 @@ enum class Clip {
     UnknownVideoAvi,  // an AVI whose video stream has a codec tag no decoder knows, plus PCM sound
     TruncatedMp4,     // the first half of an MP4 whose index is at its end
     StereoWav48k,     // PCM s16 stereo 48000, 3 s
+    TransportStream,  // the 320x240 clip copied into MPEG-TS
 };
 
 // The file of that kind; a failure to make it is reported as a test failure.
