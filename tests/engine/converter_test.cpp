@@ -1,66 +1,10 @@
 // Whole conversions through the engine facade on clips made with ffmpeg, checked with
 // ffprobe and by decoding the outputs.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
-#include "engine/converter.h"
-#include "engine/engine_text.h"
-#include "tests/engine/transcode_fixtures.h"
-#include "tests/support/temp_dir.h"
+#include "tests/engine/converter_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using pressa::test::Clip;
-using pressa::test::ClipPath;
-using pressa::test::CountPackets;
-using pressa::test::DecodeGrayFrames;
-using pressa::test::DurationSeconds;
-using pressa::test::MeanDifference;
-using pressa::test::StreamCodecs;
-using pressa::test::TempDir;
-
-// Records every forwarded report.
-class Progress : public IProgressHandler {
-public:
-    struct Report {
-        std::wstring name;
-        int64_t done, total;
-    };
-    bool OnReadProgress(const std::wstring& name, int64_t done, int64_t total) override {
-        reads.push_back({name, done, total});
-        return true;
-    }
-    bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
-        converts.push_back({name, done, total});
-        return true;
-    }
-    std::vector<Report> reads, converts;
-};
-
-MCConvertParam Reencode() {
-    MCConvertParam p;
-    p.allowStreamCopy = 0;
-    p.videoEncoderOptions["preset"] = "ultrafast";
-    return p;
-}
-
-class ConverterTest : public ::testing::Test {
-protected:
-    fs::path Out(const std::string& name) { return dir_ / name; }
-    int Run(const fs::path& in, const fs::path& out, const MCConvertParam& p) {
-        converter_.handler = &progress_;
-        return converter_.Convert(in.string(), out.string(), p);
-    }
-    const MCStateMachine& Machine() { return *converter_.stateMachine; }
-
-    TempDir dir_{"pressa-convert"};
-    MCConverter converter_;
-    Progress progress_;
-};
+using namespace pressa::test;
 
 struct ReencodeCase {
     const char* output;
@@ -156,72 +100,6 @@ TEST_F(ConverterTest, WavToMp3) {
     EXPECT_NEAR(DurationSeconds(out), 1.0, 0.1);
 }
 
-TEST_F(ConverterTest, TextSubtitlesAreMuxed) {
-    const fs::path out = Out("subs.mkv");
-    ASSERT_EQ(Run(ClipPath(Clip::TextSubMkv), out, Reencode()), 0) << Machine().error.text;
-    EXPECT_EQ(StreamCodecs(out), (std::vector<std::string>{"h264", "aac", "ass"}));
-    // The only subtitle comes out although the decoder holds each one back until the next.
-    EXPECT_EQ(CountPackets(out, "s"), 1);
-}
-
-// The same clip converted with and without burning; the lower part of the pictures differs
-// while the subtitle is shown (0.5 s to 1.5 s) and only then.
-void ExpectBurntBetween(const fs::path& plain, const fs::path& burnt) {
-    auto a = DecodeGrayFrames(plain, 320, 240);
-    auto b = DecodeGrayFrames(burnt, 320, 240);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_GE(a.size(), 48u);
-    const size_t from = 175 * 320, to = 235 * 320;
-    EXPECT_LT(MeanDifference(a[5], b[5], from, to), 2.0);    // 0.2 s: nothing shown yet
-    EXPECT_GT(MeanDifference(a[25], b[25], from, to), 3.0);  // 1.0 s: the subtitle is in the picture
-    EXPECT_LT(MeanDifference(a[45], b[45], from, to), 2.0);  // 1.8 s: gone again
-}
-
-TEST_F(ConverterTest, SubtitleFileIsBurntInWhateverItsName) {
-    const fs::path plain = Out("plain.mp4");
-    const fs::path burnt = Out("burnt.mp4");
-    ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), plain, Reencode()), 0);
-    converter_.Stop();
-    MCConvertParam p = Reencode();
-    p.filter.subtitleFile = ClipPath(Clip::SrtQuoted).string();  // a quote, a colon and brackets
-    ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), burnt, p), 0) << Machine().error.module << " " << Machine().error.text;
-    ExpectBurntBetween(plain, burnt);
-}
-
-// The reference: the same input converted without its subtitles.
-void ConvertWithoutSubtitles(MCConverter& converter, Clip clip, const fs::path& out) {
-    MCConvertParam p = Reencode();
-    p.keepSubtitle = 0;
-    ASSERT_EQ(converter.Convert(ClipPath(clip).string(), out.string(), p), 0);
-    converter.Stop();
-}
-
-TEST_F(ConverterTest, OwnTextSubtitlesAreBurntWhenAsked) {
-    const fs::path plain = Out("plain.mp4");
-    const fs::path burnt = Out("burnt.mp4");
-    ConvertWithoutSubtitles(converter_, Clip::TextSubMkv, plain);
-    MCConvertParam p = Reencode();
-    p.burnSubtitles = 1;
-    ASSERT_EQ(Run(ClipPath(Clip::TextSubMkv), burnt, p), 0) << Machine().error.text;
-    EXPECT_EQ(StreamCodecs(burnt), (std::vector<std::string>{"h264", "aac"}));
-    ExpectBurntBetween(plain, burnt);
-}
-
-TEST_F(ConverterTest, BitmapSubtitlesAreBurntIn) {
-    const fs::path plain = Out("plain.mp4");
-    const fs::path burnt = Out("burnt.mp4");
-    ConvertWithoutSubtitles(converter_, Clip::BitmapSubMkv, plain);
-    MCConvertParam p = Reencode();
-    p.burnSubtitles = 1;
-    ASSERT_EQ(Run(ClipPath(Clip::BitmapSubMkv), burnt, p), 0) << Machine().error.text;
-    EXPECT_EQ(StreamCodecs(burnt), (std::vector<std::string>{"h264", "aac"}));
-    ExpectBurntBetween(plain, burnt);
-    // The bar is white where it was drawn.
-    auto frames = DecodeGrayFrames(burnt, 320, 240);
-    ASSERT_GT(frames.size(), 25u);
-    EXPECT_GT(static_cast<uint8_t>(frames[25][190 * 320 + 160]), 230);
-}
-
 TEST_F(ConverterTest, UndecodableDataStreamIsLeftOut) {
     const fs::path out = Out("no-data.mp4");
     ASSERT_EQ(Run(ClipPath(Clip::DataStreamMov), out, Reencode()), 0) << Machine().error.text;
@@ -262,39 +140,6 @@ TEST_F(ConverterTest, OutputEqualToInputIsRefused) {
     EXPECT_EQ(fs::file_size(copy), before);
 }
 
-TEST_F(ConverterTest, FrameRateFactorLowersTheOutputRate) {
-    const fs::path out = Out("half.mp4");
-    MCConvertParam p = Reencode();
-    p.frameRateFactor = 0.5;
-    ASSERT_EQ(Run(ClipPath(Clip::H264Aac30Mp4), out, p), 0) << Machine().error.text;
-    EXPECT_EQ(pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=avg_frame_rate", "-of", "csv=p=0", out.string()}),
-              "15/1\n");
-    EXPECT_EQ(CountPackets(out, "v"), 30);
-    EXPECT_NEAR(DurationSeconds(out), 2.0, 0.1);
-}
-
-TEST_F(ConverterTest, SpeedTwoHalvesPictureAndSound) {
-    const fs::path out = Out("fast.mp4");
-    MCConvertParam p = Reencode();
-    p.filter.speed = 2.0;
-    ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), out, p), 0) << Machine().error.text;
-    EXPECT_NEAR(DurationSeconds(out), 1.0, 0.1);
-    const std::string audio = pressa::test::CaptureProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of", "csv=p=0",
-         out.string()});
-    EXPECT_NEAR(std::atof(audio.c_str()), 1.0, 0.1);
-}
-
-TEST_F(ConverterTest, SpeedBlocksCopyingTheSound) {
-    MCConvertParam p;
-    p.encoderCodecId[AVMEDIA_TYPE_AUDIO] = AV_CODEC_ID_AAC;
-    p.filter.speed = 2.0;
-    ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), Out("fast.ts"), p), 0) << Machine().error.text;
-    EXPECT_FALSE(Machine().streamCopy[0]);
-    EXPECT_FALSE(Machine().streamCopy[1]);
-}
-
 TEST_F(ConverterTest, HardwareEncodersFallBackToSoftware) {
     MCConvertParam p = Reencode();
     p.useHwEncoder = 1;
@@ -328,55 +173,6 @@ TEST_F(ConverterTest, CancelledBeforeStartOpensNothing) {
     EXPECT_EQ(Run(ClipPath(Clip::H264AacMp4), out, Reencode()), AVERROR_EXIT);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(progress_.converts.empty());
-}
-
-TEST_F(ConverterTest, MergePlaysTheInputsOneAfterAnother) {
-    const fs::path out = Out("merged.mp4");
-    converter_.handler = &progress_;
-    const std::string clip = ClipPath(Clip::H264AacMp4).string();
-    ASSERT_EQ(converter_.Merge({clip, clip}, out.string(), Reencode()), 0) << Machine().error.text;
-    // Two 2-second inputs with the default pause of 0.1 s between them.
-    EXPECT_NEAR(DurationSeconds(out), 4.1, 0.15);
-    auto frames = DecodeGrayFrames(out, 64, 48);
-    auto source = DecodeGrayFrames(ClipPath(Clip::H264AacMp4), 64, 48);
-    ASSERT_GE(frames.size(), 100u);
-    // The second input starts over: its first picture follows the pause.
-    EXPECT_LT(MeanDifference(frames[53], source[0]), 4.0);
-    EXPECT_GT(MeanDifference(frames[49], source[0]), 4.0);
-}
-
-TEST_F(ConverterTest, MergeEndsAtTheFirstTimeRange) {
-    const fs::path out = Out("limited.mp4");
-    MCConvertParam p = Reencode();
-    p.timeRanges.push_back({0, 3000000});
-    const std::string clip = ClipPath(Clip::H264AacMp4).string();
-    ASSERT_EQ(converter_.Merge({clip, clip}, out.string(), p), 0) << Machine().error.text;
-    EXPECT_NEAR(DurationSeconds(out), 3.0, 0.15);
-}
-
-TEST_F(ConverterTest, MergeOfOneOrNoInput) {
-    EXPECT_EQ(converter_.Merge({}, Out("none.mp4").string(), Reencode()), 0);
-    EXPECT_FALSE(fs::exists(Out("none.mp4")));
-    EXPECT_EQ(converter_.stateMachine, nullptr);
-    const fs::path out = Out("single.mp4");
-    ASSERT_EQ(converter_.Merge({ClipPath(Clip::H264AacMp4).string()}, out.string(), Reencode()), 0)
-        << Machine().error.text;
-    EXPECT_NEAR(DurationSeconds(out), 2.0, 0.1);
-}
-
-TEST_F(ConverterTest, ReverseEmitsTheLastPictureFirst) {
-    const fs::path out = Out("reversed.mp4");
-    MCConvertParam p = Reencode();
-    p.filter.reverse = 1;
-    ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), out, p), 0) << Machine().error.text;
-    auto source = DecodeGrayFrames(ClipPath(Clip::H264AacMp4), 64, 48);
-    auto frames = DecodeGrayFrames(out, 64, 48);
-    ASSERT_EQ(source.size(), 50u);
-    ASSERT_GE(frames.size(), 49u);
-    EXPECT_LT(MeanDifference(frames[0], source[49]), 4.0);
-    EXPECT_LT(MeanDifference(frames[25], source[24]), 4.0);
-    EXPECT_LT(MeanDifference(frames.back(), source[0]), 4.0);
-    EXPECT_NEAR(DurationSeconds(out), 2.0, 0.15);
 }
 
 }  // namespace
