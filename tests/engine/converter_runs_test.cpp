@@ -87,4 +87,22 @@ TEST_F(ConverterTest, ReverseEmitsTheLastPictureFirst) {
     EXPECT_NEAR(DurationSeconds(out), 2.0, 0.15);
 }
 
+TEST_F(ConverterTest, TimestampJumpInATransportStreamIsClosed) {
+    struct Case {
+        uint8_t fix;
+        double seconds;
+    };
+    // Corrected, the second half follows the first; uncorrected, the 18 s between them are
+    // filled with the last picture, and so are the 1.4 s a transport stream starts with.
+    for (const Case& c : {Case{1, 4.0}, Case{0, 23.4}}) {
+        const fs::path out = Out(c.fix ? "closed.mp4" : "open.mp4");
+        MCConvertParam p = Reencode();
+        p.fixTimestamps = c.fix;
+        p.keepAudio = 0;
+        ASSERT_EQ(Run(ClipPath(Clip::JumpingTs), out, p), 0) << Machine().error.text;
+        converter_.Stop();
+        EXPECT_NEAR(DurationSeconds(out), c.seconds, 0.3) << "fix " << int{c.fix};
+    }
+}
+
 }  // namespace

@@ -123,6 +123,20 @@ bool Make(Clip clip, const fs::path& dir, fs::path* out) {
     case Clip::TransportStream:
         *out = p("clip.ts");
         return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-f", "mpegts", out->string()});
+    case Clip::JumpingTs: {
+        *out = p("jump.ts");
+        const fs::path second = p("later.ts");
+        if (!RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-output_ts_offset", "20", "-f",
+                        "mpegts", second.string()})) {
+            return false;
+        }
+        std::ofstream joined(*out, std::ios::binary);
+        for (const fs::path& part : {ClipPath(Clip::TransportStream), second}) {
+            std::ifstream in(part, std::ios::binary);
+            joined << in.rdbuf();
+        }
+        return joined.good();
+    }
     case Clip::SrtQuoted: {
         *out = p("sub 'x':[1].srt");
         std::ofstream(*out) << "1\n00:00:00,500 --> 00:00:01,500\nHELLO HELLO HELLO\n\n";

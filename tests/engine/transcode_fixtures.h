@@ -23,6 +23,7 @@ enum class Clip {
     TruncatedMp4,     // the first half of an MP4 whose index is at its end
     StereoWav48k,     // PCM s16 stereo 48000, 3 s
     TransportStream,  // the 320x240 clip copied into MPEG-TS
+    JumpingTs,        // MPEG-TS of two 2-s clips, the second stamped 20 s later
 };
 
 // The file of that kind; a failure to make it is reported as a test failure.
