@@ -1,0 +1,237 @@
+#include "modules/gif/gif_mission.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "modules/gif/gif_settings.h"
+#include "modules/mission/info_item.h"
+#include "platform/gifsicle/gifsicle.h"
+#include "services/global_setting.h"
+#include "services/paths.h"
+#include "services/text.h"
+#include "services/unite_base.h"
+
+namespace {
+
+std::wstring Translated(const wchar_t* text) { return TranslateText(L"text", text); }
+
+// Paths reach the system as UTF-8 whatever the process's locale.
+std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(WStringToUtf8(path)); }
+
+// The exponent of the global colour table's size, from the logical screen descriptor's packed
+// byte (offset 10). A file too short to hold it reads as end-of-file, which gives 7.
+int32_t ReadPaletteBits(const std::wstring& path) {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    int byte = std::char_traits<char>::eof();
+    if (in && in.seekg(10)) byte = in.get();
+    return byte & 7;
+}
+
+bool StartsLikeGif(const std::wstring& path) {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    char head[6] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::string(head, 6) == "GIF87a" || std::string(head, 6) == "GIF89a";
+}
+
+bool FolderExists(const std::wstring& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(NativePath(folder), ec);
+}
+
+// gifsicle reads options from its command line: a path beginning with '-' would be one.
+std::string AbsoluteNarrowPath(const std::wstring& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), ec);
+    return ec ? WStringToUtf8(path) : absolute.string();
+}
+
+}  // namespace
+
+int32_t GifScaledSize(int32_t size, int32_t pixratio) {
+    int32_t scaled = size * pixratio / 100;
+    return scaled < 1 ? 1 : scaled;
+}
+
+int32_t GifColourCount(int32_t level, int32_t paletteBits) {
+    if (paletteBits <= 4 || level == 3) return 0;
+    int32_t n = level + paletteBits - 3;
+    if (n < 4) n = 4;
+    return static_cast<int32_t>(std::pow(2.0, n + 1));
+}
+
+bool GifMayUnoptimize(int32_t width, int32_t height, int64_t frameCount) {
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    if (frameCount >= kLimit) return false;
+    return int64_t{width} * height * 4 * frameCount < kLimit;
+}
+
+std::vector<std::string> BuildGifsicleArguments(const GifArguments& a) {
+    std::vector<std::string> args = {"gifsicle"};
+    if (a.unoptimize) args.push_back("-U");
+    args.push_back("--resize");
+    args.push_back(std::to_string(a.outWidth) + "x" + std::to_string(a.outHeight));
+    args.push_back(a.input);
+    if (a.colours > 0) args.push_back("--colors=" + std::to_string(a.colours));
+    args.push_back("-O3");
+    args.push_back("-o");
+    args.push_back(a.output);
+    return args;
+}
+
+CGGifCompressMission::CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param)
+    : CPIMission(item),
+      m_level(param.compresslevel),
+      m_outdir(param.outdir),
+      m_outputType(param.outputType) {
+    std::lock_guard<std::mutex> guard(item->lock);
+    m_width = GifScaledSize(item->width, param.pixratio);
+    m_height = GifScaledSize(item->height, param.pixratio);
+}
+
+int32_t CGGifCompressMission::Run() {
+    CPInfoItem* item = m_item;
+    std::wstring source, title;
+    int32_t srcWidth, srcHeight;
+    int64_t frameCount;
+    {
+        std::lock_guard<std::mutex> guard(item->lock);
+        item->outputPath.clear();
+        source = item->path;
+        title = item->title;
+        srcWidth = item->width;
+        srcHeight = item->height;
+        frameCount = item->frameCount;
+    }
+    // Stopped before it started: nothing to do but settle.
+    if (m_cancel.load()) return Settle(kGifsicleStopped);
+
+    std::wstring folder = m_outputType == 0 ? GetFolderOfPath(source) : m_outdir;
+    if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+    folder += L'/';
+    if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
+    if (!FolderExists(folder) && !CreateFolderPath(folder)) return FailOutputPath();
+
+    const int32_t paletteBits = ReadPaletteBits(source);
+    std::wstring output = MakeUniqueFileName(folder, title, L"gif");
+    if (output.empty()) return FailOutputPath();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_outputPath = output;
+    }
+    {
+        std::lock_guard<std::mutex> guard(item->lock);
+        item->outputPath = output;
+    }
+
+    GifArguments arguments;
+    arguments.outWidth = m_width;
+    arguments.outHeight = m_height;
+    arguments.colours = GifColourCount(m_level, paletteBits);
+    arguments.unoptimize = GifMayUnoptimize(srcWidth, srcHeight, frameCount);
+    arguments.input = AbsoluteNarrowPath(source);
+    arguments.output = AbsoluteNarrowPath(output);
+    int result = m_cancel.load() ? kGifsicleStopped
+                                 : RunGifsicleArgs(this, &CGGifCompressMission::OnGifsicleProgress,
+                                                   BuildGifsicleArguments(arguments));
+    if (result != 0 && result != kGifsicleStopped)
+        CDebugStr::Trace(1, L"gifsicle: " + Utf8ToWString(GifsicleLastErrorText()));
+    return Settle(result);
+}
+
+int32_t CGGifCompressMission::FailOutputPath() {
+    m_item->runState.exchange(2);
+    m_item->resultState.exchange(2);
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->errorCode = kGifErrorOutputPath;
+    m_item->errorText = Translated(L"输出路径错误");
+    return -22;
+}
+
+void CGGifCompressMission::DropOutput() {
+    if (!m_outputPath.empty()) DeleteFileSilently(m_outputPath);
+    m_outputPath.clear();
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->outputPath.clear();
+}
+
+int32_t CGGifCompressMission::FailSettled(int32_t code) {
+    m_item->resultState.exchange(2);
+    {
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        m_item->errorCode = code;
+        m_item->errorText = Translated(L"GIF压缩内部错误");
+    }
+    DropOutput();
+    return code;
+}
+
+int32_t CGGifCompressMission::Settle(int result) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    CPInfoItem* item = m_item;
+    const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
+    item->runState.exchange(2);
+
+    if (m_cancel.load()) {
+        item->runState.exchange(0);
+        item->resultState.exchange(0);
+        {
+            std::lock_guard<std::mutex> itemGuard(item->lock);
+            item->errorCode = kGifErrorCancelled;
+            item->errorText = Translated(L"用户停止");
+        }
+        DropOutput();
+        return kGifErrorCancelled;
+    }
+
+    std::wstring source;
+    int64_t sourceSize;
+    {
+        std::lock_guard<std::mutex> itemGuard(item->lock);
+        source = item->path;
+        sourceSize = item->fileSize;
+    }
+    if (!m_outputPath.empty() && size >= static_cast<uint64_t>(sourceSize)) {
+        // Not smaller: the source itself is the best result, copied over the reserved name.
+        std::error_code ec;
+        std::filesystem::copy_file(NativePath(source), NativePath(m_outputPath),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return FailSettled(-(ec.value() ? ec.value() : EIO));
+        {
+            std::lock_guard<std::mutex> itemGuard(item->lock);
+            item->resultSizeText = FormatFileSize(GetFileSizeOf(m_outputPath));
+        }
+        item->resultState.exchange(1);
+        item->progress.exchange(100);
+        return 0;
+    }
+
+    {
+        std::lock_guard<std::mutex> itemGuard(item->lock);
+        item->resultSizeText = FormatFileSize(size);
+    }
+    if (result != 0) return FailSettled(result);
+    // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
+    // short) and writes nothing: that is no result.
+    if (size == 0 || !StartsLikeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
+    item->resultState.exchange(1);
+    return 0;
+}
+
+bool CGGifCompressMission::Stop() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Only the flag: the run is still going and settles itself (deleting its own output).
+    if (m_item->runState.load() != 2) m_cancel.store(true);
+    return true;
+}
+
+int CGGifCompressMission::OnGifsicleProgress(void* context, uint64_t done, uint64_t total) {
+    auto* self = static_cast<CGGifCompressMission*>(context);
+    if (total == 0) total = 1;
+    uint64_t percent = done * 100 / total;
+    if (percent > 100) percent = 100;
+    self->m_item->progress.exchange(static_cast<int32_t>(percent));
+    return self->m_cancel.load() ? 1 : 0;
+}

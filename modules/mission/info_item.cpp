@@ -1,0 +1,92 @@
+#include "modules/mission/info_item.h"
+
+#include <memory>
+
+#include "engine/media_info.h"
+#include "engine/media_probe.h"
+#include "services/paths.h"
+#include "services/text.h"
+
+namespace {
+
+std::atomic<VideoOutputFormatTest> g_videoOutputFormatTest{nullptr};
+
+std::wstring LowerAscii(std::wstring text) {
+    for (auto& c : text)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+}  // namespace
+
+void SetVideoOutputFormatTest(VideoOutputFormatTest test) { g_videoOutputFormatTest.store(test); }
+
+// The source is not held open for the record's life: with one descriptor per listed file a
+// long list would exhaust the process's descriptors and later probes would fail.
+CPInfoItem::CPInfoItem(const std::wstring& sourcePath)
+    : title(GetFileTitleOf(sourcePath)),
+      path(sourcePath),
+      fileSize(static_cast<int64_t>(GetFileSizeOf(sourcePath))) {
+    size_t slash = sourcePath.rfind(L'/');
+    if (slash != std::wstring::npos) fileName = sourcePath.substr(slash + 1);
+    sizeText = FormatFileSize(static_cast<uint64_t>(fileSize));
+    if (VideoOutputFormatTest test = g_videoOutputFormatTest.load())
+        sourceFormatWritable = test(sourcePath);
+}
+
+int32_t CPInfoItem::LoadInfo() {
+    if (path.empty()) return -22;
+    MCMediaProbe probe;
+    probe.running = 1;
+    std::unique_ptr<MCMediaInfo> info(probe.Open(WStringToUtf8(path).c_str()));
+    int32_t result = info ? LoadFromProbe(*info) : 234;
+    info.reset();
+    probe.Release();
+    return result;
+}
+
+int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
+    if (info.video.bitRateKbps == 0 && info.duration != 0) {
+        auto total = static_cast<int64_t>(static_cast<double>(static_cast<uint64_t>(fileSize)) /
+                                          info.duration * 8 / 1000);
+        if (info.hasAudio && info.audio.bitRateKbps <= 0) info.audio.bitRateKbps = 64;
+        auto estimate = static_cast<int64_t>(static_cast<double>(total) - info.audio.bitRateKbps);
+        if (estimate > 0) info.video.bitRateKbps = estimate;
+    }
+    // Animated GIFs carry no bit rate and are accepted without one.
+    if (info.video.bitRateKbps == 0 && LowerAscii(info.formatName) != L"gif") return 234;
+
+    std::lock_guard<std::mutex> guard(lock);
+    resolutionText = FormatWString(L"%d\u00D7%d", info.video.width, info.video.height);
+    durationText = FormatDuration(static_cast<int>(info.duration));
+    hasVideo = info.hasVideo != 0;
+    hasSubtitles = info.hasSubtitle != 0;
+    infoLoaded = true;
+    width = info.video.width;
+    height = info.video.height;
+    duration = info.duration;
+    frameCount = static_cast<int64_t>(info.video.frameCount);
+    videoKbps = info.video.bitRateKbps;
+    frameRateNum = info.video.frameRateNum;
+    frameRateDen = info.video.frameRateDen;
+    audioKbps = info.audio.bitRateKbps <= 0 ? 128 : info.audio.bitRateKbps;
+    return 0;
+}
+
+void CPInfoItem::Release() {
+    { std::lock_guard<std::mutex> guard(lock); }
+    delete this;
+}
+
+void CPInfoItem::ResetForRun() {
+    runState.exchange(0);
+    resultState.exchange(0);
+    progress.exchange(0);
+    std::lock_guard<std::mutex> guard(lock);
+    resultSizeText = L"--";
+    finishState = 3;
+    errorCode = 0;
+    errorText.clear();
+    // A reset record names no output: a later cancel must not reach an earlier run's file.
+    outputPath.clear();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Where a mission manager and a controller deliver their window messages. The program
+// delivers to the main window through the kit; tests serve them on their own thread.
+#include "platform/kit/message.h"
+
+class IMissionMessageSink {
+public:
+    virtual ~IMissionMessageSink() = default;
+    // Blocks until the interface thread has handled the message; 0 when it could not be
+    // delivered.
+    virtual LRESULT SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // Queues the message and returns at once; false when it could not be queued.
+    virtual bool PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// Delivers to one window through the kit's SendMessage and PostMessage.
+class CWindowMessageSink : public IMissionMessageSink {
+public:
+    explicit CWindowMessageSink(HWND window = nullptr) : m_window(window) {}
+
+    // Set on the interface thread before any mission is queued.
+    void SetWindow(HWND window) { m_window = window; }
+    HWND GetWindow() const { return m_window; }
+
+    LRESULT SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND m_window;
+};

@@ -1,0 +1,39 @@
+#include "modules/mission/mission_manager.h"
+
+#include "modules/mission/info_item.h"
+
+bool MissionRecordTraits<CPInfoItem>::IsReady(CPInfoItem& item) {
+    std::lock_guard<std::mutex> guard(item.lock);
+    return item.infoLoaded;
+}
+
+void MissionRecordTraits<CPInfoItem>::ResetDropped(CPInfoItem& item) {
+    item.runState.exchange(0);
+    item.resultState.exchange(0);
+    item.progress.exchange(0);
+    std::lock_guard<std::mutex> guard(item.lock);
+    item.resultSizeText = L"--";
+}
+
+void MissionRecordTraits<CPInfoItem>::SetFinishState(CPInfoItem& item, bool cancelled) {
+    std::lock_guard<std::mutex> guard(item.lock);
+    item.finishState = cancelled ? 2 : item.errorText.empty() ? 0 : 1;
+}
+
+template class CMissionManagerT<CPInfoItem>;
+
+CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
+    item->progress.exchange(0);
+    item->resultState.exchange(0);
+    item->runState.exchange(1);
+    std::lock_guard<std::mutex> guard(item->lock);
+    item->resultSizeText = L"--";
+}
+
+LRESULT CWindowMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(m_window, msg, wParam, lParam);
+}
+
+bool CWindowMessageSink::PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessage(m_window, msg, wParam, lParam);
+}

@@ -1,0 +1,449 @@
+#pragma once
+// Host windows: a native window (GTK, or an in-memory surface when headless) that holds one
+// element tree, routes input to it, paints it and answers Win32-shaped window calls. Its
+// handle is a window of the message core, so PostMessage/SendMessage reach its message map.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/kit/app.h"
+#include "platform/kit/msgloop.h"
+#include "platform/kit/window.h"
+
+namespace pressa::kit {
+class NativeWindow;
+// Opens the GTK display once; false when there is none.
+bool InitGtkHost();
+}  // namespace pressa::kit
+
+namespace SOUI {
+
+// Kit-private host messages (below WM_USER, so that application message maps never see them
+// as their own).
+constexpr UINT UM_HOST_LAYOUT = 0x03F0;
+constexpr UINT UM_MODAL_HOOK = 0x03F1;
+
+// ---- tooltips -----------------------------------------------------------------------------
+
+struct TIPID {
+    DWORD dwHi = 0;   // the element's SWND
+    DWORD dwLow = 0;  // a sub-id
+    bool operator==(const TIPID& o) const { return dwHi == o.dwHi && dwLow == o.dwLow; }
+};
+
+// The tooltip of a host: told when the element under the mouse (or its tip) changes, shown
+// the host's mouse messages, and asked as a message filter of the host's loop.
+struct IToolTip : public IMessageFilter {
+    virtual void UpdateTip(const TIPID& id, CRect rc, LPCWSTR pszTip, int nScale) = 0;
+    virtual void ClearTip() = 0;
+    virtual void RelayEvent(const MSG* pMsg) = 0;
+};
+
+// ---- host attributes ----------------------------------------------------------------------
+
+// Attributes of the layout's top element (<SOUI width=".." height=".." ...>).
+class SHostWndAttr {
+public:
+    SHostWndAttr();
+    // S_OK for a host attribute, E_FAIL for an unknown one.
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value);
+    SStringW GetAttribute(const SStringW& name) const;
+
+    SStringW name;
+    SStringW title;
+    SStringW trCtx;
+    SLayoutSize width, height;
+    SLayoutSize minWidth, minHeight;
+    SLayoutSize margin[4];
+    bool resizable = false;
+    bool translucent = false;
+    bool appWnd = false;
+    bool toolWindow = false;
+    bool topmost = false;
+    BYTE alpha = 0xFF;
+
+private:
+    std::map<SStringW, SStringW> raw_;
+};
+
+// The root element of a host's tree.
+class SRootWindow : public SWindow {
+    SOUI_CLASS_NAME(SRootWindow, SWindow, L"root")
+};
+
+// ---- host window --------------------------------------------------------------------------
+
+class SHostWnd : public ISwndContainer {
+public:
+    // resName: the layout, "LAYOUT:name" (a name alone is a LAYOUT).
+    explicit SHostWnd(const wchar_t* resName = nullptr);
+    ~SHostWnd() override;
+    SHostWnd(const SHostWnd&) = delete;
+    SHostWnd& operator=(const SHostWnd&) = delete;
+
+    // The host behind a window handle, or null.
+    static SHostWnd* FromHwnd(HWND hWnd);
+
+    // Creates the native window (hidden) and builds the tree from the layout during
+    // WM_CREATE. A zero size takes the layout's size.
+    HWND Create(HWND hOwner, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy);
+    HWND Create(HWND hOwner = nullptr, int x = 0, int y = 0, int cx = 0, int cy = 0);
+    BOOL DestroyWindow();
+
+    HWND m_hWnd = nullptr;
+
+    SWindow* GetRoot() const { return root_; }
+    SWindow* FindChildByName(const SStringW& name, int nDeep = -1) const {
+        return root_ ? root_->FindChildByName(name, nDeep) : nullptr;
+    }
+    template <class T>
+    T* FindChildByName2(const SStringW& name, int nDeep = -1) const {
+        return root_ ? root_->FindChildByName2<T>(name, nDeep) : nullptr;
+    }
+    SWindow* FindChildByID(int id, int nDeep = -1) const { return root_ ? root_->FindChildByID(id, nDeep) : nullptr; }
+    template <class T>
+    T* FindChildByID2(int id, int nDeep = -1) const {
+        return root_ ? root_->FindChildByID2<T>(id, nDeep) : nullptr;
+    }
+    SHostWndAttr& GetHostAttr() { return attr_; }
+    const SStringW& GetResName() const { return resName_; }
+    void SetResName(const SStringW& res) { resName_ = res; }
+
+    // Builds host attributes and tree from the layout's top element; a non-zero width or
+    // height replaces the layout's own.
+    virtual BOOL InitFromXml(pugi::xml_node xmlNode, int nWidth = 0, int nHeight = 0);
+
+    // ---- the message map ----
+    // Derived classes handle what they need and pass the rest to their base class.
+    virtual BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                      DWORD dwMsgMapID = 0);
+    void SetMsgHandled(BOOL b) { msgHandled_ = b; }
+    BOOL IsMsgHandled() const { return msgHandled_; }
+    // Events that bubbled out of the tree; answer whether handled.
+    virtual BOOL _HandleEvent(EventArgs* pEvt) { return FALSE; }
+    virtual SMessageLoop* GetMsgLoop();
+
+    // ---- window calls (also reachable through the Win32-shaped functions) ----
+    BOOL ShowWindow(int nCmdShow);
+    BOOL IsWindowVisible() const;
+    BOOL IsIconic() const;
+    BOOL IsZoomed() const;
+    BOOL MoveWindow(int x, int y, int cx, int cy, BOOL bRepaint = TRUE);
+    BOOL MoveWindow(const RECT& rc, BOOL bRepaint = TRUE) {
+        return MoveWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, bRepaint);
+    }
+    BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
+    // Centres over the owner (or the given window), kept inside the work area.
+    void CenterWindow(HWND hWndCenter = nullptr);
+    CRect GetWindowRect() const;
+    BOOL GetWindowRect(LPRECT prc) const {
+        *prc = GetWindowRect();
+        return TRUE;
+    }
+    CRect GetClientRect() const;
+    BOOL GetClientRect(LPRECT prc) const {
+        *prc = GetClientRect();
+        return TRUE;
+    }
+    BOOL SetWindowText(const SStringW& text);
+    SStringW GetWindowText() const { return attr_.title; }
+    BOOL EnableWindow(BOOL bEnable);
+    BOOL IsWindowEnabled() const { return enabled_; }
+    LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::SendMessage(m_hWnd, msg, wp, lp); }
+    BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::PostMessage(m_hWnd, msg, wp, lp); }
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse) { return ::SetTimer(m_hWnd, id, elapse); }
+    BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    HWND GetOwner() const { return owner_; }
+    DWORD GetStyle() const { return style_; }
+    DWORD GetExStyle() const { return exStyle_; }
+    void ModifyStyle(DWORD remove, DWORD add);
+    void ModifyStyleEx(DWORD remove, DWORD add);
+    // Whole-window opacity (layered windows).
+    void SetWindowAlpha(BYTE alpha);
+    BYTE GetWindowAlpha() const { return windowAlpha_; }
+    void SetActiveWindow();
+    void BringToTop();
+
+    // Per-window scale in percent: the tree is laid out again for it.
+    void SetScale(int scale);
+    int GetScale() const;
+
+    // The tooltip that the host tells about tips (not owned; null for none).
+    IToolTip* GetToolTip() const { return tooltip_; }
+    void SetToolTip(IToolTip* tip) { tooltip_ = tip; }
+
+    // Starts moving the window with the mouse (caption press) at a client point.
+    void BeginMove(CPoint ptClient);
+    // For a resizable host: which border a client point lies on (the host's "margin"):
+    // 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom,
+    // 7 bottom-right; -1 inside or not resizable.
+    int HitTestResizeEdge(CPoint ptClient) const;
+
+    // ---- painting ----
+    // Lays out what is pending and paints the whole window into a new bitmap.
+    IBitmap* RenderToBitmap();
+    bool Snapshot(const std::string& utf8PngPath);
+    // Paints the tree on a cairo context (hosts call it from their draw handlers).
+    void PaintTo(IRenderTarget* rt, const CRect& rcDirty);
+    void UpdateLayoutNow();
+
+    // ---- input from the native window (client coordinates) ----
+    void OnNativeMouse(UINT msg, UINT flags, CPoint pt, short wheelDelta = 0);
+    void OnNativeMouseLeave();
+    // Answers whether something took the key.
+    bool OnNativeKey(UINT vk, DWORD modifiers, bool down);
+    void OnNativeChar(wchar_t ch);
+    // The window was moved or sized from outside (the user dragging it): WM_MOVING/WM_SIZING
+    // with the new rectangle, then WM_MOVE/WM_SIZE.
+    void OnNativeResized(int cx, int cy);
+    void OnNativeMoved(int x, int y);
+    void OnNativeClose();
+    void OnNativeActivate(bool active);
+    // Drag and drop: kind 0 enter/over, 1 leave, 2 drop. Answers the effect.
+    DWORD OnNativeDrag(int kind, CPoint ptClient, const std::vector<SStringW>* files, DWORD keyState);
+
+    // ---- ISwndContainer ----
+    HWND GetHostHwnd() override { return m_hWnd; }
+    void OnInvalidate(const CRect& rc) override;
+    void OnRequestLayout() override;
+    bool OnFireEvent(EventArgs& evt) override { return _HandleEvent(&evt) != FALSE; }
+    SWND GetFocus() override { return focus_; }
+    void OnSetSwndFocus(SWND swnd) override;
+    SWND OnGetSwndCapture() override { return capture_; }
+    SWND OnSetSwndCapture(SWND swnd) override;
+    bool OnReleaseSwndCapture() override;
+    SWND GetHover() override { return hover_; }
+    bool RegisterTimer(SWND swnd, char id, UINT elapse) override;
+    void UnregisterTimer(SWND swnd, char id) override;
+    bool RegisterDragDrop(SWND swnd, IDropTarget* target) override;
+    bool RevokeDragDrop(SWND swnd) override;
+    void RegisterAccel(DWORD accel, SWND swnd) override;
+    void UnregisterAccel(DWORD accel, SWND swnd) override;
+    SStringW GetTranslatorContext() override { return attr_.trCtx; }
+    void OnUpdateCursor() override;
+    void OnWindowDestroyed(SWND swnd) override;
+
+    // The application tells every host about a language change.
+    void OnLanguageChanged();
+    pressa::kit::NativeWindow* GetNative() const { return native_.get(); }
+
+protected:
+    virtual int OnCreate(LPCREATESTRUCT lpCreate);
+    virtual void OnDestroy();
+    // What the host does with a message nobody handled.
+    virtual LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
+    // Called for each host message after the map; the window may be gone already.
+    virtual void OnFinalMessage(HWND hWnd) {}
+
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    void RouteMouse(UINT msg, UINT flags, CPoint pt, short wheel);
+    void UpdateHover(SWND hit, UINT flags, CPoint pt);
+    bool HandleAccel(DWORD accel);
+    void ApplyNativeStyle();
+    void ApplyShow(int nCmdShow);
+    static void CALLBACK_ElementTimer(HWND, UINT, UINT_PTR, DWORD);
+
+    SStringW resName_;
+    SHostWndAttr attr_;
+    SRootWindow* root_ = nullptr;
+    std::unique_ptr<pressa::kit::NativeWindow> native_;
+    HWND owner_ = nullptr;
+    DWORD style_ = 0, exStyle_ = 0;
+    bool enabled_ = true;
+    BYTE windowAlpha_ = 0xFF;
+    BOOL msgHandled_ = TRUE;
+    bool layoutPosted_ = false;
+    bool creating_ = false;
+    CRect windowRect_;
+    CRect normalRect_;
+    bool visible_ = false;
+    bool iconic_ = false;
+    bool zoomed_ = false;
+
+    SWND focus_ = 0, capture_ = 0, hover_ = 0;
+    std::map<std::pair<SWND, char>, UINT_PTR> timers_;
+    std::map<SWND, SAutoRefPtr<IDropTarget>> dropTargets_;
+    SWND dragTarget_ = 0;
+    std::multimap<DWORD, SWND> accels_;
+    IToolTip* tooltip_ = nullptr;
+    TIPID tipId_;
+    SStringW cursor_;
+
+    friend class SHostDialog;
+};
+
+// A modal dialog: DoModal runs a nested loop until EndDialog.
+class SHostDialog : public SHostWnd {
+public:
+    explicit SHostDialog(const wchar_t* resName = nullptr);
+    ~SHostDialog() override;
+
+    // Creates the dialog owned by hParent, sends WM_INITDIALOG, shows it, disables the owner
+    // and runs a nested loop until EndDialog; answers the code.
+    virtual INT_PTR DoModal(HWND hParent = nullptr);
+    virtual void EndDialog(INT_PTR nResult);
+    bool IsModalRunning() const { return inModal_; }
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
+    BOOL _HandleEvent(EventArgs* pEvt) override;
+    SMessageLoop* GetMsgLoop() override;
+
+    // Test support: the next dialog that enters its modal loop calls this once from inside
+    // the loop (after it is shown).
+    static void SetNextModalHook(std::function<void(SHostDialog*)> hook);
+
+protected:
+    SMessageLoop modalLoop_{true};
+    INT_PTR result_ = 0;
+    bool ended_ = false;
+    bool inModal_ = false;
+};
+
+// Creates the kit's standard element and skin classes in the factory.
+void RegisterStandardClasses(SApplication& app);
+
+}  // namespace SOUI
+
+// ---- message and event map macros (ATL/WTL style) -----------------------------------------
+
+#define BEGIN_MSG_MAP_EX(theClass)                                                                           \
+public:                                                                                                      \
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,         \
+                              DWORD dwMsgMapID = 0) override {                                              \
+        BOOL bOldMsgHandled = IsMsgHandled();                                                              \
+        BOOL bRet = _ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);                \
+        SetMsgHandled(bOldMsgHandled);                                                                     \
+        return bRet;                                                                                       \
+    }                                                                                                        \
+    BOOL _ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,        \
+                               DWORD dwMsgMapID) {                                                          \
+        (void)hWnd;                                                                                        \
+        (void)wParam;                                                                                      \
+        (void)lParam;                                                                                      \
+        (void)lResult;                                                                                     \
+        if (dwMsgMapID == 0) {
+#define MESSAGE_HANDLER_EX(msg, func)                     \
+    if (uMsg == (msg)) {                                  \
+        SetMsgHandled(TRUE);                              \
+        lResult = func(uMsg, wParam, lParam);             \
+        if (IsMsgHandled()) return TRUE;                  \
+    }
+#define MESSAGE_RANGE_HANDLER_EX(msgFirst, msgLast, func)  \
+    if (uMsg >= (msgFirst) && uMsg <= (msgLast)) {         \
+        SetMsgHandled(TRUE);                               \
+        lResult = func(uMsg, wParam, lParam);              \
+        if (IsMsgHandled()) return TRUE;                   \
+    }
+#define MSG_WM_INITDIALOG(func)                                                  \
+    if (uMsg == WM_INITDIALOG) {                                                 \
+        SetMsgHandled(TRUE);                                                     \
+        lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam)); \
+        if (IsMsgHandled()) return TRUE;                                         \
+    }
+#define MSG_WM_CREATE(func)                                                          \
+    if (uMsg == WM_CREATE) {                                                         \
+        SetMsgHandled(TRUE);                                                         \
+        lResult = static_cast<LRESULT>(func(reinterpret_cast<LPCREATESTRUCT>(lParam))); \
+        if (IsMsgHandled()) return TRUE;                                             \
+    }
+#define MSG_WM_DESTROY(func)              \
+    if (uMsg == WM_DESTROY) {             \
+        SetMsgHandled(TRUE);              \
+        func();                           \
+        lResult = 0;                      \
+        if (IsMsgHandled()) return TRUE;  \
+    }
+#define MSG_WM_CLOSE(func)                \
+    if (uMsg == WM_CLOSE) {               \
+        SetMsgHandled(TRUE);              \
+        func();                           \
+        lResult = 0;                      \
+        if (IsMsgHandled()) return TRUE;  \
+    }
+#define MSG_WM_TIMER(func)                                  \
+    if (uMsg == WM_TIMER) {                                 \
+        SetMsgHandled(TRUE);                                \
+        func(static_cast<UINT_PTR>(wParam));                \
+        lResult = 0;                                        \
+        if (IsMsgHandled()) return TRUE;                    \
+    }
+#define MSG_WM_SIZE(func)                                                                      \
+    if (uMsg == WM_SIZE) {                                                                     \
+        SetMsgHandled(TRUE);                                                                   \
+        func(static_cast<UINT>(wParam), ::SOUI::CSize(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); \
+        lResult = 0;                                                                           \
+        if (IsMsgHandled()) return TRUE;                                                       \
+    }
+#define MSG_WM_KEYDOWN(func)                                                                         \
+    if (uMsg == WM_KEYDOWN) {                                                                        \
+        SetMsgHandled(TRUE);                                                                         \
+        func(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),                \
+             HIWORD(static_cast<std::uintptr_t>(lParam)));                                           \
+        lResult = 0;                                                                                 \
+        if (IsMsgHandled()) return TRUE;                                                             \
+    }
+#define MSG_WM_COMMAND(func)                                                                          \
+    if (uMsg == WM_COMMAND) {                                                                         \
+        SetMsgHandled(TRUE);                                                                          \
+        func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam));                         \
+        lResult = 0;                                                                                  \
+        if (IsMsgHandled()) return TRUE;                                                              \
+    }
+#define CHAIN_MSG_MAP(theChainClass)                                                          \
+    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) return TRUE;
+#define END_MSG_MAP() \
+    }                 \
+    return FALSE;     \
+    }
+
+#define EVENT_MAP_BEGIN()                                 \
+public:                                                   \
+    BOOL _HandleEvent(::SOUI::EventArgs* pEvt) override { \
+        int uCode = pEvt->GetID();                        \
+        (void)uCode;
+#define EVENT_NAME_COMMAND(name, func)                                       \
+    if (uCode == ::SOUI::EVT_CMD && pEvt->nameFrom == SOUI::SStringW(name)) { \
+        pEvt->handled++;                                                     \
+        func();                                                              \
+        return TRUE;                                                         \
+    }
+#define EVENT_ID_COMMAND(id, func)                             \
+    if (uCode == ::SOUI::EVT_CMD && pEvt->idFrom == (id)) {    \
+        pEvt->handled++;                                       \
+        func();                                                \
+        return TRUE;                                           \
+    }
+#define EVENT_ID_COMMAND_RANGE(idMin, idMax, func)                                      \
+    if (uCode == ::SOUI::EVT_CMD && pEvt->idFrom >= (idMin) && pEvt->idFrom <= (idMax)) { \
+        pEvt->handled++;                                                                \
+        func(pEvt->idFrom);                                                             \
+        return TRUE;                                                                    \
+    }
+#define EVENT_NAME_HANDLER(name, cd, func)                                 \
+    if (uCode == (cd) && pEvt->nameFrom == SOUI::SStringW(name)) {          \
+        pEvt->handled++;                                                   \
+        func(pEvt);                                                        \
+        return TRUE;                                                       \
+    }
+#define EVENT_ID_HANDLER(id, cd, func)                \
+    if (uCode == (cd) && pEvt->idFrom == (id)) {      \
+        pEvt->handled++;                              \
+        func(pEvt);                                   \
+        return TRUE;                                  \
+    }
+#define EVENT_HANDLER(cd, func) \
+    if (uCode == (cd)) {        \
+        pEvt->handled++;        \
+        func(pEvt);             \
+        return TRUE;            \
+    }
+#define CHAIN_EVENT_MAP(ChainClass) \
+    if (ChainClass::_HandleEvent(pEvt)) return TRUE;
+#define EVENT_MAP_END() \
+    return FALSE;       \
+    }
+#define EVENT_MAP_END2(baseClass)        \
+    return baseClass::_HandleEvent(pEvt); \
+    }

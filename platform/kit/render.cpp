@@ -1,0 +1,560 @@
+#include "platform/kit/render.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/kit/strconv.h"
+
+namespace SOUI {
+namespace {
+
+FontDesc& DefaultFontRef() {
+    static FontDesc f{L"", 12, false, false, false, false};
+    return f;
+}
+
+// Families tried in order: the layout's face, then fonts that carry CJK and Latin glyphs, so
+// a Windows face name that Linux lacks still renders Chinese text.
+std::string FamilyList(const SStringW& face) {
+    std::string list;
+    if (!face.empty()) list = S_CW2A(face) + ",";
+    list += "Noto Sans CJK SC,DejaVu Sans,sans-serif";
+    return list;
+}
+
+cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pb) {
+    int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+    int n = gdk_pixbuf_get_n_channels(pb);
+    bool alpha = gdk_pixbuf_get_has_alpha(pb);
+    int srcStride = gdk_pixbuf_get_rowstride(pb);
+    const guchar* src = gdk_pixbuf_read_pixels(pb);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    int dstStride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        const guchar* sp = src + y * srcStride;
+        auto* dp = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        for (int x = 0; x < w; ++x, sp += n) {
+            unsigned a = alpha ? sp[3] : 255u;
+            unsigned r = (sp[0] * a + 127) / 255, g = (sp[1] * a + 127) / 255, b = (sp[2] * a + 127) / 255;
+            dp[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void ApplyFont(PangoLayout* layout, const FontDesc& f, int scale) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, FamilyList(f.face).c_str());
+    double px = std::max(1.0, f.size * scale / 100.0);
+    pango_font_description_set_absolute_size(d, px * PANGO_SCALE);
+    pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+void SetPangoText(PangoLayout* layout, const SStringW& text, bool singleLine) {
+    SStringW t = text;
+    if (singleLine) {
+        // One line: line breaks show as spaces rather than starting new lines.
+        for (auto& c : t)
+            if (c == L'\r' || c == L'\n') c = L' ';
+    } else {
+        t.Replace(L"\r\n", L"\n");
+    }
+    std::string u = S_CW2A(t);
+    pango_layout_set_text(layout, u.c_str(), static_cast<int>(u.size()));
+}
+
+}  // namespace
+
+// ---- IBitmap ------------------------------------------------------------------------------
+
+IBitmap::~IBitmap() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+IBitmap* IBitmap::LoadFromFile(const std::string& utf8Path) {
+    GError* err = nullptr;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(utf8Path.c_str(), &err);
+    if (!pb) {
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    cairo_surface_t* s = SurfaceFromPixbuf(pb);
+    g_object_unref(pb);
+    return new IBitmap(s);
+}
+
+IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size) {
+    if (!data || size == 0) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* err = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &err);
+    if (err) {
+        g_error_free(err);
+        err = nullptr;
+    }
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+    if (err) g_error_free(err);
+    GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    IBitmap* bmp = pb ? new IBitmap(SurfaceFromPixbuf(pb)) : nullptr;
+    g_object_unref(loader);
+    return bmp;
+}
+
+IBitmap* IBitmap::FromArgb(int width, int height, const std::uint32_t* argb, int stride) {
+    if (width <= 0 || height <= 0 || !argb) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    int dstStride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* dp = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        const std::uint32_t* sp = argb + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = sp[x];
+            unsigned a = p >> 24;
+            unsigned r = (((p >> 16) & 0xff) * a + 127) / 255, g = (((p >> 8) & 0xff) * a + 127) / 255,
+                     b = ((p & 0xff) * a + 127) / 255;
+            dp[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return new IBitmap(s);
+}
+
+IBitmap* IBitmap::Create(int width, int height) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    return new IBitmap(s);
+}
+
+IBitmap* IBitmap::FromSurface(cairo_surface_t* surface) {
+    if (!surface) return nullptr;
+    return new IBitmap(cairo_surface_reference(surface));
+}
+
+int IBitmap::Width() const { return cairo_image_surface_get_width(surface_); }
+int IBitmap::Height() const { return cairo_image_surface_get_height(surface_); }
+
+std::uint32_t IBitmap::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+    unsigned a = p >> 24;
+    if (a == 0) return 0;
+    unsigned r = std::min(255u, (((p >> 16) & 0xff) * 255 + a / 2) / a);
+    unsigned g = std::min(255u, (((p >> 8) & 0xff) * 255 + a / 2) / a);
+    unsigned b = std::min(255u, ((p & 0xff) * 255 + a / 2) / a);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+bool IBitmap::SaveToPng(const std::string& utf8Path) const {
+    return cairo_surface_write_to_png(surface_, utf8Path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---- fonts --------------------------------------------------------------------------------
+
+FontDesc FontDesc::Default() { return DefaultFontRef(); }
+void SetDefaultFont(const FontDesc& f) { DefaultFontRef() = f; }
+
+FontDesc FontDesc::Parse(const SStringW& text, const FontDesc& base) {
+    FontDesc f = base;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L',', start);
+        if (end == SStringW::npos) end = text.size();
+        SStringW item = text.substr(start, end - start);
+        size_t colon = item.find(L':');
+        if (colon != SStringW::npos) {
+            SStringW key = SStringW(item.substr(0, colon)).Trim().MakeLower();
+            SStringW val = SStringW(item.substr(colon + 1)).Trim();
+            int n = static_cast<int>(std::wcstol(val.c_str(), nullptr, 10));
+            if (key == L"face") f.face = val;
+            else if (key == L"size" && n > 0) f.size = n;
+            else if (key == L"adding") f.size = std::max(1, base.size + n);
+            else if (key == L"bold") f.bold = n != 0;
+            else if (key == L"italic") f.italic = n != 0;
+            else if (key == L"underline") f.underline = n != 0;
+            else if (key == L"strike") f.strike = n != 0;
+            else if (key == L"weight") f.bold = n >= 600;
+        }
+        start = end + 1;
+    }
+    return f;
+}
+
+// ---- render target ------------------------------------------------------------------------
+
+struct IRenderTarget::PangoState {
+    PangoLayout* layout = nullptr;
+    ~PangoState() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
+IRenderTarget::IRenderTarget(cairo_t* cr) : cr_(cr) { Init(); }
+
+IRenderTarget::IRenderTarget(IBitmap* target) : target_(target) {
+    cr_ = cairo_create(target->GetSurface());
+    ownsCairo_ = true;
+    Init();
+}
+
+void IRenderTarget::Init() {
+    font_ = FontDesc::Default();
+    pango_ = std::make_unique<PangoState>();
+    pango_->layout = pango_cairo_create_layout(cr_);
+}
+
+IRenderTarget::~IRenderTarget() {
+    while (!layers_.empty()) PopLayer();
+    while (clipDepth_ > 0) PopClip();
+    pango_.reset();
+    if (ownsCairo_) cairo_destroy(cr_);
+}
+
+void IRenderTarget::SetColor(COLORREF c, BYTE alpha) {
+    double a = GetAValue(c) / 255.0 * alpha / 255.0;
+    cairo_set_source_rgba(cr_, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0, a);
+}
+
+void IRenderTarget::Clear(COLORREF c) {
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    SetColor(c);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+}
+
+void IRenderTarget::FillSolidRect(const RECT& rc, COLORREF c) {
+    CRect r(rc);
+    if (r.IsRectEmpty()) return;
+    SetColor(c);
+    cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    cairo_fill(cr_);
+}
+
+void IRenderTarget::DrawRectangle(const RECT& rc, COLORREF c, int width) {
+    CRect r(rc);
+    if (r.IsRectEmpty() || width <= 0) return;
+    SetColor(c);
+    cairo_set_line_width(cr_, width);
+    double h = width / 2.0;
+    cairo_rectangle(cr_, r.left + h, r.top + h, r.Width() - width, r.Height() - width);
+    cairo_stroke(cr_);
+}
+
+void IRenderTarget::RoundRectPath(const RECT& rc, POINT radius, double inset) {
+    double l = rc.left + inset, t = rc.top + inset, r = rc.right - inset, b = rc.bottom - inset;
+    double rx = std::min<double>(radius.x, (r - l) / 2), ry = std::min<double>(radius.y, (b - t) / 2);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr_, l, t, r - l, b - t);
+        return;
+    }
+    auto corner = [&](double cx, double cy, double a1, double a2) {
+        cairo_save(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, rx, ry);
+        cairo_arc(cr_, 0, 0, 1, a1, a2);
+        cairo_restore(cr_);
+    };
+    cairo_new_sub_path(cr_);
+    corner(r - rx, t + ry, -M_PI / 2, 0);
+    corner(r - rx, b - ry, 0, M_PI / 2);
+    corner(l + rx, b - ry, M_PI / 2, M_PI);
+    corner(l + rx, t + ry, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr_);
+}
+
+void IRenderTarget::FillRoundRect(const RECT& rc, POINT radius, COLORREF c) {
+    if (CRect(rc).IsRectEmpty()) return;
+    SetColor(c);
+    RoundRectPath(rc, radius, 0);
+    cairo_fill(cr_);
+}
+
+void IRenderTarget::DrawRoundRect(const RECT& rc, POINT radius, COLORREF c, int width) {
+    if (CRect(rc).IsRectEmpty() || width <= 0) return;
+    SetColor(c);
+    cairo_set_line_width(cr_, width);
+    RoundRectPath(rc, radius, width / 2.0);
+    cairo_stroke(cr_);
+}
+
+void IRenderTarget::FillEllipse(const RECT& rc, COLORREF c) {
+    CRect r(rc);
+    if (r.IsRectEmpty()) return;
+    SetColor(c);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.left + r.Width() / 2.0, r.top + r.Height() / 2.0);
+    cairo_scale(cr_, r.Width() / 2.0, r.Height() / 2.0);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+    cairo_fill(cr_);
+}
+
+void IRenderTarget::DrawEllipse(const RECT& rc, COLORREF c, int width) {
+    CRect r(rc);
+    if (r.IsRectEmpty()) return;
+    SetColor(c);
+    cairo_set_line_width(cr_, width);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.left + r.Width() / 2.0, r.top + r.Height() / 2.0);
+    cairo_scale(cr_, std::max(0.5, (r.Width() - width) / 2.0), std::max(0.5, (r.Height() - width) / 2.0));
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+    cairo_stroke(cr_);
+}
+
+void IRenderTarget::DrawLine(POINT a, POINT b, COLORREF c, int width) {
+    SetColor(c);
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    // Odd widths sit on pixel centres so that axis-aligned lines stay crisp.
+    double off = (width % 2) ? 0.5 : 0.0;
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (a.y == b.y) ay += off, by += off;
+    else if (a.x == b.x) ax += off, bx += off;
+    cairo_move_to(cr_, ax, ay);
+    cairo_line_to(cr_, bx, by);
+    cairo_stroke(cr_);
+}
+
+void IRenderTarget::FillPolygon(const std::vector<POINT>& pts, COLORREF c) {
+    if (pts.size() < 3) return;
+    SetColor(c);
+    cairo_move_to(cr_, pts[0].x, pts[0].y);
+    for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr_, pts[i].x, pts[i].y);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+}
+
+void IRenderTarget::SetFont(const FontDesc& font, int scale) {
+    font_ = font;
+    fontScale_ = scale;
+}
+
+CSize IRenderTarget::MeasureText(const SStringW& text, int maxWidth) const {
+    if (text.empty()) return CSize(0, 0);
+    PangoLayout* layout = pango_->layout;
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    ApplyFont(layout, font_, fontScale_);
+    pango_layout_set_single_paragraph_mode(layout, maxWidth <= 0);
+    SetPangoText(layout, text, maxWidth <= 0 && text.find(L'\n') == SStringW::npos);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    if (maxWidth > 0) {
+        pango_layout_set_width(layout, maxWidth * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    return CSize(w, h);
+}
+
+int IRenderTarget::CountUnknownGlyphs(const SStringW& text) const {
+    MeasureText(text);
+    return pango_layout_get_unknown_glyphs_count(pango_->layout);
+}
+
+void IRenderTarget::DrawText(const SStringW& text, RECT& rcIn, UINT format, BYTE alpha) {
+    CRect rc(rcIn);
+    PangoLayout* layout = pango_->layout;
+    bool single = (format & DT_SINGLELINE) != 0;
+    bool wrap = !single && (format & DT_WORDBREAK) != 0;
+    bool ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+    ApplyFont(layout, font_, fontScale_);
+    pango_layout_set_single_paragraph_mode(layout, single);
+    SetPangoText(layout, text, single);
+    PangoAlignment align = (format & DT_CENTER) ? PANGO_ALIGN_CENTER : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    bool boxed = wrap || (ellipsis && rc.Width() > 0);
+    if (boxed && rc.Width() > 0) {
+        pango_layout_set_width(layout, rc.Width() * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_ellipsize(layout, ellipsis && !wrap ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        if (ellipsis && wrap && rc.Height() > 0)  // wrapped text that must fit: ellipsis on the last line
+            pango_layout_set_height(layout, rc.Height() * PANGO_SCALE), pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        else
+            pango_layout_set_height(layout, -1);
+        pango_layout_set_alignment(layout, align);
+    } else {
+        pango_layout_set_width(layout, -1);
+        pango_layout_set_height(layout, -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    if (text.empty()) w = 0;
+
+    if (format & DT_CALCRECT) {
+        rcIn.right = rcIn.left + (boxed ? std::min(w, rc.Width()) : w);
+        rcIn.bottom = rcIn.top + h;
+        return;
+    }
+    if (text.empty()) return;
+    double x = rc.left, y = rc.top;
+    if (!boxed) {
+        if (format & DT_CENTER) x = rc.left + (rc.Width() - w) / 2;
+        else if (format & DT_RIGHT) x = rc.right - w;
+    }
+    if (format & DT_VCENTER) y = rc.top + (rc.Height() - h) / 2;
+    else if (format & DT_BOTTOM) y = rc.bottom - h;
+
+    cairo_save(cr_);
+    if (!(format & DT_NOCLIP)) {
+        cairo_rectangle(cr_, rc.left, rc.top, rc.Width(), rc.Height());
+        cairo_clip(cr_);
+    }
+    SetColor(textColor_, alpha);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_update_layout(cr_, layout);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+}
+
+void IRenderTarget::DrawBitmap(const RECT& dstIn, IBitmap* bmp, const RECT& srcIn, BYTE alpha, ExpandMode mode,
+                               FilterLevel filter) {
+    CRect dst(dstIn), src(srcIn);
+    if (!bmp || dst.IsRectEmpty() || src.IsRectEmpty() || alpha == 0) return;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, dst.left, dst.top, dst.Width(), dst.Height());
+    cairo_clip(cr_);
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(bmp->GetSurface());
+    cairo_matrix_t m;
+    if (mode == EM_TILE) {
+        // The source rectangle repeats from the destination's top-left corner.
+        cairo_surface_t* sub = cairo_surface_create_for_rectangle(bmp->GetSurface(), src.left, src.top, src.Width(), src.Height());
+        cairo_pattern_destroy(pat);
+        pat = cairo_pattern_create_for_surface(sub);
+        cairo_surface_destroy(sub);
+        cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_init_translate(&m, -dst.left, -dst.top);
+    } else {
+        double sx = static_cast<double>(src.Width()) / dst.Width(), sy = static_cast<double>(src.Height()) / dst.Height();
+        cairo_matrix_init_identity(&m);
+        cairo_matrix_translate(&m, src.left, src.top);
+        cairo_matrix_scale(&m, sx, sy);
+        cairo_matrix_translate(&m, -dst.left, -dst.top);
+        cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    }
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_filter_t f = filter == kNone_FilterLevel ? CAIRO_FILTER_NEAREST
+                       : filter == kHigh_FilterLevel ? CAIRO_FILTER_BEST
+                       : filter == kMedium_FilterLevel ? CAIRO_FILTER_GOOD
+                                                       : CAIRO_FILTER_BILINEAR;
+    cairo_pattern_set_filter(pat, f);
+    cairo_set_source(cr_, pat);
+    if (alpha == 0xFF) cairo_paint(cr_);
+    else cairo_paint_with_alpha(cr_, alpha / 255.0);
+    cairo_pattern_destroy(pat);
+    cairo_restore(cr_);
+}
+
+void IRenderTarget::DrawBitmap9Patch(const RECT& dstIn, IBitmap* bmp, const RECT& srcIn, const RECT& mg, BYTE alpha,
+                                     ExpandMode mode, FilterLevel filter) {
+    CRect dst(dstIn), src(srcIn);
+    if (!bmp || dst.IsRectEmpty() || src.IsRectEmpty()) return;
+    // Margins larger than the destination shrink evenly so the corners never overlap.
+    int ml = mg.left, mr = mg.right, mt = mg.top, mb = mg.bottom;
+    if (ml + mr > dst.Width()) {
+        int sum = std::max(1, ml + mr);
+        ml = dst.Width() * ml / sum, mr = dst.Width() - ml;
+    }
+    if (mt + mb > dst.Height()) {
+        int sum = std::max(1, mt + mb);
+        mt = dst.Height() * mt / sum, mb = dst.Height() - mt;
+    }
+    int sx[4] = {src.left, src.left + mg.left, src.right - mg.right, src.right};
+    int sy[4] = {src.top, src.top + mg.top, src.bottom - mg.bottom, src.bottom};
+    int dx[4] = {dst.left, dst.left + ml, dst.right - mr, dst.right};
+    int dy[4] = {dst.top, dst.top + mt, dst.bottom - mb, dst.bottom};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            CRect s(sx[c], sy[r], sx[c + 1], sy[r + 1]), d(dx[c], dy[r], dx[c + 1], dy[r + 1]);
+            if (s.IsRectEmpty() || d.IsRectEmpty()) continue;
+            bool stretchPart = (r == 1 || c == 1);
+            DrawBitmap(d, bmp, s, alpha, stretchPart ? mode : EM_STRETCH, filter);
+        }
+}
+
+void IRenderTarget::PushClipRect(const RECT& rc) {
+    CRect r(rc);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    cairo_clip(cr_);
+    ++clipDepth_;
+}
+
+void IRenderTarget::PushClipRoundRect(const RECT& rc, POINT radius) {
+    cairo_save(cr_);
+    RoundRectPath(rc, radius, 0);
+    cairo_clip(cr_);
+    ++clipDepth_;
+}
+
+void IRenderTarget::PushClipEllipse(const RECT& rc) {
+    CRect r(rc);
+    cairo_save(cr_);
+    if (!r.IsRectEmpty()) {
+        cairo_save(cr_);
+        cairo_translate(cr_, r.left + r.Width() / 2.0, r.top + r.Height() / 2.0);
+        cairo_scale(cr_, r.Width() / 2.0, r.Height() / 2.0);
+        cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr_);
+    } else {
+        cairo_rectangle(cr_, 0, 0, 0, 0);
+    }
+    cairo_clip(cr_);
+    ++clipDepth_;
+}
+
+void IRenderTarget::PopClip() {
+    if (clipDepth_ <= 0) return;
+    cairo_restore(cr_);
+    --clipDepth_;
+}
+
+CRect IRenderTarget::GetClipBox() const {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    return CRect(static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+                 static_cast<int>(std::ceil(y2)));
+}
+
+void IRenderTarget::PushLayer(BYTE alpha) {
+    cairo_push_group(cr_);
+    layers_.push_back(alpha);
+}
+
+void IRenderTarget::PopLayer() {
+    if (layers_.empty()) return;
+    int alpha = layers_.back();
+    layers_.pop_back();
+    cairo_pop_group_to_source(cr_);
+    cairo_paint_with_alpha(cr_, alpha / 255.0);
+}
+
+void IRenderTarget::OffsetViewportOrg(int dx, int dy) {
+    cairo_translate(cr_, dx, dy);
+    origin_.Offset(dx, dy);
+}
+
+}  // namespace SOUI

@@ -1,0 +1,147 @@
+#pragma once
+// Drawing for the window kit on Cairo and Pango: bitmaps, fonts and the render target that
+// every element paints through. Both hosts paint the same way; only the surface differs.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kit/obj_ref.h"
+#include "platform/kit/types.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace SOUI {
+
+enum FilterLevel { kNone_FilterLevel = 0, kLow_FilterLevel, kMedium_FilterLevel, kHigh_FilterLevel };
+enum ExpandMode { EM_NULL = 0, EM_STRETCH, EM_TILE };
+
+// A premultiplied ARGB32 image.
+class IBitmap : public TObjRefImpl<IObjRef> {
+public:
+    // Decodes PNG, JPEG, GIF (first frame) or BMP; null when the data is not an image.
+    static IBitmap* LoadFromFile(const std::string& utf8Path);
+    static IBitmap* LoadFromMemory(const void* data, size_t size);
+    // From straight (not premultiplied) 0xAARRGGBB pixels, `stride` in pixels.
+    static IBitmap* FromArgb(int width, int height, const std::uint32_t* argb, int stride);
+    static IBitmap* Create(int width, int height);  // transparent
+    // Takes a reference to the surface.
+    static IBitmap* FromSurface(cairo_surface_t* surface);
+
+    int Width() const;
+    int Height() const;
+    CSize Size() const { return CSize(Width(), Height()); }
+    cairo_surface_t* GetSurface() const { return surface_; }
+    // Straight 0xAARRGGBB of one pixel (0 outside).
+    std::uint32_t GetPixel(int x, int y) const;
+    bool SaveToPng(const std::string& utf8Path) const;
+
+private:
+    explicit IBitmap(cairo_surface_t* s) : surface_(s) {}
+    ~IBitmap() override;
+    cairo_surface_t* surface_;
+};
+
+// Font description as layouts write it: "face:宋体,size:14,bold:1,italic:1,underline:1,strike:1"
+// ("adding:+2" adds to the default size). Sizes are pixels at 100 % scale.
+struct FontDesc {
+    SStringW face;
+    int size = 12;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+
+    static FontDesc Parse(const SStringW& text, const FontDesc& base);
+    static FontDesc Default();
+    bool operator==(const FontDesc& o) const {
+        return face == o.face && size == o.size && bold == o.bold && italic == o.italic && underline == o.underline &&
+               strike == o.strike;
+    }
+};
+// The process-wide default font (kit default: Noto Sans CJK SC, 12 px).
+void SetDefaultFont(const FontDesc& f);
+
+class IRenderTarget {
+public:
+    // Draws on `cr` (not owned).
+    explicit IRenderTarget(cairo_t* cr);
+    // Draws into a bitmap (holds a reference to it).
+    explicit IRenderTarget(IBitmap* target);
+    ~IRenderTarget();
+    IRenderTarget(const IRenderTarget&) = delete;
+    IRenderTarget& operator=(const IRenderTarget&) = delete;
+
+    cairo_t* GetCairo() const { return cr_; }
+
+    void FillSolidRect(const RECT& rc, COLORREF cr);
+    void DrawRectangle(const RECT& rc, COLORREF cr, int width = 1);
+    void FillRoundRect(const RECT& rc, POINT radius, COLORREF cr);
+    void DrawRoundRect(const RECT& rc, POINT radius, COLORREF cr, int width = 1);
+    void FillEllipse(const RECT& rc, COLORREF cr);
+    void DrawEllipse(const RECT& rc, COLORREF cr, int width = 1);
+    void DrawLine(POINT a, POINT b, COLORREF cr, int width = 1);
+    void FillPolygon(const std::vector<POINT>& pts, COLORREF cr);
+    void Clear(COLORREF cr = 0);
+
+    // Font and text. The scale (percent) multiplies the font size.
+    void SetFont(const FontDesc& font, int scale = 100);
+    const FontDesc& GetFont() const { return font_; }
+    int GetFontScale() const { return fontScale_; }
+    void SetTextColor(COLORREF cr) { textColor_ = cr; }
+    COLORREF GetTextColor() const { return textColor_; }
+    // DT_* flags: alignment, DT_SINGLELINE, DT_WORDBREAK, DT_END_ELLIPSIS, DT_CALCRECT (only
+    // measures: rc gets the text's rectangle).
+    void DrawText(const SStringW& text, RECT& rc, UINT format, BYTE alpha = 0xFF);
+    void DrawText(const SStringW& text, const RECT& rc, UINT format, BYTE alpha = 0xFF) {
+        RECT r = rc;
+        DrawText(text, r, format, alpha);
+    }
+    // Width and height of the text on one line (or wrapped at maxWidth when it is > 0).
+    CSize MeasureText(const SStringW& text, int maxWidth = -1) const;
+    // Characters of the text that no installed font can draw in the current font.
+    int CountUnknownGlyphs(const SStringW& text) const;
+
+    // Bitmaps: the source rectangle of the bitmap into the destination rectangle.
+    void DrawBitmap(const RECT& dst, IBitmap* bmp, const RECT& src, BYTE alpha = 0xFF, ExpandMode mode = EM_STRETCH,
+                    FilterLevel filter = kLow_FilterLevel);
+    void DrawBitmap(const RECT& dst, IBitmap* bmp, BYTE alpha = 0xFF) {
+        DrawBitmap(dst, bmp, CRect(0, 0, bmp->Width(), bmp->Height()), alpha);
+    }
+    // Nine-patch: corners kept, edges and centre stretched (or tiled).
+    void DrawBitmap9Patch(const RECT& dst, IBitmap* bmp, const RECT& src, const RECT& margins, BYTE alpha = 0xFF,
+                          ExpandMode mode = EM_STRETCH, FilterLevel filter = kLow_FilterLevel);
+
+    // Clipping, nested; each push is undone by one PopClip.
+    void PushClipRect(const RECT& rc);
+    void PushClipRoundRect(const RECT& rc, POINT radius);
+    void PushClipEllipse(const RECT& rc);
+    void PopClip();
+    CRect GetClipBox() const;
+
+    // Draws everything until PopLayer with a constant alpha.
+    void PushLayer(BYTE alpha);
+    void PopLayer();
+
+    void OffsetViewportOrg(int dx, int dy);
+    CPoint GetViewportOrg() const { return origin_; }
+
+private:
+    void Init();
+    void SetColor(COLORREF cr, BYTE alpha = 0xFF);
+    void RoundRectPath(const RECT& rc, POINT radius, double inset);
+
+    cairo_t* cr_ = nullptr;
+    bool ownsCairo_ = false;
+    SAutoRefPtr<IBitmap> target_;
+    FontDesc font_;
+    int fontScale_ = 100;
+    COLORREF textColor_ = RGBA(0, 0, 0, 255);
+    int clipDepth_ = 0;
+    std::vector<int> layers_;
+    CPoint origin_;
+    struct PangoState;
+    std::unique_ptr<PangoState> pango_;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,172 @@
+// The GIF and video list record: the bit-rate estimate and acceptance rule, probing real
+// generated files, and that a record holds no descriptor of its source.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/media_info.h"
+#include "modules/mission/info_item.h"
+#include "tests/engine/media_fixtures.h"
+#include "tests/modules/mission/item_ptr.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using pressa::test::ItemPtr;
+
+ItemPtr MakeItem(const std::filesystem::path& path) { return ItemPtr(new CPInfoItem(path.wstring())); }
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST(InfoItemTest, EstimatesMissingBitRatesAndDecidesAcceptance) {
+    struct Case {
+        const char* name;
+        const wchar_t* format;
+        int64_t fileSize;
+        double duration;
+        bool hasAudio;
+        double audioKbps;
+        int64_t videoKbps;
+        int32_t expectResult;
+        int64_t expectVideoKbps;
+        double expectAudioKbps;
+    };
+    const Case cases[] = {
+        // size 10 000 000 over 10 s is 8000 kbit/s; audio of unset rate counts as 64 there
+        // and keeps that value
+        {"estimate with unset audio", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 0, 0, 7936, 64},
+        {"estimate without audio", L"matroska,webm", 10'000'000, 10, false, 0, 0, 0, 8000, 128},
+        {"known rate, audio rate 0", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 900, 0, 900, 128},
+        {"known rates kept", L"mov,mp4,m4a", 10'000'000, 10, true, 96, 900, 0, 900, 96},
+        {"estimate not above 0", L"mp3", 1'000, 100, true, 0, 0, 234, 0, 0},
+        {"no duration, not a GIF", L"mpeg", 5'000, 0, false, 0, 0, 234, 0, 0},
+        {"GIF without any rate", L"gif", 5'000, 0, false, 0, 0, 0, 0, 128},
+        {"GIF named in capitals", L"GIF", 5'000, 0, false, 0, 0, 0, 0, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemPtr item = MakeItem("/nonexistent/clip.bin");
+        item->fileSize = c.fileSize;
+        MCMediaInfo info;
+        info.formatName = c.format;
+        info.duration = c.duration;
+        info.hasVideo = 1;
+        info.hasAudio = c.hasAudio;
+        info.audio.bitRateKbps = c.audioKbps;
+        info.video.bitRateKbps = c.videoKbps;
+        info.video.width = 320;
+        info.video.height = 240;
+        EXPECT_EQ(item->LoadFromProbe(info), c.expectResult);
+        std::lock_guard<std::mutex> lock(item->lock);
+        EXPECT_EQ(item->infoLoaded, c.expectResult == 0);
+        if (c.expectResult != 0) {
+            EXPECT_EQ(item->resolutionText, L"Loading...");
+            continue;
+        }
+        EXPECT_EQ(item->videoKbps, c.expectVideoKbps);
+        EXPECT_EQ(item->audioKbps, c.expectAudioKbps);
+        EXPECT_EQ(item->resolutionText, L"320\u00D7240");
+    }
+}
+
+class InfoItemProbeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new pressa::test::TempDir("pressa-info-item");
+        ok = pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
+                                      "lavfi", "-i", "sine=duration=2", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-c:a", "aac", (*dir / "clip.mp4").string()}) &&
+             pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
+                                      (*dir / "anim.gif").string()});
+        dir->write("notes.txt", "just some words, not a media file\n");
+    }
+    static void TearDownTestSuite() { delete dir; }
+    void SetUp() override { ASSERT_TRUE(ok) << "ffmpeg could not make the fixtures"; }
+
+    static inline pressa::test::TempDir* dir = nullptr;
+    static inline bool ok = false;
+};
+
+TEST_F(InfoItemProbeTest, ProbesGeneratedFiles) {
+    struct Case {
+        const char* file;
+        int32_t result;
+        int32_t width, height;
+        const wchar_t* durationText;
+    };
+    const Case cases[] = {
+        {"clip.mp4", 0, 160, 120, L"00:00:02"},
+        {"anim.gif", 0, 64, 48, L"00:00:01"},
+        {"notes.txt", 234, 0, 0, L"Loading..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ItemPtr item = MakeItem(*dir / c.file);
+        EXPECT_EQ(item->resolutionText, L"Loading...");
+        EXPECT_EQ(item->resultSizeText, L"--");
+        EXPECT_EQ(item->title, std::filesystem::path(c.file).stem().wstring());
+        EXPECT_EQ(item->fileName, std::filesystem::path(c.file).wstring());
+        EXPECT_GT(item->fileSize, 0);
+        EXPECT_EQ(item->LoadInfo(), c.result);
+        std::lock_guard<std::mutex> lock(item->lock);
+        EXPECT_EQ(item->width, c.width);
+        EXPECT_EQ(item->height, c.height);
+        EXPECT_EQ(item->durationText, c.durationText);
+    }
+}
+
+TEST_F(InfoItemProbeTest, AnEmptyPathIsRefusedWithoutProbing) {
+    ItemPtr item(new CPInfoItem(L""));
+    EXPECT_EQ(item->LoadInfo(), -22);
+    EXPECT_FALSE(item->infoLoaded);
+}
+
+TEST_F(InfoItemProbeTest, RecordsHoldNoDescriptorOfTheirSource) {
+    const int before = OpenDescriptors();
+    for (const char* file : {"clip.mp4", "anim.gif", "notes.txt"}) MakeItem(*dir / file)->LoadInfo();
+    EXPECT_EQ(OpenDescriptors(), before);
+
+    // Many listed files under a small descriptor limit: every one of them still probes.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(before + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+    std::vector<ItemPtr> listed;
+    int accepted = 0;
+    for (int i = 0; i < 120; ++i) {
+        listed.push_back(MakeItem(*dir / "anim.gif"));
+        accepted += listed.back()->LoadInfo() == 0;
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(accepted, 120);
+}
+
+TEST(InfoItemResetTest, ResetClearsEveryMissionFieldIncludingTheOutputPath) {
+    ItemPtr item = MakeItem("/nonexistent/a.gif");
+    item->runState = 2;
+    item->resultState = 2;
+    item->progress = 100;
+    item->resultSizeText = L"1.0 KB";
+    item->finishState = 1;
+    item->errorCode = -3;
+    item->errorText = L"输出路径错误";
+    item->outputPath = L"/out/a.gif";
+    item->ResetForRun();
+    EXPECT_EQ(item->runState.load() + item->resultState.load() + item->progress.load(), 0);
+    EXPECT_EQ(item->resultSizeText, L"--");
+    EXPECT_EQ(item->finishState, 3);
+    EXPECT_EQ(item->errorCode, 0);
+    EXPECT_EQ(item->errorText, L"");
+    EXPECT_EQ(item->outputPath, L"");
+}
+
+}  // namespace
