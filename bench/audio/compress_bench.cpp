@@ -79,10 +79,6 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
-    if (!kCaTranscoderAvailable) {
-        std::fprintf(stderr, "the media engine's transcoder is not part of this build\n");
-        return 2;
-    }
 
     char templ[] = "/tmp/pressa-audio-bench-XXXXXX";
     if (!mkdtemp(templ)) return 1;

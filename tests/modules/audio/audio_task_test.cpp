@@ -52,10 +52,6 @@ std::unique_ptr<MCMediaInfo> Probe(const fs::path& p) {
     return std::unique_ptr<MCMediaInfo>(probe.Open(p.string().c_str()));
 }
 
-// Compressions need the engine's transcoder; a build without it says so instead of passing.
-#define REQUIRE_TRANSCODER() \
-    if (!kCaTranscoderAvailable) GTEST_SKIP() << "the media engine's transcoder is not part of this build"
-
 class AudioTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,7 +161,6 @@ TEST_F(AudioTaskTest, InformationOfAnApeComesFromItsWavAndLeavesOnlyTheReservedN
 // ---- compressions ---------------------------------------------------------------------------
 
 TEST_F(AudioTaskTest, WavToEveryWritableFormat) {
-    REQUIRE_TRANSCODER();
     const fs::path wav = Tone("tone.wav", 44100, 2, 3);
     ASSERT_TRUE(Load(wav));
     const struct {
@@ -207,7 +202,6 @@ TEST_F(AudioTaskTest, WavToEveryWritableFormat) {
 }
 
 TEST_F(AudioTaskTest, AnOutputThatGrowsIsTheSourceForTheSameFormatAndRefusedForAnother) {
-    REQUIRE_TRANSCODER();
     // 8-bit PCM grows when written as 16-bit WAV; an 8 kbit/s MP3 grows as any WAV.
     const fs::path u8 = Tone("small.wav", 8000, 1, 2, {"-c:a", "pcm_u8"});
     const fs::path mp3 = Tone("speech.mp3", 8000, 1, 2, {"-c:a", "libmp3lame", "-b:a", "8k"});
@@ -230,7 +224,6 @@ TEST_F(AudioTaskTest, AnOutputThatGrowsIsTheSourceForTheSameFormatAndRefusedForA
 }
 
 TEST_F(AudioTaskTest, SourcesWithOneTitleGetNumberedNamesAndNothingIsOverwritten) {
-    REQUIRE_TRANSCODER();
     ASSERT_TRUE(Load(Tone("one/title.wav", 44100, 1, 1)));
     ASSERT_TRUE(Load(Tone("two/title.wav", 44100, 1, 1)));
     args_.format = GetAudioFormatInfo(kAudioFormatMp3);
@@ -266,7 +259,6 @@ private:
 };
 
 TEST_F(AudioTaskTest, CancellingARunningTaskReportsOnceAndLeavesNoFile) {
-    REQUIRE_TRANSCODER();
     const fs::path wav = Tone("long.wav", 44100, 2, 30);
     ASSERT_TRUE(Load(wav));
     HoldingSink sink;
@@ -287,7 +279,6 @@ TEST_F(AudioTaskTest, CancellingARunningTaskReportsOnceAndLeavesNoFile) {
 }
 
 TEST_F(AudioTaskTest, APreConvertedInputIsReadFromItsTemporaryWavWhichIsThenGone) {
-    REQUIRE_TRANSCODER();
     const fs::path ape = Ape("album");
     ASSERT_TRUE(Load(ape));
     const CaAudioItem item = manager_.GetFile(W(ape));
@@ -302,7 +293,6 @@ TEST_F(AudioTaskTest, APreConvertedInputIsReadFromItsTemporaryWavWhichIsThenGone
 }
 
 TEST_F(AudioTaskTest, ADamagedInputFailsTheTaskAndLeavesNoFile) {
-    REQUIRE_TRANSCODER();
     const fs::path ape = Ape("damaged");
     const fs::path wav = Tone("broken.wav", 44100, 2, 1);
     ASSERT_TRUE(Load(ape));
@@ -331,7 +321,6 @@ TEST_F(AudioTaskTest, ADamagedInputFailsTheTaskAndLeavesNoFile) {
 }
 
 TEST_F(AudioTaskTest, OutputFolderNextToTheSourceOrChosenWithTheProductFolder) {
-    REQUIRE_TRANSCODER();
     GlobalSetting::Instance().doneCreatDir = true;
     const fs::path wav = Tone("music/a.wav", 44100, 1, 1);
     ASSERT_TRUE(Load(wav));
