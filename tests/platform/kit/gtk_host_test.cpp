@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit/edit.h"
+#include "platform/kit/file_chooser.h"
 #include "platform/kit/listbox.h"
 #include "platform/kit/winapi.h"
 #include "tests/platform/kit/demo_list_adapter.h"
@@ -28,6 +29,13 @@ protected:
         pressa::kit::MessageLoop::Resume();
         // The accessibility bridge keeps a session-bus connection for the life of the process.
         setenv("NO_AT_BRIDGE", "1", 1);
+        // GTK's settings, recent files and bookmarks stay in the test's data folder.
+        std::string home = (pressa::test::data_dir() / "home").string();
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         app_ = std::make_unique<SApplication>(nullptr, nullptr, L"PressaKitGtk", HostKind::Gtk);
         if (app_->GetHostKind() != HostKind::Gtk) GTEST_SKIP() << "the display does not open";
         kittest::LoadDemo(*app_);
@@ -135,6 +143,48 @@ TEST_F(GtkHost, ListDemoAgreesWithTheHeadlessPicture) {
     Compare(shown, headless, far, mean);
     EXPECT_LT(far, shown->Width() * shown->Height() / 50) << "pixels that differ a lot";
     EXPECT_LT(mean, 6) << "mean difference per pixel";
+}
+
+TEST_F(GtkHost, NativeFileChooserAnswersThePick) {
+    pressa::test::TempDir dir("pressa-chooser");
+    std::string picked = dir.write("b.JPG", "x").string();
+    dir.write("a.png", "x");
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+    Show();
+    // Once the chooser shows, the file is selected in it and accepted, as a user would.
+    int tries = 0;
+    bool accepted = false;
+    HWND helper = pressa::kit::CreateMessageWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg != WM_USER) return 0;
+        GtkWidget* dlg = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dlg = GTK_WIDGET(l->data);
+        g_list_free(all);
+        if (dlg && tries == 0) gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dlg), picked.c_str());
+        gchar* now = dlg ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg)) : nullptr;
+        bool ready = now && picked == now;
+        g_free(now);
+        if (dlg) ++tries;
+        if (ready || tries > 2000) {
+            accepted = ready;
+            gtk_dialog_response(GTK_DIALOG(dlg), ready ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        } else {
+            ::PostMessage(h, WM_USER, 0, 0);  // the folder is still loading
+        }
+        return 0;
+    });
+    ::PostMessage(helper, WM_USER, 0, 0);
+    auto chooser = pressa::kit::FileChooser::Create();
+    pressa::kit::FileChooserRequest r;
+    r.initialFolder = S_CA2W(dir.str());
+    r.filters = {{L"Pictures", L"*.jpg;*.png"}};
+    std::vector<SStringW> paths;
+    bool chose = chooser->Run(host_->m_hWnd, r, paths);
+    ::DestroyWindow(helper);
+    ASSERT_TRUE(accepted) << "the chooser did not show the file";
+    EXPECT_TRUE(chose);
+    EXPECT_EQ(paths, std::vector<SStringW>{S_CA2W(picked)});
 }
 
 TEST_F(GtkHost, TypingReachesTheEditThroughTheInputMethod) {
