@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/combobox.h"
 #include "platform/kit/edit.h"
 #include "platform/kit/file_chooser.h"
 #include "platform/kit/listbox.h"
@@ -185,6 +186,27 @@ TEST_F(GtkHost, NativeFileChooserAnswersThePick) {
     ASSERT_TRUE(accepted) << "the chooser did not show the file";
     EXPECT_TRUE(chose);
     EXPECT_EQ(paths, std::vector<SStringW>{S_CA2W(picked)});
+}
+
+TEST_F(GtkHost, ComboBoxDropsDownAPopupThatPicksAndCloses) {
+    Show(L"LAYOUT:demo_list");
+    auto* cbx = host_->FindChildByName2<SComboBox>(L"cbx_format");
+    auto click = [&](CPoint screen) { XdoTool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"}); };
+    auto dropped = [&] { return cbx->IsDropdown() && cbx->GetDropDownWnd()->GetNative()->IsDrawn(); };
+    click(ScreenCenter(L"cbx_format"));
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil(dropped, std::chrono::seconds(10)));
+    // The third item, in the popup's own window.
+    CPoint item = cbx->GetListBox()->GetItemRect(2).CenterPoint();
+    item.Offset(cbx->GetDropDownWnd()->GetWindowRect().left, cbx->GetDropDownWnd()->GetWindowRect().top);
+    click(item);
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return !cbx->IsDropdown(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(cbx->GetCurSel(), 2);
+    // Open again; a press elsewhere closes it and picks nothing.
+    click(ScreenCenter(L"cbx_format"));
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil(dropped, std::chrono::seconds(10)));
+    click(ScreenCenter(L"lb_modes"));
+    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return !cbx->IsDropdown(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(cbx->GetCurSel(), 2);
 }
 
 TEST_F(GtkHost, TypingReachesTheEditThroughTheInputMethod) {
