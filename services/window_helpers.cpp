@@ -1,5 +1,7 @@
 #include "services/window_helpers.h"
 
+#include "platform/kit/combobox.h"
+
 #include <functional>
 
 using SOUI::SStringW;
@@ -54,4 +56,13 @@ void DisableEditContextMenu(SWindow* root) {
             return true;
         });
     });
+}
+
+bool ValidateComboSelection(SOUI::EventArgs* e) {
+    auto* change = static_cast<SOUI::EventCBSelChange*>(e);
+    auto* combo = dynamic_cast<SOUI::SComboBase*>(change->sender);
+    if (!combo) return false;
+    if (change->nCurSel >= 0 && change->nCurSel < combo->GetCount()) return true;
+    combo->SetCurSel(0);
+    return false;
 }

@@ -2,15 +2,54 @@
 
 #include <filesystem>
 
+#include "platform/kit/file_chooser.h"
 #include "services/text.h"
 
 namespace pressa::ui {
 namespace {
+// The kit's chooser (the desktop's own under the GTK host) seen through the picker's interface.
+class KitFileChooser : public IFileChooser {
+public:
+    KitFileChooser() : chooser_(pressa::kit::FileChooser::Create()) {}
+    DWORD GetOptions() override { return options_; }
+    void SetOptions(DWORD options) override { options_ = options; }
+    void SetFolder(const std::wstring& folder) override { request_.initialFolder = folder; }
+    void SetFileTypes(const std::vector<FileType>& types) override {
+        request_.filters.clear();
+        for (const auto& t : types) request_.filters.push_back({t.name, t.pattern});
+    }
+    bool Show(HWND owner) override {
+        request_.pickFolders = (options_ & FOS_PICKFOLDERS) != 0;
+        request_.multiSelect = (options_ & FOS_ALLOWMULTISELECT) != 0;
+        request_.mustExist = (options_ & (FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST)) != 0;
+        paths_.clear();
+        return chooser_ && chooser_->Run(owner, request_, paths_);
+    }
+    bool GetResults(std::vector<std::wstring>& paths) override {
+        if (paths_.empty()) return false;
+        paths.assign(paths_.begin(), paths_.end());
+        return true;
+    }
+    void Close(int) override {
+        if (chooser_) chooser_->Close();
+    }
+
+private:
+    std::unique_ptr<pressa::kit::FileChooser> chooser_;
+    pressa::kit::FileChooserRequest request_;
+    std::vector<SOUI::SStringW> paths_;
+    DWORD options_ = 0;
+};
+
 FileChooserFactory& Factory() {
-    static FileChooserFactory factory;
+    static FileChooserFactory factory = DefaultFileChooserFactory();
     return factory;
 }
 }  // namespace
+
+FileChooserFactory DefaultFileChooserFactory() {
+    return []() -> std::unique_ptr<IFileChooser> { return std::make_unique<KitFileChooser>(); };
+}
 
 void SetFileChooserFactory(FileChooserFactory factory) { Factory() = std::move(factory); }
 

@@ -47,6 +47,8 @@ public:
 // picker without a chooser, and it answers 100.
 using FileChooserFactory = std::function<std::unique_ptr<IFileChooser>()>;
 void SetFileChooserFactory(FileChooserFactory factory);
+// The factory in force at start: the kit's chooser (the desktop's own under the GTK host).
+FileChooserFactory DefaultFileChooserFactory();
 
 }  // namespace pressa::ui
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "services/window_helpers.h"
+
+#include "platform/kit/combobox.h"
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
@@ -132,6 +134,27 @@ TEST_F(WindowHelpers, EditBoxesCancelTheirContextMenuOthersDoNot) {
     EXPECT_FALSE(plain->FireCtxMenu(CPoint(1, 1)));
     EXPECT_FALSE(root->FireCtxMenu(CPoint(1, 1)));
     root->Release();
+}
+
+TEST_F(WindowHelpers, ComboSelectionOutsideTheItemsFallsBackToTheFirstItem) {
+    auto host = MakeHost(R"(<SOUI width="300" height="200"><root>
+        <combobox name="cb" pos="10,10,@150,@28"><items><item text="低"/><item text="中"/><item text="高"/></items></combobox>
+        </root></SOUI>)");
+    auto* combo = host->FindChildByName2<SComboBox>(L"cb");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 3);
+    struct Case { int index; bool accepted; int selectedAfter; };
+    const Case cases[] = {{0, true, 1}, {2, true, 1}, {-1, false, 0}, {3, false, 0}, {99, false, 0}};
+    for (const Case& c : cases) {
+        combo->SetCurSel(1);
+        EventCBSelChange change(combo);
+        change.nCurSel = c.index;
+        EXPECT_EQ(ValidateComboSelection(&change), c.accepted) << c.index;
+        EXPECT_EQ(combo->GetCurSel(), c.selectedAfter) << c.index;
+    }
+    SWindow notACombo;
+    EventCBSelChange stray(&notACombo);
+    EXPECT_FALSE(ValidateComboSelection(&stray));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/file_sel.h"
 
+#include "platform/kit/file_chooser.h"
+#include "services/text.h"
+#include "tests/support/temp_dir.h"
+
 using namespace uitest;
 using pressa::ui::FileType;
 using pressa::ui::IFileChooser;
@@ -172,6 +176,34 @@ TEST_F(FileSelTest, WithoutAChooserThePickerAnswers100) {
         EXPECT_EQ(sel.DoModal(nullptr), 100);
         EXPECT_EQ(CDlgModalStack::GetInstance().GetDialogCount(), 0);
     }
+}
+
+TEST_F(FileSelTest, ByDefaultThePickerAsksTheKitsChooser) {
+    pressa::ui::SetFileChooserFactory(pressa::ui::DefaultFileChooserFactory());
+    pressa::test::TempDir dir;
+    std::wstring a = Utf8ToWString(dir.write("a.jpg", "x").string());
+    std::wstring b = Utf8ToWString(dir.write("图.png", "y").string());
+
+    pressa::kit::FileChooser::QueuePick({a, b});
+    CDlgFileSel sel;
+    sel.options = FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
+    sel.initialFolder = Utf8ToWString(dir.str());
+    sel.AddFileType(L"图片文件", L"*.jpg;*.png");
+    EXPECT_EQ(sel.DoModal(nullptr), 101);
+    EXPECT_EQ(sel.results, (std::vector<std::wstring>{a, b}));
+    const auto& asked = pressa::kit::FileChooser::LastRequest();
+    EXPECT_TRUE(asked.multiSelect);
+    EXPECT_FALSE(asked.pickFolders);
+    EXPECT_EQ(asked.initialFolder, sel.initialFolder);
+    ASSERT_EQ(asked.filters.size(), 1u);
+    EXPECT_EQ(asked.filters[0].pattern, L"*.jpg;*.png");
+
+    pressa::kit::FileChooser::QueueCancel();
+    CDlgFileSel cancelled;
+    cancelled.options = FOS_PICKFOLDERS;
+    EXPECT_EQ(cancelled.DoModal(nullptr), 100);
+    EXPECT_TRUE(pressa::kit::FileChooser::LastRequest().pickFolders);
+    EXPECT_EQ(CDlgModalStack::GetInstance().GetDialogCount(), 0);
 }
 
 }  // namespace
