@@ -2,21 +2,7 @@
 
 #include "modules/gif/gif_mission.h"
 #include "modules/mission/info_item.h"
-#include "services/app_messages.h"
-#include "services/global_setting.h"
-
-namespace {
-
-void DropTrailingSeparator(std::wstring& folder) {
-    if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-}
-
-void CutLastComponent(std::wstring& folder) {
-    size_t slash = folder.rfind(L'/');
-    if (slash != std::wstring::npos) folder.erase(slash);
-}
-
-}  // namespace
+#include "modules/mission/mission_output.h"
 
 CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                const IVolumeInfo& volumes)
@@ -25,22 +11,7 @@ CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUISha
 CGGifCompressControler::~CGGifCompressControler() { m_param.Save(); }
 
 bool CGGifCompressControler::CheckOutputFolder() {
-    const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
-    std::wstring folder = m_param.outdir;
-    DropTrailingSeparator(folder);
-    if (subFolder) folder += L"/" + std::wstring(kProductDisplayName);
-    std::wstring checked =
-        ::CheckOutputFolder(folder, kGifNeededFreeBytes, kProductDisplayName, m_prompts, m_volumes);
-    if (checked.empty()) return false;
-    if (subFolder) {
-        CutLastComponent(folder);
-        CutLastComponent(checked);
-    }
-    if (checked != folder) {
-        m_param.outdir = checked + L"/";
-        m_sink->PostMissionMessage(WM_OUTDIR_CHANGED, subFolder ? 1 : 0, 0);
-    }
-    return true;
+    return CheckMissionOutputFolder(m_param.outdir, kGifNeededFreeBytes, m_sink, m_prompts, m_volumes);
 }
 
 void CGGifCompressControler::ResetAndQueue(CPInfoItem* item) {

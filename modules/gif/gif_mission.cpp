@@ -7,8 +7,8 @@
 
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/info_item.h"
+#include "modules/mission/mission_output.h"
 #include "platform/gifsicle/gifsicle.h"
-#include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 #include "services/unite_base.h"
@@ -34,11 +34,6 @@ bool StartsLikeGif(const std::wstring& path) {
     char head[6] = {};
     if (!in.read(head, sizeof head)) return false;
     return std::string(head, 6) == "GIF87a" || std::string(head, 6) == "GIF89a";
-}
-
-bool FolderExists(const std::wstring& folder) {
-    std::error_code ec;
-    return std::filesystem::is_directory(NativePath(folder), ec);
 }
 
 // gifsicle reads options from its command line: a path beginning with '-' would be one.
@@ -108,11 +103,8 @@ int32_t CGGifCompressMission::Run() {
     // Stopped before it started: nothing to do but settle.
     if (m_cancel.load()) return Settle(kGifsicleStopped);
 
-    std::wstring folder = m_outputType == 0 ? GetFolderOfPath(source) : m_outdir;
-    if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-    folder += L'/';
-    if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    if (!FolderExists(folder) && !CreateFolderPath(folder)) return FailOutputPath();
+    std::wstring folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
+    if (folder.empty()) return FailOutputPath();
 
     const int32_t paletteBits = ReadPaletteBits(source);
     std::wstring output = MakeUniqueFileName(folder, title, L"gif");
