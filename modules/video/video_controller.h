@@ -3,17 +3,14 @@
 // records and queues them on its mission manager, for which it makes one video mission per
 // record.
 #include <cstdint>
-#include <vector>
 
-#include "modules/mission/mission.h"
-#include "modules/mission/mission_manager.h"
+#include "modules/mission/mission_output.h"
 #include "modules/video/video_settings.h"
-#include "services/output_folder.h"
 
 // Free space a video run needs in its output folder.
 inline constexpr uint64_t kVideoNeededFreeBytes = 1073741824;
 
-class CVVideoCompressController : public CPIControler, public CPMissionCreateFactory {
+class CVVideoCompressController : public CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned. The settings are not
@@ -23,19 +20,14 @@ public:
     // Saves the settings.
     ~CVVideoCompressController() override;
 
-    bool Start(CPInfoItem* item, int32_t op) override;
-    bool StartList(const std::vector<CPInfoItem*>& items) override;
     CPIMission* CreateMission(CPInfoItem* item) override;
 
-    CPMissionManager& GetManager() { return m_manager; }
     CVVideoOutParam& GetParam() { return m_param; }
 
-private:
-    void ResetAndQueue(CPInfoItem* item);
+protected:
+    std::wstring& ChosenOutputFolder() override { return m_param.outdir; }
+    int32_t OutputType() const override { return m_param.outputType; }
 
-    IMissionMessageSink* m_sink;
-    IUIShareCustom* m_prompts;
-    const IVolumeInfo& m_volumes;
-    CPMissionManager m_manager;
+private:
     CVVideoOutParam m_param;
 };

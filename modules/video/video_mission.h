@@ -2,22 +2,20 @@
 // One video recompressed through the media engine into the output folder, with the listed
 // file's own mode and bit rate. An output that is not smaller than its source is replaced by a
 // copy of the source under the source's extension.
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/converter.h"
-#include "modules/mission/mission.h"
+#include "modules/mission/mission_output.h"
 
 class CVVideoOutParam;
 
 // Error codes a video mission leaves in its record besides the engine's own.
-inline constexpr int32_t kVideoErrorCancelled = -1;
-inline constexpr int32_t kVideoErrorOutputPath = -3;
+inline constexpr int32_t kVideoErrorCancelled = kMissionErrorCancelled;
+inline constexpr int32_t kVideoErrorOutputPath = kMissionErrorOutputPath;
 
-class CVVideoCompressMission : public CPIMission, public IProgressHandler {
+class CVVideoCompressMission : public CPOutputMission, public IProgressHandler {
 public:
     // Copies what it needs of the settings (later changes do not reach a queued mission) and
     // the hardware-encoder choice of the global settings.
@@ -27,9 +25,6 @@ public:
     // 0 on success (also when the source was copied), -1 when cancelled, the engine's negative
     // code when the conversion failed, -22 when no output folder or name could be made.
     int32_t Run() override;
-    // Cancels the engine's run and sets the cancel flag; the run settles itself (deleting the
-    // output it reserved). Nothing changes once the run has settled.
-    bool Stop() override;
 
     bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return true; }
     bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override;
@@ -39,21 +34,19 @@ public:
     // recorded no module or no text.
     std::wstring GetErrorText() const;
 
+protected:
+    // A Stop reaches the engine through the converter's running flag.
+    void OnStopLocked() override;
+
 private:
-    int32_t FailOutputPath();
     int32_t Settle(int32_t result, const std::wstring& errorText);
     int32_t Fail(int32_t code, const std::wstring& errorText);
     int32_t KeepSourceCopy();
-    void DropOutput();
 
-    std::atomic<bool> m_cancel{false};
     bool m_useHwEncoder;
     int32_t m_outputFormat;
     std::wstring m_outdir;
     int32_t m_outputType;
-    std::wstring m_folder;      // where this run writes, with a trailing '/'
-    // The file this mission reserved; the only file it ever deletes.
-    std::wstring m_outputPath;
+    std::wstring m_folder;  // where this run writes, with a trailing '/'
     std::unique_ptr<MCConverter> m_converter;  // released when the run settles
-    std::mutex m_lock;                         // Stop against the settling step
 };

@@ -1,6 +1,6 @@
-// The video controller driving its mission manager and the real media engine: lists, start,
-// cancel and restart operations, a cancel in the middle of a conversion, and the output-folder
-// check with the free space a video run asks for.
+// The video controller driving its mission manager and the real media engine: lists, a cancel
+// in the middle of a conversion, and the output-folder check with the free space a video run
+// asks for. (The start operations it shares with the GIF controller are shown there.)
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -13,7 +13,6 @@
 #include "modules/video/video_mission.h"
 #include "services/app_messages.h"
 #include "services/global_setting.h"
-#include "tests/modules/mission/fake_sink.h"
 #include "tests/modules/video/video_fixtures.h"
 
 namespace {
@@ -23,34 +22,9 @@ using pressa::test::FakeMessageSink;
 using pressa::test::FsPath;
 using pressa::test::ItemPtr;
 using pressa::test::ListedVideo;
-using pressa::test::SinkMessage;
+using pressa::test::Prompts;
+using pressa::test::Volumes;
 using pressa::test::WidePath;
-
-class Prompts : public IUIShareCustom {
-public:
-    bool ConfirmUnwritableFolder(std::wstring proposed) override {
-        asked.push_back(proposed);
-        return false;
-    }
-    int ConfirmLowSpaceFolder(std::wstring proposed) override {
-        asked.push_back(proposed);
-        return -1;
-    }
-    std::vector<std::wstring> asked;
-};
-
-// One drive inside the test's folder with as much room as the test says, so that proposals
-// never reach the real system.
-class Volumes : public IVolumeInfo {
-public:
-    explicit Volumes(fs::path root) : m_root(std::move(root)) {}
-    uint64_t FreeBytes(const std::wstring&) const override { return free; }
-    std::vector<DriveCandidate> FixedDrives() const override { return {{WidePath(m_root), free}}; }
-    uint64_t free = uint64_t{1} << 40;
-
-private:
-    fs::path m_root;
-};
 
 // Makes missions that hold the worker at their first progress report until the test lets
 // them go on.
@@ -107,27 +81,10 @@ protected:
         }
     }
 
-    SinkMessage Next() {
-        auto message = sink.Next();
-        EXPECT_TRUE(message.has_value()) << "no message arrived";
-        return message.value_or(SinkMessage{});
-    }
-    void ExpectFinished(CPInfoItem* item, int finishState) {
-        SinkMessage m = Next();
-        EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
-        EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(item));
-        std::lock_guard<std::mutex> lock(item->lock);
-        EXPECT_EQ(item->finishState, finishState);
-    }
-    void ExpectEnd() {
-        SinkMessage m = Next();
-        EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
-        EXPECT_EQ(m.lParam, 1);
-    }
-
     pressa::test::TempDir drive{"pressa-videoctl-drive"};
     std::vector<ItemPtr> items;  // outlive the controllers
     FakeMessageSink sink;
+    pressa::test::MissionMessages messages{sink};
     Prompts prompts;
     Volumes volumes{drive.path()};
     CVVideoCompressController controller{&sink, &prompts, volumes};
@@ -144,39 +101,11 @@ TEST_F(VideoControllerTest, ListsRunInOrderAndSameNamesGetNumbered) {
     items.push_back(ListedVideo(fixtures->mov, kVideoModeSpeed));
     items.push_back(ListedVideo(second, kVideoModeSpeed));
     ASSERT_TRUE(controller.StartList({items[0].get(), items[1].get()}));
-    ExpectFinished(items[0].get(), 0);
-    ExpectFinished(items[1].get(), 0);
-    ExpectEnd();
+    messages.ExpectFinished(items[0].get(), 0);
+    messages.ExpectFinished(items[1].get(), 0);
+    messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), out.path() / "clip.mp4");
     EXPECT_EQ(FsPath(items[1]->outputPath), out.path() / "clip_1.mp4");
-}
-
-TEST_F(VideoControllerTest, StartOperationsStartCancelAndRestartOneFile) {
-    items.push_back(ListedVideo(fixtures->mov, kVideoModeSpeed));
-    items.push_back(ListedVideo(fixtures->avi, kVideoModeSpeed));
-    CPInfoItem* file = items[0].get();
-    CPInfoItem* queued = items[1].get();
-
-    // op 0 starts; a second file waits behind it (the worker cannot take it before the first
-    // file's message is served) and is cancelled with op 1, without a message
-    controller.Start(file, file->runState.load());
-    controller.Start(queued, queued->runState.load());
-    EXPECT_EQ(queued->runState.load(), 1);
-    controller.Start(queued, queued->runState.load());
-    EXPECT_EQ(queued->runState.load(), 0);
-    EXPECT_EQ(queued->resultSizeText, L"--");
-    ExpectFinished(file, 0);
-    ExpectEnd();
-    EXPECT_EQ(file->runState.load(), 2);
-    const std::wstring first = file->outputPath;
-
-    // op 2 runs a finished file again, from a clean record, into a new name
-    controller.Start(file, file->runState.load());
-    ExpectFinished(file, 0);
-    ExpectEnd();
-    EXPECT_EQ(FsPath(first), out.path() / "clip.mp4");
-    EXPECT_EQ(FsPath(file->outputPath), out.path() / "clip_1.mp4");
-    EXPECT_EQ(pressa::test::FilesIn(out.path()), 2u);
 }
 
 TEST_F(VideoControllerTest, CancellingARunningFileStopsTheEngineAndLeavesNoFile) {
@@ -190,8 +119,8 @@ TEST_F(VideoControllerTest, CancellingARunningFileStopsTheEngineAndLeavesNoFile)
     held.GetManager().StopAll();
     EXPECT_EQ(waiting->runState.load(), 0);
     held.Release();
-    ExpectFinished(running, 2);
-    ExpectEnd();
+    messages.ExpectFinished(running, 2);
+    messages.ExpectEnd();
 
     EXPECT_EQ(running->runState.load(), 0);
     EXPECT_EQ(running->resultState.load(), 0);

@@ -20,6 +20,7 @@ extern "C" {
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
+#include "tests/modules/mission/mission_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
@@ -62,10 +63,6 @@ struct VideoFixtures {
     }
 };
 
-// Wide and filesystem paths through UTF-8, whatever the locale.
-inline std::wstring WidePath(const std::filesystem::path& p) { return Utf8ToWString(p.string()); }
-inline std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(WStringToUtf8(p)); }
-
 // A record of the file, probed and given its video settings as the page lists it.
 inline ItemPtr ListedVideo(const std::filesystem::path& path, int32_t mode = 1, int32_t percent = 60) {
     ItemPtr item(new CPInfoItem(WidePath(path)));
@@ -101,43 +98,21 @@ inline bool Plays(const std::filesystem::path& path) {
     return RunFfmpeg({"-xerror", "-i", path.string(), "-f", "null", "-"});
 }
 
-inline size_t FilesIn(const std::filesystem::path& folder) {
-    size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::recursive_directory_iterator(folder)) ++n;
-    return n;
-}
-
-// Suites on the clips, made once per test program. Outputs go straight into their folder: the
-// product sub-folder is off unless a test turns it on; software encoders only.
-class VideoSuite : public ::testing::Test {
+// Suites on the clips, with the module's own container test and software encoders only.
+class VideoSuite : public FileSuite<VideoFixtures> {
 protected:
     static void SetUpTestSuite() {
         SetVideoOutputFormatTest(&TestVideoOutputFormat);
-        if (fixtures) return;
-        sources = new TempDir("pressa-video-sources");
-        fixtures = new VideoFixtures;
-        made = fixtures->Make(*sources);
-    }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        delete sources;
-        fixtures = nullptr;
-        sources = nullptr;
+        FileSuite::SetUpTestSuite();
     }
     void SetUp() override {
-        ASSERT_TRUE(made) << "could not make the video clips";
-        GlobalSetting::Instance().doneCreatDir = false;
+        FileSuite::SetUp();
         GlobalSetting::Instance().videoHw = false;
     }
     void TearDown() override {
-        GlobalSetting::Instance().doneCreatDir = true;
+        FileSuite::TearDown();
         GlobalSetting::Instance().videoHw = true;
     }
-
-    static inline TempDir* sources = nullptr;
-    static inline VideoFixtures* fixtures = nullptr;
-    static inline bool made = false;
-    TempDir out{"pressa-video-out"};
 };
 
 }  // namespace pressa::test
