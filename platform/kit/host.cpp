@@ -320,7 +320,10 @@ BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode, int nWidth, int nHeight) {
     rc.right = rc.left + w;
     rc.bottom = rc.top + h;
     windowRect_ = rc;
-    if (native_) native_->SetRect(windowRect_);
+    if (native_) {
+        native_->SetRect(windowRect_);
+        native_->SetMinSize(attr_.minWidth.toPixelSize(scale), attr_.minHeight.toPixelSize(scale));
+    }
     root_->Move(CRect(0, 0, w, h));
     root_->UpdateLayout();
     return TRUE;
@@ -520,6 +523,7 @@ void SHostWnd::SetScale(int scale) {
     root_->SDispatchMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
     root_->RequestRelayout();
     UpdateLayoutNow();
+    if (native_) native_->SetMinSize(attr_.minWidth.toPixelSize(scale), attr_.minHeight.toPixelSize(scale));
     OnInvalidate(GetClientRect());
 }
 
@@ -530,6 +534,21 @@ void SHostWnd::BeginMove(CPoint ptClient) {
     POINT p = ptClient;
     ::ClientToScreen(m_hWnd, &p);
     native_->BeginMove(CPoint(p));
+}
+
+int SHostWnd::HitTestResizeEdge(CPoint pt) const {
+    if (!attr_.resizable || zoomed_) return -1;
+    int scale = GetScale();
+    CRect rc = GetClientRect();
+    int l = attr_.margin[0].toPixelSize(scale), t = attr_.margin[1].toPixelSize(scale);
+    int r = attr_.margin[2].toPixelSize(scale), b = attr_.margin[3].toPixelSize(scale);
+    if (!rc.PtInRect(pt)) return -1;
+    bool left = pt.x < rc.left + l, right = pt.x >= rc.right - r, top = pt.y < rc.top + t, bottom = pt.y >= rc.bottom - b;
+    if (top) return left ? 0 : right ? 2 : 1;
+    if (bottom) return left ? 5 : right ? 7 : 6;
+    if (left) return 3;
+    if (right) return 4;
+    return -1;
 }
 
 // ---- painting -----------------------------------------------------------------------------
@@ -613,6 +632,10 @@ void SHostWnd::OnNativeChar(wchar_t ch) {
 
 void SHostWnd::OnNativeResized(int cx, int cy) {
     if (!m_hWnd || (cx == windowRect_.Width() && cy == windowRect_.Height())) return;
+    // The user (or the window manager) sized the window: WM_SIZING first, as during a drag.
+    RECT proposed = CRect(windowRect_.left, windowRect_.top, windowRect_.left + cx, windowRect_.top + cy);
+    ::SendMessage(m_hWnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&proposed));
+    if (!m_hWnd) return;
     windowRect_.right = windowRect_.left + cx;
     windowRect_.bottom = windowRect_.top + cy;
     ::SendMessage(m_hWnd, WM_SIZE, zoomed_ ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(cx, cy));
@@ -620,6 +643,9 @@ void SHostWnd::OnNativeResized(int cx, int cy) {
 
 void SHostWnd::OnNativeMoved(int x, int y) {
     if (!m_hWnd || (x == windowRect_.left && y == windowRect_.top)) return;
+    RECT proposed = CRect(CPoint(x, y), windowRect_.Size());
+    ::SendMessage(m_hWnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed));
+    if (!m_hWnd) return;
     windowRect_.MoveToXY(x, y);
     ::SendMessage(m_hWnd, WM_MOVE, 0, MAKELPARAM(x, y));
 }

@@ -175,6 +175,10 @@ public:
 
     // Starts moving the window with the mouse (caption press) at a client point.
     void BeginMove(CPoint ptClient);
+    // For a resizable host: which border a client point lies on (the host's "margin"):
+    // 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom,
+    // 7 bottom-right; -1 inside or not resizable.
+    int HitTestResizeEdge(CPoint ptClient) const;
 
     // ---- painting ----
     // Lays out what is pending and paints the whole window into a new bitmap.
@@ -190,6 +194,8 @@ public:
     // Answers whether something took the key.
     bool OnNativeKey(UINT vk, DWORD modifiers, bool down);
     void OnNativeChar(wchar_t ch);
+    // The window was moved or sized from outside (the user dragging it): WM_MOVING/WM_SIZING
+    // with the new rectangle, then WM_MOVE/WM_SIZE.
     void OnNativeResized(int cx, int cy);
     void OnNativeMoved(int x, int y);
     void OnNativeClose();
@@ -289,7 +295,7 @@ public:
     static void SetNextModalHook(std::function<void(SHostDialog*)> hook);
 
 protected:
-    SMessageLoop modalLoop_;
+    SMessageLoop modalLoop_{true};
     INT_PTR result_ = 0;
     bool ended_ = false;
     bool inModal_ = false;

@@ -384,6 +384,7 @@ struct MessageLoop::Impl {
     int exitCode = 0;
     bool outermost = false;
     bool quitEarly = false;  // Quit came before Run: the next Run ends at once
+    bool modal = false;      // a dialog's loop: its end never shuts the core down
 };
 
 namespace {
@@ -393,7 +394,10 @@ bool g_quitPending = false;
 int g_quitCode = 0;
 }  // namespace
 
-MessageLoop::MessageLoop() : impl_(new Impl) { impl_->loop = g_main_loop_new(nullptr, FALSE); }
+MessageLoop::MessageLoop(Kind kind) : impl_(new Impl) {
+    impl_->loop = g_main_loop_new(nullptr, FALSE);
+    impl_->modal = kind == Kind::Modal;
+}
 
 MessageLoop::~MessageLoop() {
     g_main_loop_unref(impl_->loop);
@@ -404,7 +408,7 @@ int MessageLoop::Run() {
     auto& stack = LoopStack();
     // Outermost means no loop and no dispatch is under way on this thread: a loop started
     // from a handler (a modal dialog opened by a test driver, say) is nested.
-    bool outermost = stack.empty() && g_main_depth() == 0;
+    bool outermost = stack.empty() && g_main_depth() == 0 && !impl_->modal;
     if (impl_->quitEarly) {
         impl_->quitEarly = false;
         return impl_->exitCode;

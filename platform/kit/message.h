@@ -92,7 +92,10 @@ int PendingSentMessages();
 // another runs is a nested (modal) loop. Loops run on the default GLib main context.
 class MessageLoop {
 public:
-    MessageLoop();
+    // An application loop that runs outermost shuts the message core down when it ends; a
+    // modal loop (a dialog's) never does, even when it happens to run outermost.
+    enum class Kind { Application, Modal };
+    explicit MessageLoop(Kind kind = Kind::Application);
     ~MessageLoop();
     MessageLoop(const MessageLoop&) = delete;
     MessageLoop& operator=(const MessageLoop&) = delete;

@@ -13,10 +13,12 @@ std::vector<SMessageLoop*>& Running() {
 }  // namespace
 
 struct SMessageLoop::Impl {
+    explicit Impl(bool modal)
+        : loop(modal ? pressa::kit::MessageLoop::Kind::Modal : pressa::kit::MessageLoop::Kind::Application) {}
     pressa::kit::MessageLoop loop;
 };
 
-SMessageLoop::SMessageLoop() : impl_(new Impl) {}
+SMessageLoop::SMessageLoop(bool modal) : impl_(new Impl(modal)) {}
 SMessageLoop::~SMessageLoop() { delete impl_; }
 
 void SMessageLoop::AddMessageFilter(IMessageFilter* f) {

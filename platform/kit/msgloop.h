@@ -24,7 +24,8 @@ struct IMessageFilter {
 
 class SMessageLoop {
 public:
-    SMessageLoop();
+    // The application's loop (its end shuts the message core down) or a modal one.
+    explicit SMessageLoop(bool modal = false);
     ~SMessageLoop();
     SMessageLoop(const SMessageLoop&) = delete;
     SMessageLoop& operator=(const SMessageLoop&) = delete;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kit/render.h"
 #include "platform/kit/types.h"
 
 namespace SOUI {
@@ -33,7 +34,13 @@ public:
     virtual void Activate() = 0;
     // Applies style bits (tool window, no activation, owner) after creation or a change.
     virtual void ApplyStyle(DWORD style, DWORD exStyle, HWND owner) = 0;
+    // The smallest size the user may drag the window to.
+    virtual void SetMinSize(int cx, int cy) {}
     virtual void GrabPointer(bool grab) = 0;
+    // What the display shows of the window now (GTK), or null (headless).
+    virtual SOUI::IBitmap* Capture() { return nullptr; }
+    // Whether the window is on screen and has been drawn at least once.
+    virtual bool IsDrawn() const { return true; }
 };
 
 std::unique_ptr<NativeWindow> CreateHeadlessWindow(SOUI::SHostWnd* host);
@@ -45,5 +52,9 @@ CRect GetScreenRect();
 // Screen size used by the headless host (tests may change it).
 void SetHeadlessScreen(int cx, int cy);
 CPoint GetCursorScreenPos();
+// Dots per inch of the monitor that shows the window (96 is 100 %); the headless host
+// answers what tests set.
+int GetDpiForWindow(HWND hWnd);
+void SetHeadlessDpi(int dpi);
 
 }  // namespace pressa::kit

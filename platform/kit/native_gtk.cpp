@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/kit/host.h"
@@ -14,6 +15,7 @@ namespace pressa::kit {
 
 CRect HeadlessScreen();
 CPoint HeadlessCursor();
+int HeadlessDpi();
 
 namespace {
 
@@ -111,6 +113,7 @@ public:
         g_signal_connect(win_, "delete-event", G_CALLBACK(OnDelete), this);
         g_signal_connect(win_, "focus-in-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "focus-out-event", G_CALLBACK(OnFocus), this);
+        g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
         GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_dest_set(win_, static_cast<GtkDestDefaults>(0), &target, 1,
@@ -122,6 +125,7 @@ public:
     }
 
     ~GtkHostWindow() override {
+        *alive_ = false;
         host_ = nullptr;
         g_signal_handlers_disconnect_by_data(win_, this);
         gtk_widget_destroy(win_);
@@ -190,6 +194,28 @@ public:
         gtk_window_set_resizable(w, true);
     }
     void GrabPointer(bool) override {}
+    void SetMinSize(int cx, int cy) override {
+        GdkGeometry g{};
+        g.min_width = std::max(1, cx);
+        g.min_height = std::max(1, cy);
+        gtk_window_set_geometry_hints(GTK_WINDOW(win_), nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    SOUI::IBitmap* Capture() override {
+        GdkWindow* gw = gtk_widget_get_window(win_);
+        if (!gw || !gtk_widget_get_mapped(win_)) return nullptr;
+        gdk_display_sync(gtk_widget_get_display(win_));
+        int w = gdk_window_get_width(gw), h = gdk_window_get_height(gw);
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, w, h);
+        if (!pb) return nullptr;
+        gchar* buf = nullptr;
+        gsize len = 0;
+        SOUI::IBitmap* bmp = nullptr;
+        if (gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", nullptr, nullptr)) bmp = SOUI::IBitmap::LoadFromMemory(buf, len);
+        g_free(buf);
+        g_object_unref(pb);
+        return bmp;
+    }
+    bool IsDrawn() const override { return drawn_ && gtk_widget_get_mapped(win_); }
 
 private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkHostWindow* self) {
@@ -204,6 +230,7 @@ private:
         cairo_paint(cr);
         cairo_restore(cr);
         self->host_->PaintTo(&rt, CRect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 1), static_cast<int>(y2 + 1)));
+        self->drawn_ = true;
         return TRUE;
     }
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, GtkHostWindow* self) {
@@ -233,6 +260,16 @@ private:
                 self->lastPt_ = pt;
             }
         }
+        // The border of a resizable host resizes the window, as a native frame would.
+        int edge = down && e->button == 1 ? self->host_->HitTestResizeEdge(pt) : -1;
+        if (edge >= 0) {
+            static const GdkWindowEdge kEdges[] = {GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH, GDK_WINDOW_EDGE_NORTH_EAST,
+                                                   GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_EAST,  GDK_WINDOW_EDGE_SOUTH_WEST,
+                                                   GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_SOUTH_EAST};
+            gtk_window_begin_resize_drag(GTK_WINDOW(self->win_), kEdges[edge], 1, static_cast<gint>(e->x_root),
+                                         static_cast<gint>(e->y_root), e->time);
+            return TRUE;
+        }
         UINT flags = MouseFlags(e->state);
         if (down) flags |= e->button == 1 ? MK_LBUTTON : e->button == 3 ? MK_RBUTTON : MK_MBUTTON;
         else flags &= ~(e->button == 1 ? MK_LBUTTON : e->button == 3 ? MK_RBUTTON : MK_MBUTTON);
@@ -252,11 +289,13 @@ private:
         if (!self->host_) return FALSE;
         bool down = e->type == GDK_KEY_PRESS;
         UINT vk = KeyvalToVk(e->keyval);
-        if (vk) self->host_->OnNativeKey(vk, KeyMods(e->state), down);
-        if (down && self->host_) {
-            guint32 uc = gdk_keyval_to_unicode(e->keyval);
-            if (uc >= 0x20 && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) self->host_->OnNativeChar(static_cast<wchar_t>(uc));
-        }
+        guint32 uc = down ? gdk_keyval_to_unicode(e->keyval) : 0;
+        bool isChar = uc >= 0x20 && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
+        // A key may close the window (and this object with it): check before going on.
+        std::shared_ptr<bool> alive = self->alive_;
+        SOUI::SHostWnd* host = self->host_;
+        if (vk) host->OnNativeKey(vk, KeyMods(e->state), down);
+        if (*alive && isChar) host->OnNativeChar(static_cast<wchar_t>(uc));
         return TRUE;
     }
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, GtkHostWindow* self) {
@@ -268,13 +307,22 @@ private:
         int x = 0, y = 0;
         gtk_window_get_position(GTK_WINDOW(self->win_), &x, &y);
         self->rect_ = CRect(x, y, x + e->width, y + e->height);
-        self->host_->OnNativeMoved(x, y);
-        if (self->host_) self->host_->OnNativeResized(e->width, e->height);
+        std::shared_ptr<bool> alive = self->alive_;
+        SOUI::SHostWnd* host = self->host_;
+        host->OnNativeMoved(x, y);
+        if (*alive) host->OnNativeResized(e->width, e->height);
         return FALSE;
     }
     static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
         if (self->host_) self->host_->OnNativeClose();
         return TRUE;
+    }
+    static void OnScaleFactor(GtkWidget*, GParamSpec*, GtkHostWindow* self) {
+        if (!self->host_ || !self->host_->m_hWnd) return;
+        int dpi = GetDpiForWindow(self->host_->m_hWnd);
+        RECT rc = self->host_->GetWindowRect();
+        ::SendMessage(self->host_->m_hWnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dpi), static_cast<WORD>(dpi)),
+                      reinterpret_cast<LPARAM>(&rc));
     }
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, GtkHostWindow* self) {
         if (self->host_) self->host_->OnNativeActivate(e->in != 0);
@@ -342,6 +390,8 @@ private:
     CRect rect_;
     bool translucent_ = false;
     bool acceptFocus_ = true;
+    bool drawn_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint32 lastPress_ = 0;
     CPoint lastPt_;
     CPoint dragPt_;
@@ -388,6 +438,18 @@ CRect GetWorkArea(const CRect& near) {
     GdkRectangle r;
     gdk_monitor_get_workarea(m, &r);
     return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+int GetDpiForWindow(HWND hWnd) {
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (!g_gtk || !app || app->GetHostKind() != SOUI::HostKind::Gtk) return HeadlessDpi();
+    // The monitor's integer scale times the font resolution (Xft.dpi).
+    GdkScreen* screen = gdk_screen_get_default();
+    double res = screen ? gdk_screen_get_resolution(screen) : -1;
+    if (res <= 0) res = 96;
+    int factor = 1;
+    if (GtkHostWindow* w = FromHost(hWnd)) factor = std::max(1, gtk_widget_get_scale_factor(w->widget()));
+    return static_cast<int>(res * factor + 0.5);
 }
 
 CPoint GetCursorScreenPos() {

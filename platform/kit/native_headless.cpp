@@ -8,6 +8,7 @@ namespace {
 
 CRect g_screen(0, 0, 1920, 1080);
 CPoint g_cursor;
+int g_dpi = 96;
 
 class HeadlessWindow : public NativeWindow {
 public:
@@ -37,6 +38,8 @@ std::unique_ptr<NativeWindow> CreateHeadlessWindow(SOUI::SHostWnd*) { return std
 void SetHeadlessScreen(int cx, int cy) { g_screen = CRect(0, 0, cx, cy); }
 
 CRect HeadlessScreen() { return g_screen; }
+void SetHeadlessDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
+int HeadlessDpi() { return g_dpi; }
 CPoint HeadlessCursor() { return g_cursor; }
 void SetHeadlessCursor(CPoint pt) { g_cursor = pt; }
 

@@ -369,6 +369,11 @@ CSize IRenderTarget::MeasureText(const SStringW& text, int maxWidth) const {
     return CSize(w, h);
 }
 
+int IRenderTarget::CountUnknownGlyphs(const SStringW& text) const {
+    MeasureText(text);
+    return pango_layout_get_unknown_glyphs_count(pango_->layout);
+}
+
 void IRenderTarget::DrawText(const SStringW& text, RECT& rcIn, UINT format, BYTE alpha) {
     CRect rc(rcIn);
     PangoLayout* layout = pango_->layout;

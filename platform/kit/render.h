@@ -99,6 +99,8 @@ public:
     }
     // Width and height of the text on one line (or wrapped at maxWidth when it is > 0).
     CSize MeasureText(const SStringW& text, int maxWidth = -1) const;
+    // Characters of the text that no installed font can draw in the current font.
+    int CountUnknownGlyphs(const SStringW& text) const;
 
     // Bitmaps: the source rectangle of the bitmap into the destination rectangle.
     void DrawBitmap(const RECT& dst, IBitmap* bmp, const RECT& src, BYTE alpha = 0xFF, ExpandMode mode = EM_STRETCH,

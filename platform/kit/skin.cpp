@@ -4,6 +4,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include <cstring>
+
 #include "platform/kit/app.h"
 #include "platform/kit/strconv.h"
 
@@ -260,17 +262,47 @@ HRESULT SSkinGif::SetAttribute(const SStringW& nameIn, const SStringW& value, bo
 }
 
 namespace {
-bool ReadAnimation(GdkPixbufAnimation* anim, std::vector<std::pair<cairo_surface_t*, int>>& out) {
+
+// Frames of a GIF stream, counted from its block structure (the decoder does not say, and
+// its iterator wraps around without telling).
+int CountGifFrames(const unsigned char* p, size_t n) {
+    if (n < 13 || std::memcmp(p, "GIF", 3) != 0) return 0;
+    size_t i = 13;
+    if (p[10] & 0x80) i += 3u * (1u << ((p[10] & 7) + 1));
+    auto skipSubBlocks = [&]() {
+        while (i < n && p[i] != 0) i += p[i] + 1u;
+        ++i;
+    };
+    int frames = 0;
+    while (i < n) {
+        unsigned char b = p[i++];
+        if (b == 0x3B) break;
+        if (b == 0x21) {
+            ++i;  // label
+            skipSubBlocks();
+        } else if (b == 0x2C) {
+            if (i + 9 > n) break;
+            unsigned char flags = p[i + 8];
+            i += 9;
+            if (flags & 0x80) i += 3u * (1u << ((flags & 7) + 1));
+            ++i;  // LZW minimum code size
+            skipSubBlocks();
+            ++frames;
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
+bool ReadAnimation(GdkPixbufAnimation* anim, int frameCount, std::vector<std::pair<cairo_surface_t*, int>>& out) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GTimeVal t{0, 0};
     GdkPixbufAnimationIter* it = gdk_pixbuf_animation_get_iter(anim, &t);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    GdkPixbuf* first = nullptr;
-    for (int guard = 0; guard < 2000; ++guard) {
+    for (int f = 0; f < std::max(1, frameCount); ++f) {
         GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(it);
         if (!pb) break;
-        if (guard > 0 && pb == first) break;  // wrapped around to the first frame
-        if (guard == 0) first = pb;
         int delay = gdk_pixbuf_animation_iter_get_delay_time(it);
         // The composited frame is copied: the iterator reuses its buffers.
         GdkPixbuf* copy = gdk_pixbuf_copy(pb);
@@ -313,7 +345,7 @@ bool SSkinGif::LoadFromMemory(const void* data, size_t size) {
         return false;
     }
     std::vector<std::pair<cairo_surface_t*, int>> raw;
-    ReadAnimation(anim, raw);
+    ReadAnimation(anim, CountGifFrames(static_cast<const unsigned char*>(data), size), raw);
     g_object_unref(anim);
     for (auto& [s, d] : raw) {
         IBitmap* b = IBitmap::FromSurface(s);

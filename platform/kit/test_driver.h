@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit/host.h"
+#include "platform/kit/native.h"
 
 namespace pressa::kit {
 

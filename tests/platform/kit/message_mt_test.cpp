@@ -301,6 +301,19 @@ TEST_F(MessageCore, PostQuitMessageEndsNestedAndOuterLoops) {
     MessageLoop early;
     early.Quit(4);
     EXPECT_EQ(early.Run(), 4);
+
+    // A dialog's loop run with no application loop around it does not shut the core down.
+    MessageLoop::Resume();
+    MessageLoop dialog(MessageLoop::Kind::Modal);
+    PostMessage(w, kMsgQuery, 0, 0);
+    HWND closer = Make([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == kMsgPing) dialog.Quit(1);
+        return 0;
+    });
+    PostMessage(closer, kMsgPing, 0, 0);
+    EXPECT_EQ(dialog.Run(), 1);
+    EXPECT_FALSE(MessageLoop::IsShuttingDown());
+    EXPECT_TRUE(PostMessage(w, kMsgQuery, 0, 0));
 }
 
 }  // namespace

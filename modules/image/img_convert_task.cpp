@@ -1,0 +1,157 @@
+#include "modules/image/img_convert_task.h"
+
+#include <unistd.h>
+
+#include "services/app_messages.h"
+#include "services/global_setting.h"
+#include "services/paths.h"
+#include "services/text.h"
+
+namespace {
+
+struct StageDef {
+    int32_t id;
+    const char* prefix;
+    int32_t base;
+    int32_t scale;
+};
+
+// Registration order and the share of the file's progress each stage covers.
+constexpr StageDef kStages[] = {
+    {kImgStageLoad, "Load/", 0, 20},     {kImgStageResize, "Resiz", 20, 20}, {kImgStageDither, "Dithe", 40, 25},
+    {kImgStageDither2, "Dithe", 65, 20}, {kImgStageSave, "Save/", 85, 15},
+};
+
+struct ConverterHandle {
+    IImgConvert* c = CrceateImgConvert();
+    ~ConverterHandle() { ReleaseImgConvert(c); }
+};
+
+uint32_t ScaledDimension(uint32_t size, int32_t percent) {
+    uint64_t scaled = uint64_t(size) * uint32_t(percent) / 100u;
+    // A small picture at a small scale would round to nothing.
+    if (scaled == 0) return 1;
+    return scaled > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(scaled);
+}
+
+}  // namespace
+
+bool CImgConvertTask::Run(CImgTaskResult* result) {
+    if (!result) return false;
+    started.store(true);
+    const std::string input = WStringToUtf8(result->inputPath);
+    const std::string output = WStringToUtf8(result->outputPath);
+    const std::string format = WStringToUtf8(param.formatName);
+
+    bool ok = false;
+    std::string lastError;
+    {
+        std::vector<std::unique_ptr<CCMNProgress>> monitors;
+        ConverterHandle conv;
+        for (const auto& stage : kStages) {
+            auto m = std::make_unique<CCMNProgress>(progress, cancelFlag, stage.id);
+            m->tagPrefix = stage.prefix;
+            m->base = stage.base;
+            m->scale = stage.scale;
+            m->filterOn = true;
+            conv.c->SetMonitor(stage.id, m.get());
+            monitors.push_back(std::move(m));
+        }
+        auto cancelled = [this] { return cancelFlag->load(); };
+        // Each step runs only when the previous one succeeded and no cancel came in between.
+        auto step = [&](bool stepOk) {
+            ok = stepOk;
+            return ok && !cancelled();
+        };
+        if (!cancelled() && !input.empty()) {
+            [&] {
+                if (!step(conv.c->Read(input.c_str()))) return;
+                if (param.postLoadStep) {
+                    conv.c->PostLoadStep();  // its answer does not matter
+                    if (cancelled()) return;
+                }
+                const ImgInfo info = *conv.c->GetInfo();
+                if (!step(conv.c->PrepareFormat(format.c_str()))) return;
+                if (param.width != -1 && param.height != -1) {
+                    if (!step(conv.c->Resize(uint32_t(std::max(param.width, 1)), uint32_t(std::max(param.height, 1)))))
+                        return;
+                } else if (param.scalePercent != 100) {
+                    if (!step(conv.c->Resize(ScaledDimension(info.width, param.scalePercent),
+                                             ScaledDimension(info.height, param.scalePercent))))
+                        return;
+                }
+                if (!step(conv.c->SetQuality(param.quality, format.c_str(), param.targetSize))) return;
+                step(conv.c->Write(output.c_str()));
+            }();
+        }
+        if (!ok) lastError = conv.c->GetLastError();
+    }  // the converter is released before its monitors
+    if (!ok) result->errorText = Utf8ToWString(lastError);
+    const bool cancelledNow = cancelFlag->load();
+    if ((cancelledNow || !ok) && !output.empty()) unlink(output.c_str());
+    result->cancelled = cancelledNow;
+    // A cancelled conversion has no output, so it never counts as converted.
+    result->state = ok && !cancelledNow ? 2 : 3;
+    if (progress) progress->store(100);
+    return true;
+}
+
+bool CImgConvertTask::Cancel() {
+    cancelFlag->store(true);
+    if (progress) progress->store(100);
+    return true;
+}
+
+void CConvertTask::MakeOutputPath() {
+    std::wstring ext = param.formatName;
+    if (ext.find(L"PNG") != std::wstring::npos) ext = L"PNG";
+    std::wstring folder;
+    if (param.outputMode == 2) {
+        folder = param.GetOutputDir() + L"/";
+    } else {
+        const std::wstring& src = inputPath;
+        const size_t slash = src.rfind(L'/');
+        folder = slash == std::wstring::npos ? src : src.substr(0, slash);
+        folder += L"/";
+        if (param.productSubFolder) folder += std::wstring(kProductDisplayName) + L"/";
+    }
+    std::wstring path = folder + GetNameNoExt(inputPath) + L"." + ToLowerCopy(ext);
+    NormalizePathSlashes(path);
+    // The folder must exist before the name is reserved, or nothing would be reserved.
+    CreateFolderPath(GetFolderOfPath(path));
+    outputPath = MakeUniqueOutputPath(path);
+}
+
+void CConvertTask::SendResult(CImgTaskResult* result) {
+    // The receiver deletes the record; with no window to take it, it is ours to free.
+    if (!ownerWindow || !IsWindow(ownerWindow)) {
+        delete result;
+        return;
+    }
+    SendMessage(ownerWindow, WM_IMG_CONVERT_RESULT, reinterpret_cast<WPARAM>(result), 0);
+}
+
+bool CConvertTask::Run() {
+    int expected = kQueued;
+    if (!phase_.compare_exchange_strong(expected, kRunning)) return true;
+    MakeOutputPath();
+    auto* result = new CImgTaskResult();
+    result->inputPath = inputPath;
+    result->outputPath = outputPath;
+    result->state = 3;
+    if (!inputPath.empty() && !outputPath.empty()) CImgConvertTask::Run(result);
+    SendResult(result);
+    return true;
+}
+
+bool CConvertTask::Cancel() {
+    CImgConvertTask::Cancel();
+    int expected = kQueued;
+    if (!phase_.compare_exchange_strong(expected, kCancelledBeforeRun)) return true;
+    auto* result = new CImgTaskResult();
+    result->inputPath = inputPath;
+    result->cancelled = true;
+    result->state = 3;
+    SendResult(result);
+    return true;
+}

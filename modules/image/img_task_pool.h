@@ -1,0 +1,86 @@
+#pragma once
+// Analysis of added pictures and the image module's task pool, which runs the conversions
+// and owns the image list, the settings of the current run and the readable extensions.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/image/file_list.h"
+#include "modules/image/img_convert_param.h"
+#include "platform/kit/message.h"
+#include "services/task_pool.h"
+
+// Size and pixel size of one picture, read without converting it.
+class CImgAnalyzeTask {
+public:
+    virtual ~CImgAnalyzeTask() = default;
+    // 0 analysed (state 0), 2 unreadable (state 1) or no path (state left at 3).
+    virtual int32_t Run(CImgTaskResult* result);
+
+    // "%lld.%02d%s": whole units and hundredths of the last division, B/KB/MB/GB/...
+    static std::wstring FormatSizeText(uint64_t bytes);
+};
+
+class CiTaskPool : public CTaskPool {
+public:
+    CiTaskPool();
+
+    // Half the hardware threads, at least one.
+    static int WorkerLimitFor(unsigned hardwareThreads);
+    static std::wstring MakeTaskKey(const std::wstring& sourcePath);
+
+    // 0 analysed (record filled), 1 unreadable, 3 no path. Runs on the caller's thread.
+    int32_t AnalyzeFile(const std::wstring& path, HWND owner, CiFileItem& record);
+    // Queues one conversion of the record's file with a copy of the settings.
+    bool SubmitConvert(const CiFileItem& record, const ImgConvertParam& settings, HWND owner);
+    // A key already queued or running keeps its task; the new one is dropped.
+    void AddTask(const std::wstring& sourcePath, std::shared_ptr<ITask> task);
+    void CancelAllConvert();
+    void CancelConvert(const std::wstring& sourcePath);
+    bool HasConvert(const std::wstring& sourcePath) const;
+
+    // Whether the extension after the path's last dot, lower-cased, is a readable format.
+    bool IsReadable(const std::wstring& path) const;
+    // "*.ext;" for every readable extension in key order, lower-cased (the pickers' filter).
+    std::wstring GetAllSupportPattern() const;
+
+    // The multi-select file and folder pickers; each appends the chosen paths to the list and
+    // answers whether the list holds a path afterwards. Picker is the interface's file
+    // picker (CDlgFileSel): options, displayNameForm, AddFileType, DoModal, results.
+    template <class Picker>
+    bool OpenFilesDialog(HWND owner, std::vector<std::wstring>& paths) const {
+        Picker picker;
+        picker.options = kFilePickerOptions;
+        picker.displayNameForm = kSigdnFileSysPath;
+        picker.AddFileType(L"All Support", GetAllSupportPattern());
+        picker.AddFileType(L"JPG", L"*.jpg;*.jpeg");
+        picker.AddFileType(L"PNG", L"*.png;*.png8;*.png24;*.png32;*.png48;*.png64");
+        picker.DoModal(owner);
+        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
+        return !paths.empty();
+    }
+    template <class Picker>
+    bool OpenFolderDialog(HWND owner, std::vector<std::wstring>& paths) const {
+        Picker picker;
+        picker.options = kFolderPickerOptions;
+        picker.displayNameForm = kSigdnFileSysPath;
+        picker.DoModal(owner);
+        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
+        return !paths.empty();
+    }
+
+    // FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST, and
+    // with FOS_PICKFOLDERS for folders; SIGDN_FILESYSPATH.
+    static constexpr uint32_t kFilePickerOptions = 0x1248;
+    static constexpr uint32_t kFolderPickerOptions = 0x1268;
+    static constexpr uint32_t kSigdnFileSysPath = 0x80058000;
+
+    CiFileList* fileList = nullptr;
+    ImgConvertParam param;
+    std::map<std::wstring, std::wstring> readableExts;
+
+private:
+    CiFileList list_;
+};

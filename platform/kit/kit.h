@@ -1,0 +1,15 @@
+#pragma once
+// Everything the program's interface code uses of the window kit.
+#include "platform/kit/SString.h"
+#include "platform/kit/app.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/event.h"
+#include "platform/kit/host.h"
+#include "platform/kit/message.h"
+#include "platform/kit/msgloop.h"
+#include "platform/kit/render.h"
+#include "platform/kit/skin.h"
+#include "platform/kit/strconv.h"
+#include "platform/kit/style.h"
+#include "platform/kit/window.h"
+#include "platform/kit/winapi.h"

@@ -1,0 +1,23 @@
+# cmake -DOBJDUMP=... -DDLL=... -P check_exports.cmake
+# An extension library exports the five COM server entry points by name, undecorated, with
+# ordinals 1 to 5 in order, and needs no DLL of the compiler's runtime.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot read ${DLL}")
+endif()
+if(NOT dump MATCHES "Ordinal Base[ \t]+1\n")
+  message(FATAL_ERROR "${DLL}: ordinals do not start at 1")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n([^\n]+\n)+" table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\][^\n]*" rows "${table}")
+set(expected "[   0] DllCanUnloadNow;[   1] DllGetClassObject;[   2] DllInstall;[   3] DllRegisterServer;[   4] DllUnregisterServer")
+if(NOT rows STREQUAL expected)
+  message(FATAL_ERROR "${DLL}: exports are\n${rows}\nexpected\n${expected}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import IN LISTS imports)
+  if(import MATCHES "DLL Name: lib")
+    message(FATAL_ERROR "${DLL} needs a runtime DLL of the compiler: ${import}")
+  endif()
+endforeach()
+message(STATUS "${DLL}: ${rows}")
