@@ -87,15 +87,17 @@ TEST_F(VideoMissionTest, EachModeGivesASmallerPlayableH264Output) {
         const char* name;
         int32_t mode;
         int32_t percent;
-        double fps;  // 30 fps source: 15 plus the percentage of the 15 above
+        double fps;     // 30 fps source: 15 plus the percentage of the 15 above
+        bool hardware;  // hardware encoders tried first (none here: x264 takes over)
     };
     const Case cases[] = {
-        {"speed", kVideoModeSpeed, 60, 24},
-        {"balanced", kVideoModeBalance, 40, 21},
-        {"quality", kVideoModeQuality, 100, 30},
+        {"speed", kVideoModeSpeed, 60, 24, true},
+        {"balanced", kVideoModeBalance, 40, 21, false},
+        {"quality", kVideoModeQuality, 100, 30, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GlobalSetting::Instance().videoHw = c.hardware;
         ItemPtr item = ListedVideo(fixtures->mov, c.mode, c.percent);
         ASSERT_TRUE(item->infoLoaded);
         EXPECT_EQ(Run(item.get()), 0);
