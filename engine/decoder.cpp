@@ -31,9 +31,8 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational t
     } else if (!(ctx = avcodec_alloc_context3(codec))) {
         ret = AVERROR(ENOMEM);
     } else if ((ret = avcodec_parameters_to_context(ctx, parameters)) >= 0) {
-        // Frames are always reference-counted in this FFmpeg; subtitles come as ASS events.
-        if (ctx->codec_type == AVMEDIA_TYPE_SUBTITLE) av_dict_set(dict, "sub_text_format", "ass", 0);
-        // FFmpeg 5.1 decodes with one thread unless told to choose.
+        // This FFmpeg always gives reference-counted frames and text subtitles as ASS events, so
+        // neither needs an option. It decodes with one thread unless told to choose.
         ctx->thread_count = 0;
         ctx->pkt_timebase = packetTimeBase;
         ret = avcodec_open2(ctx, codec, dict);

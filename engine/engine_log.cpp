@@ -24,8 +24,7 @@ bool TraceOn() {
 }
 
 void EngineLog(void* avcl, int level, const char* fmt, va_list vl) {
-    static const bool trace = TraceOn();
-    if (!trace || level > av_log_get_level()) return;
+    if (level > av_log_get_level() || !TraceOn()) return;
     // FFmpeg may write one line in several calls; each thread collects its own.
     thread_local std::string line;
     thread_local int printPrefix = 1;

@@ -65,7 +65,9 @@ int ConvertHook::StatePrepare(MCStateMachine* m) {
         }
     } else if (m->curState == kStateDeCode && m->nextState == kStateConvert && m->curType == kVideo && dropPictures &&
                m->frame->pts != AV_NOPTS_VALUE && m->inStreams[kVideo]) {
-        const int64_t index = av_rescale_q(m->frame->pts, m->inStreams[kVideo]->time_base, frameInterval);
+        // Whole intervals: at half the rate pictures 0, 2, 4 ... are kept.
+        const int64_t index = av_rescale_q_rnd(m->frame->pts, m->inStreams[kVideo]->time_base, frameInterval,
+                                               AV_ROUND_DOWN);
         if (index > lastFrameIndex) {
             lastFrameIndex = index;
         } else {

@@ -1,0 +1,170 @@
+// Conversion speed and memory: the engine facade against the ffmpeg command doing the same
+// work with the same settings, in the same run.
+//
+//   engine_convert_bench [rounds]
+//
+// Two jobs, made here with ffmpeg: a 1080p 20-second clip to H.264 "medium" at a fixed bit
+// rate with AAC 128k, and a 3-minute WAV to MP3 192k. The ffmpeg command gets the settings
+// the engine gives its encoders (group of pictures, B-frames, quantiser compression), so both
+// do the same work. Each run happens in a child process, so peak memory (maximum resident
+// set) is measured the same way for both. Rounds alternate between the two; the best time of
+// each is kept.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/converter.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Measure {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+Measure Finish(pid_t pid, Clock::time_point start) {
+    Measure m;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.peakKb = usage.ru_maxrss;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return m;
+}
+
+Measure RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {};
+    return Finish(pid, start);
+}
+
+Measure RunEngine(const std::string& in, const std::string& out, const MCConvertParam& param) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        MCConverter converter;
+        _exit(converter.Convert(in, out, param) == 0 ? 0 : 1);
+    }
+    return Finish(pid, start);
+}
+
+bool Ffmpeg(std::vector<std::string> args) {
+    std::vector<std::string> all = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all).ok;
+}
+
+struct Job {
+    std::string name;
+    std::string input;
+    std::string engineOut, ffmpegOut;
+    MCConvertParam param;
+    std::vector<std::string> ffmpegArgs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    char templ[] = "/tmp/pressa-convert-bench-XXXXXX";
+    if (!mkdtemp(templ)) return 1;
+    const fs::path dir = templ;
+    const std::string clip = (dir / "clip1080.mp4").string();
+    const std::string wav = (dir / "music.wav").string();
+    std::printf("making inputs in %s ...\n", dir.c_str());
+    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", clip}) ||
+        !Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=180",
+                 "-c:a", "pcm_s16le", wav})) {
+        std::fprintf(stderr, "could not make the inputs\n");
+        return 1;
+    }
+
+    std::vector<Job> jobs;
+    {
+        Job j;
+        j.name = "1080p 20 s -> H.264 medium 4 Mbit/s + AAC 128k";
+        j.input = clip;
+        j.engineOut = (dir / "engine.mp4").string();
+        j.ffmpegOut = (dir / "ffmpeg.mp4").string();
+        j.param.allowStreamCopy = 0;
+        j.param.useHwEncoder = 0;
+        j.param.videoQuality = 0;
+        j.param.videoBitRate = 4000000;
+        j.param.videoEncoderOptions["preset"] = "medium";
+        j.param.audioBitRateKbps = 128;
+        // What the engine sets on its H.264 encoder for this picture size.
+        j.ffmpegArgs = {"-i", clip, "-c:v", "libx264", "-preset", "medium", "-b:v", "4000000", "-g", "250",
+                        "-bf", "2", "-qcomp", "0.5", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
+                        j.ffmpegOut};
+        jobs.push_back(j);
+    }
+    {
+        Job j;
+        j.name = "WAV 3 min -> MP3 192k";
+        j.input = wav;
+        j.engineOut = (dir / "engine.mp3").string();
+        j.ffmpegOut = (dir / "ffmpeg.mp3").string();
+        j.param.allowStreamCopy = 0;
+        j.param.audioBitRateKbps = 192;
+        j.ffmpegArgs = {"-i", wav, "-c:a", "libmp3lame", "-b:a", "192k", j.ffmpegOut};
+        jobs.push_back(j);
+    }
+
+    std::printf("%-48s %10s %10s %7s %10s %10s %7s %7s\n", "job", "engine s", "ffmpeg s", "time", "engine MB",
+                "ffmpeg MB", "memory", "size");
+    for (const Job& j : jobs) {
+        Measure bestEngine, bestFfmpeg;
+        bestEngine.seconds = bestFfmpeg.seconds = 1e30;
+        for (int r = 0; r < rounds; ++r) {
+            fs::remove(j.engineOut);
+            Measure e = RunEngine(j.input, j.engineOut, j.param);
+            std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+            args.insert(args.end(), j.ffmpegArgs.begin(), j.ffmpegArgs.end());
+            Measure f = RunProgram(args);
+            if (!e.ok || !f.ok) {
+                std::fprintf(stderr, "%s: a run failed (engine %d, ffmpeg %d)\n", j.name.c_str(), e.ok, f.ok);
+                return 1;
+            }
+            if (e.seconds < bestEngine.seconds) bestEngine.seconds = e.seconds;
+            if (f.seconds < bestFfmpeg.seconds) bestFfmpeg.seconds = f.seconds;
+            bestEngine.peakKb = std::max(bestEngine.peakKb, e.peakKb);
+            bestFfmpeg.peakKb = std::max(bestFfmpeg.peakKb, f.peakKb);
+        }
+        const double sizeRatio = static_cast<double>(fs::file_size(j.engineOut)) / fs::file_size(j.ffmpegOut);
+        std::printf("%-48s %10.2f %10.2f %7.3f %10.1f %10.1f %7.3f %7.3f\n", j.name.c_str(), bestEngine.seconds,
+                    bestFfmpeg.seconds, bestEngine.seconds / bestFfmpeg.seconds, bestEngine.peakKb / 1024.0,
+                    bestFfmpeg.peakKb / 1024.0, static_cast<double>(bestEngine.peakKb) / bestFfmpeg.peakKb,
+                    sizeRatio);
+    }
+    std::printf("time, memory and size are engine / ffmpeg (goal: time <= 1.05, size within 2%%)\n");
+    fs::remove_all(dir);
+    return 0;
+}
