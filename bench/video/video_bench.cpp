@@ -5,9 +5,11 @@
 // Both sides pick their thread counts from the processors the process may use; run it under
 // `taskset -c 0-2` (for example) to keep it off a shared machine's other cores. Each round runs
 // every clip and preset both ways, alternating which goes first; a pair's time on each side is
-// the median of its rounds. Prints times, the time ratio and the output-size ratio per pair and
-// for the totals.
+// the median of its rounds. Prints wall times, the time ratio, the processor-time ratio (user and
+// system time of all threads: steadier than wall time on a busy machine) and the output-size
+// ratio per pair and for the totals.
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using pressa::test::RunFfmpeg;
+
+// User and system time of this process's threads (`who` RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN), in seconds.
+double ProcessorSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -59,6 +70,7 @@ struct Pair {
     std::vector<std::string> command;
     fs::path commandOutput;
     std::vector<double> missionSeconds, commandSeconds;
+    std::vector<double> missionCpu, commandCpu;
     uint64_t missionBytes = 0, commandBytes = 0;
 };
 
@@ -144,9 +156,11 @@ int main(int argc, char** argv) {
 
     auto runMission = [&](Pair& p) {
         p.item->ResetForRun();
+        const double cpu = ProcessorSeconds(RUSAGE_SELF);
         auto start = Clock::now();
         int rc = CVVideoCompressMission(p.item, param).Run();
         p.missionSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        p.missionCpu.push_back(ProcessorSeconds(RUSAGE_SELF) - cpu);
         if (rc != 0) std::fprintf(stderr, "mission failed on %s: %d\n", p.clip.c_str(), rc);
         const fs::path output(WStringToUtf8(p.item->outputPath));
         std::error_code ec;
@@ -154,9 +168,11 @@ int main(int argc, char** argv) {
         fs::remove(output, ec);
     };
     auto runCommand = [&](Pair& p) {
+        const double cpu = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = Clock::now();
         bool ok = RunFfmpeg(p.command);
         p.commandSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        p.commandCpu.push_back(ProcessorSeconds(RUSAGE_CHILDREN) - cpu);
         if (!ok) std::fprintf(stderr, "ffmpeg failed on %s\n", p.clip.c_str());
         std::error_code ec;
         p.commandBytes = fs::file_size(p.commandOutput, ec);
@@ -178,24 +194,28 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    double missionTotal = 0, commandTotal = 0;
+    double missionTotal = 0, commandTotal = 0, missionCpuTotal = 0, commandCpuTotal = 0;
     uint64_t missionBytes = 0, commandBytes = 0;
-    std::printf("%-10s %-9s %10s %10s %7s %12s %12s %7s\n", "clip", "preset", "mission s", "ffmpeg s", "time",
-                "mission B", "ffmpeg B", "size");
+    std::printf("%-10s %-9s %10s %10s %7s %7s %12s %12s %7s\n", "clip", "preset", "mission s", "ffmpeg s", "time",
+                "cpu", "mission B", "ffmpeg B", "size");
     for (auto& p : pairs) {
         const double m = Median(p.missionSeconds), c = Median(p.commandSeconds);
+        const double mc = Median(p.missionCpu), cc = Median(p.commandCpu);
         missionTotal += m;
         commandTotal += c;
+        missionCpuTotal += mc;
+        commandCpuTotal += cc;
         missionBytes += p.missionBytes;
         commandBytes += p.commandBytes;
-        std::printf("%-10s %-9s %10.2f %10.2f %7.3f %12llu %12llu %7.3f\n", p.clip.c_str(), kModeNames[p.mode], m, c,
-                    m / c, static_cast<unsigned long long>(p.missionBytes),
+        std::printf("%-10s %-9s %10.2f %10.2f %7.3f %7.3f %12llu %12llu %7.3f\n", p.clip.c_str(), kModeNames[p.mode],
+                    m, c, m / c, mc / cc, static_cast<unsigned long long>(p.missionBytes),
                     static_cast<unsigned long long>(p.commandBytes),
                     static_cast<double>(p.missionBytes) / static_cast<double>(p.commandBytes));
         p.item->Release();
     }
-    std::printf("total: mission %.2f s, ffmpeg %.2f s, time ratio %.3f, size ratio %.3f (%d rounds)\n", missionTotal,
-                commandTotal, missionTotal / commandTotal,
+    std::printf("total: mission %.2f s, ffmpeg %.2f s, time ratio %.3f, processor-time ratio %.3f, size ratio %.3f "
+                "(%d rounds)\n",
+                missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
                 static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
     fs::remove_all(work);
     return 0;
