@@ -181,6 +181,15 @@ void SetupAudio(AVCodecContext* c) {
     const int secondBytes = av_samples_get_buffer_size(nullptr, c->ch_layout.nb_channels, c->sample_rate, c->sample_fmt, 1);
     if (secondBytes > 0) c->bit_rate = std::min<int64_t>(c->bit_rate, 8LL * secondBytes);
     c->time_base = AVRational{1, c->sample_rate};
+#if FF_API_OLD_CHANNEL_LAYOUT
+    // This FFmpeg still carries the old channel fields and, when they disagree with the
+    // layout, lets them win at open: they must say the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    c->channels = c->ch_layout.nb_channels;
+    c->channel_layout = c->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? c->ch_layout.u.mask : 0;
+#pragma GCC diagnostic pop
+#endif
 }
 
 // Every NaN or infinite sample becomes 0 and every sample is kept within [-1, 1].

@@ -45,6 +45,11 @@ public:
         for (auto& c : *this) c = static_cast<wchar_t>(std::towlower(c));
         return *this;
     }
+    // A lower-case copy (attribute names are compared this way).
+    SStringW Lowered() const {
+        SStringW t = *this;
+        return t.MakeLower();
+    }
     SStringW& MakeUpper() {
         for (auto& c : *this) c = static_cast<wchar_t>(std::towupper(c));
         return *this;

@@ -213,8 +213,11 @@ SApplication::SApplication(void*, HINSTANCE hInst, const wchar_t* hostClassName,
 }
 
 SApplication::~SApplication() {
+    // Destroying one window may delete others (a combo box's drop-down): only those still
+    // registered are touched.
     for (SHostWnd* h : std::vector<SHostWnd*>(hosts_))
-        if (h->m_hWnd && ::IsWindow(h->m_hWnd)) h->DestroyWindow();
+        if (std::find(hosts_.begin(), hosts_.end(), h) != hosts_.end() && h->m_hWnd && ::IsWindow(h->m_hWnd))
+            h->DestroyWindow();
     hosts_.clear();
     images_.clear();
     providers_.clear();

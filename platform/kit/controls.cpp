@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "platform/kit/combobox.h"
+#include "platform/kit/listview.h"
+#include "platform/kit/menu.h"
+
 #include "platform/kit/app.h"
 #include "platform/kit/host.h"
 #include "platform/kit/strconv.h"
@@ -1081,6 +1085,15 @@ void RegisterStandardClasses(SApplication& app) {
     app.RegisterWindowClass<STabCtrl>();
     app.RegisterWindowClass<SCaption>();
     app.RegisterWindowClass<SGifPlayer>();
+    app.RegisterWindowClass<SRichEdit>();
+    app.RegisterWindowClass<SEdit>();
+    app.RegisterWindowClass<SListBox>();
+    app.RegisterWindowClass<SComboBox>();
+    app.RegisterWindowClass<SHeaderCtrl>();
+    app.RegisterWindowClass<SListView>();
+    app.RegisterWindowClass<SMCListView>();
+    app.RegisterWindowClass<SMenuExItem>();
+    app.RegisterWindowClass<SMenuExSep>();
     app.RegisterSkinClass<SSkinImgList>();
     app.RegisterSkinClass<SSkinImgFrame>();
     app.RegisterSkinClass<SSkinColorRect>();

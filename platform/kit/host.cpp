@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "platform/kit/native.h"
+#include "platform/kit/popup.h"
 #include "platform/kit/strconv.h"
 #include "platform/kit/winapi.h"
 
@@ -252,7 +253,13 @@ BOOL SHostWnd::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
         case WM_KEYUP:
         case WM_CHAR: {
             SWindow* f = SWindow::GetWindowFromSwnd(focus_);
-            if (!f || f->IsDisabled(TRUE) || !f->IsVisible(TRUE)) return FALSE;
+            if (f && (f->IsDisabled(TRUE) || !f->IsVisible(TRUE))) f = nullptr;
+            if (uMsg == WM_KEYDOWN && wParam == VK_TAB && !(f && (f->OnGetDlgCode() & SC_WANTTAB))) {
+                // Tab moves the focus to the next focusable element, Shift+Tab back.
+                if (MoveFocus(!(pressa::kit::GetKeyModifiers() & ACCEL_SHIFT))) return TRUE;
+            }
+            if (!f) return FALSE;
+            if (uMsg == WM_CHAR && wParam == L'\t' && !(f->OnGetDlgCode() & SC_WANTTAB)) return TRUE;
             BOOL h = FALSE;
             lResult = f->SSendMessage(uMsg, wParam, lParam, &h);
             if (!h && uMsg == WM_KEYDOWN) {
@@ -596,6 +603,13 @@ void SHostWnd::OnRequestLayout() {
 
 void SHostWnd::OnNativeMouse(UINT msg, UINT flags, CPoint pt, short wheel) {
     if (!m_hWnd || !enabled_) return;
+    if (msg != WM_MOUSEWHEEL) {
+        DWORD mods = pressa::kit::GetKeyModifiers() & ACCEL_ALT;
+        if (flags & MK_SHIFT) mods |= ACCEL_SHIFT;
+        if (flags & MK_CONTROL) mods |= ACCEL_CTRL;
+        pressa::kit::SetKeyModifiers(mods);
+    }
+    if (SPopupWnd::PreRouteMouse(this, msg, pt)) return;
     MSG m;
     m.hwnd = m_hWnd;
     m.message = msg;
@@ -615,6 +629,8 @@ void SHostWnd::OnNativeMouseLeave() {
 
 bool SHostWnd::OnNativeKey(UINT vk, DWORD modifiers, bool down) {
     if (!m_hWnd || !enabled_) return false;
+    pressa::kit::SetKeyModifiers(modifiers);
+    if (SPopupWnd::PreRouteKey(this, vk, modifiers, down)) return true;
     if (down && HandleAccel(vk | modifiers)) return true;
     MSG m;
     m.hwnd = m_hWnd;
@@ -628,6 +644,28 @@ bool SHostWnd::OnNativeKey(UINT vk, DWORD modifiers, bool down) {
 
 void SHostWnd::OnNativeChar(wchar_t ch) {
     if (m_hWnd && enabled_) ::SendMessage(m_hWnd, WM_CHAR, static_cast<WPARAM>(ch), 1);
+}
+
+void SHostWnd::OnNativeImeCommit(const SStringW& text) {
+    HWND h = m_hWnd;
+    for (wchar_t c : text) {
+        if (!::IsWindow(h)) return;
+        OnNativeChar(c);
+    }
+}
+
+void SHostWnd::OnNativeImePreedit(const SStringW& text, int cursor) {
+    SWindow* f = SWindow::GetWindowFromSwnd(focus_);
+    if (f && enabled_) f->SSendMessage(UM_IME_PREEDIT, reinterpret_cast<WPARAM>(&text), cursor);
+}
+
+bool SHostWnd::WantsTextInput() const {
+    SWindow* f = SWindow::GetWindowFromSwnd(focus_);
+    return f && enabled_ && f->IsVisible(TRUE) && !f->IsDisabled(TRUE) && (f->OnGetDlgCode() & SC_WANTCHARS);
+}
+
+void SHostWnd::OnUpdateImeCaret(const CRect& rc) {
+    if (native_) native_->SetImeCursor(rc);
 }
 
 void SHostWnd::OnNativeResized(int cx, int cy) {
@@ -671,24 +709,48 @@ void SHostWnd::UpdateHover(SWND hit, UINT flags, CPoint pt) {
     if (SWindow* w = SWindow::GetWindowFromSwnd(hit)) {
         if (!w->IsDisabled(TRUE)) w->SSendMessage(WM_MOUSEHOVER, flags, MAKELPARAM(pt.x, pt.y));
     }
-    if (tooltip_) {
-        SWindow* w = SWindow::GetWindowFromSwnd(hover_);
-        // The tip of the element under the mouse, or of its nearest ancestor that has one.
-        while (w && w->GetToolTipText().empty()) w = w->GetParent();
-        if (w) {
-            TIPID id;
-            id.dwHi = w->GetSwnd();
-            if (!(id == tipId_)) {
-                tipId_ = id;
-                SStringW tip = w->GetToolTipText();
-                tooltip_->UpdateTip(id, w->GetWindowRect(), tip.c_str(), GetScale());
-            }
-        } else if (tipId_.dwHi) {
-            tipId_ = TIPID();
-            tooltip_->ClearTip();
-        }
-    }
+    UpdateToolTip(pt);
     OnUpdateCursor();
+}
+
+void SHostWnd::UpdateToolTip(CPoint pt) {
+    if (!tooltip_) return;
+    // The tip of the element under the mouse, or of its nearest ancestor that has one; an
+    // element that holds several (rows of a list) names the one at the point.
+    SwndToolTipInfo info;
+    bool found = false;
+    for (SWindow* w = SWindow::GetWindowFromSwnd(hover_); w && !found; w = w->GetParent()) found = w->OnUpdateToolTip(pt, info);
+    if (found) {
+        TIPID id;
+        id.dwHi = info.swnd;
+        id.dwLow = info.dwCookie;
+        if (!(id == tipId_)) {
+            tipId_ = id;
+            tooltip_->UpdateTip(id, info.rcTarget, info.strTip.c_str(), GetScale());
+        }
+    } else if (tipId_.dwHi) {
+        tipId_ = TIPID();
+        tooltip_->ClearTip();
+    }
+}
+
+bool SHostWnd::MoveFocus(bool forward) {
+    if (!root_) return false;
+    std::vector<SWindow*> order;
+    std::function<void(SWindow*)> collect = [&](SWindow* w) {
+        if (!w->IsVisible() || w->IsDisabled()) return;
+        if (w->IsFocusable()) order.push_back(w);
+        for (SWindow* c : w->GetChildren()) collect(c);
+    };
+    collect(root_);
+    if (order.empty()) return false;
+    SWindow* cur = SWindow::GetWindowFromSwnd(focus_);
+    auto it = std::find(order.begin(), order.end(), cur);
+    size_t n = order.size(), next;
+    if (it == order.end()) next = forward ? 0 : n - 1;
+    else next = (static_cast<size_t>(it - order.begin()) + (forward ? 1 : n - 1)) % n;
+    order[next]->SetFocus();
+    return true;
 }
 
 void SHostWnd::RouteMouse(UINT msg, UINT flags, CPoint pt, short wheel) {
@@ -701,6 +763,11 @@ void SHostWnd::RouteMouse(UINT msg, UINT flags, CPoint pt, short wheel) {
         UpdateHover(cap && cap->GetWindowRect().PtInRect(pt) ? capture_ : 0, flags, pt);
     } else if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
         UpdateHover(hit, flags, pt);
+    }
+    if (msg == WM_MOUSEMOVE) {
+        ptLast_ = pt;
+        UpdateToolTip(pt);
+        OnUpdateCursor();
     }
     SWND target = capture_ ? capture_ : hit;
     if (msg == WM_MOUSEWHEEL) {
@@ -850,11 +917,8 @@ void SHostWnd::UnregisterAccel(DWORD accel, SWND swnd) {
 
 void SHostWnd::OnUpdateCursor() {
     SStringW cursor;
-    for (SWindow* w = SWindow::GetWindowFromSwnd(capture_ ? capture_ : hover_); w; w = w->GetParent())
-        if (!w->GetStyle().cursor.empty()) {
-            cursor = w->GetStyle().cursor;
-            break;
-        }
+    for (SWindow* w = SWindow::GetWindowFromSwnd(capture_ ? capture_ : hover_); w && cursor.empty(); w = w->GetParent())
+        cursor = w->GetCursorAt(ptLast_);
     if (cursor != cursor_) {
         cursor_ = cursor;
         if (native_) native_->SetCursor(cursor);
@@ -961,6 +1025,11 @@ BOOL SHostDialog::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         return TRUE;
     }
     if (uMsg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
+        // An element that takes Enter (a multi-line edit) or every key keeps it.
+        SWindow* f = SWindow::GetWindowFromSwnd(focus_);
+        UINT code = f && f->IsVisible(TRUE) && !f->IsDisabled(TRUE) ? f->OnGetDlgCode() : 0;
+        bool wanted = code == SC_WANTALLKEYS || (wParam == VK_RETURN && (code & SC_WANTRETURN));
+        if (wanted) return SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
         EndDialog(wParam == VK_ESCAPE ? IDCANCEL : IDOK);
         lResult = 0;
         return TRUE;
@@ -1174,6 +1243,13 @@ BOOL InvalidateRect(HWND hWnd, const RECT* prc, BOOL) {
     return TRUE;
 }
 
+short GetKeyState(int vk) {
+    DWORD m = pressa::kit::GetKeyModifiers();
+    bool down = (vk == VK_SHIFT && (m & SOUI::ACCEL_SHIFT)) || (vk == VK_CONTROL && (m & SOUI::ACCEL_CTRL)) ||
+                (vk == VK_MENU && (m & SOUI::ACCEL_ALT));
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
 BOOL GetCursorPos(POINT* pt) {
     if (!pt) return FALSE;
     *pt = pressa::kit::GetCursorScreenPos();
@@ -1194,6 +1270,12 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT) {
 }
 
 namespace pressa::kit {
+
+namespace {
+DWORD g_keyMods = 0;
+}
+DWORD GetKeyModifiers() { return g_keyMods; }
+void SetKeyModifiers(DWORD modifiers) { g_keyMods = modifiers; }
 
 SOUI::SStringW GetWindowTextString(HWND hWnd) {
     SHostWnd* h = SHostWnd::FromHwnd(hWnd);

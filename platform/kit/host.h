@@ -194,6 +194,16 @@ public:
     // Answers whether something took the key.
     bool OnNativeKey(UINT vk, DWORD modifiers, bool down);
     void OnNativeChar(wchar_t ch);
+    // Text from the input method: committed text arrives as characters; the text being
+    // composed goes to the focused element.
+    void OnNativeImeCommit(const SStringW& text);
+    void OnNativeImePreedit(const SStringW& text, int cursor);
+    // Whether the focused element takes text (the input method is then active).
+    bool WantsTextInput() const;
+    // Moves the focus to the next (or previous) focusable element; false when there is none.
+    bool MoveFocus(bool forward);
+    // A popup (drop-down list, menu) rather than a normal window.
+    virtual bool IsPopupWindow() const { return false; }
     // The window was moved or sized from outside (the user dragging it): WM_MOVING/WM_SIZING
     // with the new rectangle, then WM_MOVE/WM_SIZE.
     void OnNativeResized(int cx, int cy);
@@ -223,6 +233,7 @@ public:
     SStringW GetTranslatorContext() override { return attr_.trCtx; }
     void OnUpdateCursor() override;
     void OnWindowDestroyed(SWND swnd) override;
+    void OnUpdateImeCaret(const CRect& rc) override;
 
     // The application tells every host about a language change.
     void OnLanguageChanged();
@@ -239,6 +250,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     void RouteMouse(UINT msg, UINT flags, CPoint pt, short wheel);
     void UpdateHover(SWND hit, UINT flags, CPoint pt);
+    void UpdateToolTip(CPoint pt);
     bool HandleAccel(DWORD accel);
     void ApplyNativeStyle();
     void ApplyShow(int nCmdShow);
@@ -262,6 +274,7 @@ protected:
     bool zoomed_ = false;
 
     SWND focus_ = 0, capture_ = 0, hover_ = 0;
+    CPoint ptLast_{-1, -1};
     std::map<std::pair<SWND, char>, UINT_PTR> timers_;
     std::map<SWND, SAutoRefPtr<IDropTarget>> dropTargets_;
     SWND dragTarget_ = 0;

@@ -41,6 +41,11 @@ public:
     virtual SOUI::IBitmap* Capture() { return nullptr; }
     // Whether the window is on screen and has been drawn at least once.
     virtual bool IsDrawn() const { return true; }
+    // Where the input method places its windows (client coordinates of the caret).
+    virtual void SetImeCursor(const CRect& rc) {}
+    // A popup takes every press of the pointer while it is shown, so that a press anywhere
+    // else reaches it (and closes it).
+    virtual void SetPopupGrab(bool grab) {}
 };
 
 std::unique_ptr<NativeWindow> CreateHeadlessWindow(SOUI::SHostWnd* host);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kit/file_chooser.h"
 #include "platform/kit/host.h"
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
@@ -91,7 +92,7 @@ GtkHostWindow* FromHost(HWND h);
 class GtkHostWindow : public NativeWindow {
 public:
     explicit GtkHostWindow(SOUI::SHostWnd* host) : host_(host) {
-        win_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        win_ = gtk_window_new(host->IsPopupWindow() ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         g_object_ref_sink(win_);
         gtk_window_set_decorated(GTK_WINDOW(win_), FALSE);
         gtk_widget_set_app_paintable(win_, TRUE);
@@ -114,6 +115,14 @@ public:
         g_signal_connect(win_, "focus-in-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "focus-out-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
+        g_signal_connect(win_, "realize", G_CALLBACK(OnRealize), this);
+        g_signal_connect(win_, "map-event", G_CALLBACK(OnMap), this);
+
+        // Text input goes through an input method, so that composed text (Chinese, dead
+        // keys) reaches the focused edit.
+        im_ = gtk_im_multicontext_new();
+        g_signal_connect(im_, "commit", G_CALLBACK(OnImCommit), this);
+        g_signal_connect(im_, "preedit-changed", G_CALLBACK(OnImPreedit), this);
 
         GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_dest_set(win_, static_cast<GtkDestDefaults>(0), &target, 1,
@@ -127,6 +136,10 @@ public:
     ~GtkHostWindow() override {
         *alive_ = false;
         host_ = nullptr;
+        SetPopupGrab(false);
+        g_signal_handlers_disconnect_by_data(im_, this);
+        gtk_im_context_set_client_window(im_, nullptr);
+        g_object_unref(im_);
         g_signal_handlers_disconnect_by_data(win_, this);
         gtk_widget_destroy(win_);
         g_object_unref(win_);
@@ -216,8 +229,48 @@ public:
         return bmp;
     }
     bool IsDrawn() const override { return drawn_ && gtk_widget_get_mapped(win_); }
+    void SetImeCursor(const CRect& rc) override {
+        GdkRectangle r{rc.left, rc.top, rc.Width(), rc.Height()};
+        gtk_im_context_set_cursor_location(im_, &r);
+    }
+    void SetPopupGrab(bool grab) override {
+        grabWanted_ = grab;
+        if (grab) {
+            if (gtk_widget_get_mapped(win_)) Grab();
+        } else if (grabbed_) {
+            grabbed_ = false;
+            if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(win_))) gdk_seat_ungrab(seat);
+        }
+    }
 
 private:
+    void Grab() {
+        GdkWindow* gw = gtk_widget_get_window(win_);
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(win_));
+        // Presses on the program's other windows still go to them (owner events); presses
+        // anywhere else come here, outside the client area.
+        grabbed_ = gw && seat &&
+                   gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+                       GDK_GRAB_SUCCESS;
+    }
+    static void OnRealize(GtkWidget* w, GtkHostWindow* self) {
+        gtk_im_context_set_client_window(self->im_, gtk_widget_get_window(w));
+    }
+    static gboolean OnMap(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
+        if (self->grabWanted_ && !self->grabbed_) self->Grab();
+        return FALSE;
+    }
+    static void OnImCommit(GtkIMContext*, const gchar* text, GtkHostWindow* self) {
+        if (self->host_ && text) self->host_->OnNativeImeCommit(SOUI::S_CA2W(text));
+    }
+    static void OnImPreedit(GtkIMContext* im, GtkHostWindow* self) {
+        if (!self->host_) return;
+        gchar* text = nullptr;
+        gint cursor = 0;
+        gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+        self->host_->OnNativeImePreedit(SOUI::S_CA2W(text ? text : ""), cursor);
+        g_free(text);
+    }
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkHostWindow* self) {
         if (!self->host_) return FALSE;
         double x1, y1, x2, y2;
@@ -295,7 +348,11 @@ private:
         std::shared_ptr<bool> alive = self->alive_;
         SOUI::SHostWnd* host = self->host_;
         if (vk) host->OnNativeKey(vk, KeyMods(e->state), down);
-        if (*alive && isChar) host->OnNativeChar(static_cast<wchar_t>(uc));
+        if (!*alive) return TRUE;
+        // Text goes through the input method while the focused element takes text; the
+        // method commits plain characters at once.
+        if (host->WantsTextInput() && gtk_im_context_filter_keypress(self->im_, e)) return TRUE;
+        if (isChar) host->OnNativeChar(static_cast<wchar_t>(uc));
         return TRUE;
     }
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, GtkHostWindow* self) {
@@ -325,6 +382,8 @@ private:
                       reinterpret_cast<LPARAM>(&rc));
     }
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, GtkHostWindow* self) {
+        if (e->in) gtk_im_context_focus_in(self->im_);
+        else gtk_im_context_focus_out(self->im_);
         if (self->host_) self->host_->OnNativeActivate(e->in != 0);
         return FALSE;
     }
@@ -396,6 +455,8 @@ private:
     CPoint lastPt_;
     CPoint dragPt_;
     bool haveDragData_ = false, dataRequested_ = false, dropping_ = false;
+    GtkIMContext* im_ = nullptr;
+    bool grabWanted_ = false, grabbed_ = false;
     std::vector<SOUI::SStringW> dragFiles_;
 };
 
@@ -450,6 +511,117 @@ int GetDpiForWindow(HWND hWnd) {
     int factor = 1;
     if (GtkHostWindow* w = FromHost(hWnd)) factor = std::max(1, gtk_widget_get_scale_factor(w->widget()));
     return static_cast<int>(res * factor + 0.5);
+}
+
+namespace {
+
+// A pattern matched without regard to case: "*.jpg" becomes "*.[jJ][pP][gG]", as file
+// types are on the desktop the program comes from.
+std::string CaseFreePattern(const std::string& p) {
+    std::string out;
+    for (char c : p) {
+        if (g_ascii_isalpha(c)) {
+            out += '[';
+            out += g_ascii_tolower(c);
+            out += g_ascii_toupper(c);
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+class NativeFileChooser : public FileChooser {
+public:
+    ~NativeFileChooser() override { Close(); }
+    bool Run(HWND owner, const FileChooserRequest& r, std::vector<SOUI::SStringW>& paths) override {
+        paths.clear();
+        if (dialog_) return false;
+        GtkWindow* parent = nullptr;
+        if (GtkHostWindow* o = FromHost(owner)) parent = GTK_WINDOW(o->widget());
+        GtkFileChooserAction action = r.pickFolders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+        std::string title = SOUI::S_CW2A(r.title);
+        dialog_ = gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
+        ::GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog_);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
+        gtk_file_chooser_set_select_multiple(fc, r.multiSelect);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        if (!r.initialFolder.empty() && g_file_test(SOUI::S_CW2A(r.initialFolder).c_str(), G_FILE_TEST_IS_DIR))
+            gtk_file_chooser_set_current_folder(fc, SOUI::S_CW2A(r.initialFolder).c_str());
+        for (const FileFilter& f : r.filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, SOUI::S_CW2A(f.name).c_str());
+            std::string pats = SOUI::S_CW2A(f.pattern);
+            gchar** parts = g_strsplit(pats.c_str(), ";", -1);
+            for (gchar** q = parts; q && *q; ++q) {
+                std::string one = g_strstrip(*q);
+                if (one.empty()) continue;
+                gtk_file_filter_add_pattern(filter, one == "*.*" ? "*" : CaseFreePattern(one).c_str());
+            }
+            g_strfreev(parts);
+            gtk_file_chooser_add_filter(fc, filter);  // the chooser takes the filter
+        }
+        response_ = GTK_RESPONSE_CANCEL;
+        MessageLoop loop(MessageLoop::Kind::Modal);
+        loop_ = &loop;
+        g_signal_connect(dialog_, "response", G_CALLBACK(OnResponse), this);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_));
+        loop.Run();
+        loop_ = nullptr;
+        bool chose = response_ == GTK_RESPONSE_ACCEPT;
+        if (chose && dialog_) {
+            GSList* files = gtk_file_chooser_get_filenames(fc);
+            for (GSList* l = files; l; l = l->next) {
+                paths.push_back(SOUI::S_CA2W(static_cast<const char*>(l->data)));
+                g_free(l->data);
+            }
+            g_slist_free(files);
+        }
+        Close();
+        return chose;
+    }
+    void Close() override {
+        if (!dialog_) return;
+        GtkFileChooserNative* d = std::exchange(dialog_, nullptr);
+        g_signal_handlers_disconnect_by_data(d, this);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(d));
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(d));
+        g_object_unref(d);
+        if (loop_) loop_->Quit(0);
+    }
+    bool IsOpen() const override { return dialog_ != nullptr; }
+
+private:
+    static void OnResponse(GtkNativeDialog*, gint response, NativeFileChooser* self) {
+        self->response_ = response;
+        if (self->loop_) self->loop_->Quit(0);
+    }
+    GtkFileChooserNative* dialog_ = nullptr;
+    gint response_ = GTK_RESPONSE_CANCEL;
+    MessageLoop* loop_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<FileChooser> CreateGtkFileChooser() { return std::make_unique<NativeFileChooser>(); }
+
+bool GtkSetClipboardText(const std::string& utf8) {
+    if (!g_gtk) return false;
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(cb, utf8.c_str(), static_cast<gint>(utf8.size()));
+    // The text stays available after the program ends when a clipboard manager runs.
+    gtk_clipboard_set_can_store(cb, nullptr, 0);
+    return true;
+}
+
+bool GtkGetClipboardText(std::string& utf8) {
+    if (!g_gtk) return false;
+    gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (!t) return false;
+    utf8 = t;
+    g_free(t);
+    return true;
 }
 
 CPoint GetCursorScreenPos() {

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "platform/kit/strconv.h"
@@ -555,6 +556,251 @@ void IRenderTarget::PopLayer() {
 void IRenderTarget::OffsetViewportOrg(int dx, int dy) {
     cairo_translate(cr_, dx, dy);
     origin_.Offset(dx, dy);
+}
+
+}  // namespace SOUI
+
+// ---- text layout --------------------------------------------------------------------------
+
+namespace SOUI {
+
+struct STextLayout::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    PangoLayout* layout = nullptr;
+    FontDesc font = FontDesc::Default();
+    int scale = 100;
+    int underlineStart = -1, underlineEnd = -1;
+    std::vector<std::pair<int, int>> links;
+    COLORREF linkColor = RGBA(0, 0, 0xEE, 0xFF);
+    mutable bool dirty = true;
+    ~Impl() {
+        if (layout) g_object_unref(layout);
+        if (cr) cairo_destroy(cr);
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+STextLayout::STextLayout() : impl_(std::make_unique<Impl>()) {
+    impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    impl_->cr = cairo_create(impl_->surface);
+    impl_->layout = pango_cairo_create_layout(impl_->cr);
+    pango_layout_set_wrap(impl_->layout, PANGO_WRAP_WORD_CHAR);
+    ApplyFont(impl_->layout, impl_->font, impl_->scale);
+    bytes_.push_back(0);
+}
+
+STextLayout::~STextLayout() = default;
+
+void STextLayout::SetText(const SStringW& text, bool multiLine) {
+    text_ = text;
+    SStringW shown = text;
+    if (!multiLine)
+        for (auto& c : shown)
+            if (c == L'\r' || c == L'\n') c = L' ';
+    // Control characters would draw as boxes; a tab shows as a blank.
+    for (auto& c : shown)
+        if (c == L'\t' || c == L'\r') c = L' ';
+    std::string u = S_CW2A(shown);
+    bytes_.assign(1, 0);
+    bytes_.reserve(shown.size() + 1);
+    int at = 0;
+    for (wchar_t wc : shown) {
+        auto c = static_cast<char32_t>(wc);
+        at += c < 0x80 ? 1 : c < 0x800 ? 2 : (c < 0x10000 || c > 0x10FFFF) ? 3 : 4;
+        bytes_.push_back(at);
+    }
+    pango_layout_set_single_paragraph_mode(impl_->layout, !multiLine);
+    pango_layout_set_text(impl_->layout, u.c_str(), static_cast<int>(u.size()));
+    impl_->dirty = true;
+}
+
+void STextLayout::SetFont(const FontDesc& font, int scale) {
+    if (font == impl_->font && scale == impl_->scale) return;
+    impl_->font = font;
+    impl_->scale = scale;
+    impl_->dirty = true;
+}
+
+void STextLayout::SetWrapWidth(int px) { pango_layout_set_width(impl_->layout, px > 0 ? px * PANGO_SCALE : -1); }
+
+void STextLayout::SetAlignment(UINT dt) {
+    PangoAlignment a = (dt & DT_CENTER) ? PANGO_ALIGN_CENTER : (dt & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    pango_layout_set_alignment(impl_->layout, a);
+}
+
+void STextLayout::SetUnderline(int start, int end) {
+    impl_->underlineStart = start;
+    impl_->underlineEnd = end;
+    impl_->dirty = true;
+}
+
+void STextLayout::SetLinkRanges(const std::vector<std::pair<int, int>>& ranges, COLORREF color) {
+    impl_->links = ranges;
+    impl_->linkColor = color;
+    impl_->dirty = true;
+}
+
+void STextLayout::Update() const {
+    if (!impl_->dirty) return;
+    impl_->dirty = false;
+    ApplyFont(impl_->layout, impl_->font, impl_->scale);
+    PangoAttrList* attrs = pango_layout_get_attributes(impl_->layout);
+    attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+    auto range = [&](PangoAttribute* a, int s, int e) {
+        a->start_index = static_cast<guint>(ByteOf(s));
+        a->end_index = static_cast<guint>(ByteOf(e));
+        pango_attr_list_insert(attrs, a);
+    };
+    if (impl_->underlineStart >= 0 && impl_->underlineEnd > impl_->underlineStart)
+        range(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), impl_->underlineStart, impl_->underlineEnd);
+    COLORREF lc = impl_->linkColor;
+    for (auto [s, e] : impl_->links) {
+        range(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), s, e);
+        range(pango_attr_foreground_new(static_cast<guint16>(GetRValue(lc) * 257), static_cast<guint16>(GetGValue(lc) * 257),
+                                        static_cast<guint16>(GetBValue(lc) * 257)),
+              s, e);
+    }
+    pango_layout_set_attributes(impl_->layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+int STextLayout::ByteOf(int index) const {
+    index = std::clamp(index, 0, static_cast<int>(bytes_.size()) - 1);
+    return bytes_[static_cast<size_t>(index)];
+}
+
+int STextLayout::IndexOf(int byte) const {
+    auto it = std::lower_bound(bytes_.begin(), bytes_.end(), byte);
+    if (it == bytes_.end()) return static_cast<int>(bytes_.size()) - 1;
+    return static_cast<int>(it - bytes_.begin());
+}
+
+CSize STextLayout::GetSize() const {
+    Update();
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(impl_->layout, &w, &h);
+    return CSize(w, h);
+}
+
+int STextLayout::GetLineHeight() const { return IndexToRect(0).Height(); }
+
+int STextLayout::GetLineCount() const {
+    Update();
+    return pango_layout_get_line_count(impl_->layout);
+}
+
+int STextLayout::GetLineOfIndex(int index) const {
+    Update();
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(impl_->layout, ByteOf(index), FALSE, &line, &x);
+    return line;
+}
+
+CRect STextLayout::IndexToRect(int index) const {
+    Update();
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(impl_->layout, ByteOf(index), &strong, nullptr);
+    int x = PANGO_PIXELS(strong.x), y = PANGO_PIXELS(strong.y), h = std::max(1, PANGO_PIXELS(strong.height));
+    return CRect(x, y, x + 1, y + h);
+}
+
+int STextLayout::PointToIndex(CPoint pt) const {
+    Update();
+    int byte = 0, trailing = 0;
+    pango_layout_xy_to_index(impl_->layout, pt.x * PANGO_SCALE, pt.y * PANGO_SCALE, &byte, &trailing);
+    int index = IndexOf(byte);
+    // The point lies in the second half of the character: the caret goes after it.
+    return std::min(index + trailing, static_cast<int>(bytes_.size()) - 1);
+}
+
+int STextLayout::MoveLines(int index, int lines, int x) const {
+    Update();
+    int line = GetLineOfIndex(index) + lines;
+    int count = GetLineCount();
+    if (line < 0) return 0;
+    if (line >= count) return static_cast<int>(bytes_.size()) - 1;
+    PangoLayoutLine* l = pango_layout_get_line_readonly(impl_->layout, line);
+    int byte = 0, trailing = 0;
+    // x is relative to the layout; the line's own offset (alignment) comes off first.
+    int lineX = 0;
+    {
+        PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
+        for (int i = 0; i < line; ++i) pango_layout_iter_next_line(it);
+        PangoRectangle lr;
+        pango_layout_iter_get_line_extents(it, nullptr, &lr);
+        lineX = PANGO_PIXELS(lr.x);
+        pango_layout_iter_free(it);
+    }
+    pango_layout_line_x_to_index(l, (x - lineX) * PANGO_SCALE, &byte, &trailing);
+    int idx = IndexOf(byte);
+    int end = IndexOf(l->start_index + l->length);
+    idx = std::min(idx + trailing, end);
+    return idx;
+}
+
+int STextLayout::LineStart(int index) const {
+    Update();
+    PangoLayoutLine* l = pango_layout_get_line_readonly(impl_->layout, GetLineOfIndex(index));
+    return l ? IndexOf(l->start_index) : 0;
+}
+
+int STextLayout::LineEnd(int index) const {
+    Update();
+    PangoLayoutLine* l = pango_layout_get_line_readonly(impl_->layout, GetLineOfIndex(index));
+    return l ? IndexOf(l->start_index + l->length) : static_cast<int>(bytes_.size()) - 1;
+}
+
+void STextLayout::Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selStart, int selEnd, COLORREF selBk,
+                       COLORREF selText, BYTE alpha) {
+    Update();
+    cairo_t* cr = rt->GetCairo();
+    if (selStart > selEnd) std::swap(selStart, selEnd);
+    bool sel = selEnd > selStart;
+    auto colour = [&](COLORREF c, BYTE a) {
+        cairo_set_source_rgba(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0,
+                              GetAValue(c) / 255.0 * a / 255.0);
+    };
+    // Calls fn with each rectangle (x, y, w, h) the selection covers, line by line.
+    auto forSelection = [&](const std::function<void(double, double, double, double)>& fn) {
+        int range[2] = {ByteOf(selStart), ByteOf(selEnd)};
+        PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
+        do {
+            PangoLayoutLine* l = pango_layout_iter_get_line_readonly(it);
+            int* ranges = nullptr;
+            int n = 0;
+            pango_layout_line_get_x_ranges(l, range[0], range[1], &ranges, &n);
+            int y0 = 0, y1 = 0;
+            pango_layout_iter_get_line_yrange(it, &y0, &y1);
+            for (int k = 0; k < n; ++k)
+                fn(origin.x + ranges[2 * k] / double(PANGO_SCALE), origin.y + y0 / double(PANGO_SCALE),
+                   (ranges[2 * k + 1] - ranges[2 * k]) / double(PANGO_SCALE), (y1 - y0) / double(PANGO_SCALE));
+            g_free(ranges);
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+    };
+    cairo_save(cr);
+    if (sel && selBk != CR_INVALID) {
+        colour(selBk, alpha);
+        forSelection([&](double x, double y, double w, double h) {
+            cairo_rectangle(cr, x, y, w, h);
+            cairo_fill(cr);
+        });
+    }
+    colour(text, alpha);
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_update_layout(cr, impl_->layout);
+    pango_cairo_show_layout(cr, impl_->layout);
+    if (sel && selText != CR_INVALID && selText != text) {
+        // The selected characters again, in the selection's text colour, clipped to them.
+        cairo_new_path(cr);
+        forSelection([&](double x, double y, double w, double h) { cairo_rectangle(cr, x, y, w, h); });
+        cairo_clip(cr);
+        colour(selText, alpha);
+        cairo_move_to(cr, origin.x, origin.y);
+        pango_cairo_show_layout(cr, impl_->layout);
+    }
+    cairo_restore(cr);
 }
 
 }  // namespace SOUI

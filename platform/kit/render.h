@@ -3,6 +3,7 @@
 // every element paints through. Both hosts paint the same way; only the surface differs.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/obj_ref.h"
@@ -142,6 +143,57 @@ private:
     CPoint origin_;
     struct PangoState;
     std::unique_ptr<PangoState> pango_;
+};
+
+// One block of text laid out for an editor: caret rectangles, hit tests, line moves and
+// drawing with a selection. Character indices count the wide characters of the text.
+class STextLayout {
+public:
+    STextLayout();
+    ~STextLayout();
+    STextLayout(const STextLayout&) = delete;
+    STextLayout& operator=(const STextLayout&) = delete;
+
+    // '\n' starts a new line (only when multi-line; otherwise it shows as a blank).
+    void SetText(const SStringW& text, bool multiLine);
+    const SStringW& GetText() const { return text_; }
+    void SetFont(const FontDesc& font, int scale);
+    // Wraps at a width in pixels; 0 or less does not wrap.
+    void SetWrapWidth(int px);
+    // DT_LEFT, DT_CENTER or DT_RIGHT inside the wrap width.
+    void SetAlignment(UINT dtAlign);
+    // Underlines a range of characters (the input method's composition) and colours
+    // ranges as links.
+    void SetUnderline(int start, int end);
+    void SetLinkRanges(const std::vector<std::pair<int, int>>& ranges, COLORREF color);
+
+    CSize GetSize() const;
+    int GetLineHeight() const;
+    int GetLineCount() const;
+    int GetLineOfIndex(int index) const;
+    // Caret rectangle in front of character index (0..length), 1 pixel wide.
+    CRect IndexToRect(int index) const;
+    // The caret index nearest to a point (origin of the layout at 0,0).
+    int PointToIndex(CPoint pt) const;
+    // The index on the line `lines` away (negative: up) nearest to x.
+    int MoveLines(int index, int lines, int x) const;
+    int LineStart(int index) const;
+    int LineEnd(int index) const;
+
+    // Draws at origin; the selection [selStart, selEnd) on a background colour with its own
+    // text colour (CR_INVALID keeps the text colour).
+    void Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selStart, int selEnd, COLORREF selBk, COLORREF selText,
+              BYTE alpha = 0xFF);
+
+private:
+    int ByteOf(int index) const;
+    int IndexOf(int byte) const;
+    void Update() const;
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    SStringW text_;
+    std::vector<int> bytes_;  // byte offset of every character, and of the end
 };
 
 }  // namespace SOUI

@@ -39,11 +39,17 @@ BOOL BringWindowToTop(HWND hWnd);
 BOOL UpdateWindow(HWND hWnd);
 BOOL InvalidateRect(HWND hWnd, const RECT* prc, BOOL bErase);
 BOOL GetCursorPos(POINT* pt);
+// VK_SHIFT, VK_CONTROL or VK_MENU: the high bit is set while the key was down at the last key
+// or mouse event of a host window.
+short GetKeyState(int vk);
 BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF key, BYTE alpha, DWORD flags);
 BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
 
 namespace pressa::kit {
 SOUI::SStringW GetWindowTextString(HWND hWnd);
+// Modifier keys (SOUI::ACCEL_SHIFT, ACCEL_CTRL, ACCEL_ALT) held at the last input event.
+DWORD GetKeyModifiers();
+void SetKeyModifiers(DWORD modifiers);
 // Work area of the monitor nearest to the window (the primary one for null).
 RECT GetMonitorWorkArea(HWND hWnd);
 }  // namespace pressa::kit

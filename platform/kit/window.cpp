@@ -571,6 +571,21 @@ void SWindow::Move(const CRect& rcIn) {
     UpdateChildrenPosition();
 }
 
+void SWindow::ShiftWindow(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    rcWindow_.OffsetRect(dx, dy);
+    for (SWindow* c : children_) c->ShiftWindow(dx, dy);
+}
+
+bool SWindow::OnUpdateToolTip(CPoint, SwndToolTipInfo& info) const {
+    if (tip_.empty()) return false;
+    info.swnd = swnd_;
+    info.dwCookie = 0;
+    info.rcTarget = rcWindow_;
+    info.strTip = tip_;
+    return true;
+}
+
 void SWindow::Move(int x, int y, int cx, int cy) {
     if (cx < 0) cx = rcWindow_.Width();
     if (cy < 0) cy = rcWindow_.Height();

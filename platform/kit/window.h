@@ -27,6 +27,27 @@ class SWindow;
 constexpr UINT UM_SETSCALE = 2024;     // wParam: the new scale in percent
 constexpr UINT UM_SETLANGUAGE = 2025;  // the translator's language changed
 constexpr UINT UM_UPDATEFONT = 2026;
+// The input method's composition changed: wParam points at the SStringW being composed (empty
+// when composition ends), lParam is the caret inside it.
+constexpr UINT UM_IME_PREEDIT = 2027;
+
+// Dialog codes: the keys an element takes itself before its host uses them (Tab moves the
+// focus, Enter and Escape end dialogs).
+enum : UINT {
+    SC_WANTARROWS = 0x0001,
+    SC_WANTTAB = 0x0002,
+    SC_WANTRETURN = 0x0004,
+    SC_WANTCHARS = 0x0008,  // text input (the input method works for the element)
+    SC_WANTALLKEYS = 0xFFFF,
+};
+
+// What the host's tooltip shows for the element under the mouse.
+struct SwndToolTipInfo {
+    SWND swnd = 0;
+    DWORD dwCookie = 0;  // tells apart several tips of one element (rows of a list)
+    CRect rcTarget;
+    SStringW strTip;
+};
 
 // ---- drag and drop ------------------------------------------------------------------------
 
@@ -80,6 +101,8 @@ struct ISwndContainer {
     virtual SStringW GetTranslatorContext() = 0;
     virtual void OnUpdateCursor() = 0;
     virtual void OnWindowDestroyed(SWND swnd) = 0;
+    // Where the focused element's caret is (host client coordinates), for the input method.
+    virtual void OnUpdateImeCaret(const CRect& rc) {}
 };
 
 // ---- class names --------------------------------------------------------------------------
@@ -202,6 +225,12 @@ public:
     void SetVisible(BOOL bVisible, BOOL bUpdate = FALSE);
     BOOL IsMsgTransparent() const { return msgTransparent_; }
     BOOL IsFocusable() const { return focusable_; }
+    // SC_* flags of the keys the element takes itself.
+    virtual UINT OnGetDlgCode() const { return 0; }
+    // The tip to show at pt (host client coordinates); false when the element has none.
+    virtual bool OnUpdateToolTip(CPoint pt, SwndToolTipInfo& info) const;
+    // The cursor to show at pt; empty leaves the choice to the parent.
+    virtual SStringW GetCursorAt(CPoint pt) const { return style_.cursor; }
 
     // ---- geometry and layout ----
     CRect GetWindowRect() const { return rcWindow_; }
@@ -213,6 +242,9 @@ public:
     virtual CRect GetChildrenLayoutRect() const;
     void Move(const CRect& rc);
     void Move(int x, int y, int cx = -1, int cy = -1);
+    // Moves the element and its subtree by an offset without laying anything out again
+    // (scrolling rows whose size does not change).
+    void ShiftWindow(int dx, int dy);
     SLayoutParam& GetLayoutParam() { return layoutParam_; }
     const SLayoutParam& GetLayoutParam() const { return layoutParam_; }
     LayoutType GetLayoutType() const { return layoutType_; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/converter.h"
@@ -21,6 +22,7 @@ public:
     struct Report {
         std::wstring name;
         int64_t done, total;
+        bool operator==(const Report& o) const { return name == o.name && done == o.done && total == o.total; }
     };
     bool OnReadProgress(const std::wstring& name, int64_t done, int64_t total) override {
         reads.push_back({name, done, total});
@@ -28,9 +30,16 @@ public:
     }
     bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
         converts.push_back({name, done, total});
-        return true;
+        return answer;
+    }
+    void OnMergeFile(int32_t index, int32_t state, MCConverter* converter) override {
+        merges.emplace_back(index, state);
+        lastConverter = converter;
     }
     std::vector<Report> reads, converts;
+    std::vector<std::pair<int, int>> merges;
+    MCConverter* lastConverter = nullptr;
+    bool answer = true;  // what the convert report answers
 };
 
 inline MCConvertParam Reencode() {

@@ -5,38 +5,16 @@
 
 #include "engine/converter.h"
 #include "engine/run_hooks.h"
+#include "tests/engine/converter_fixture.h"
 
 namespace {
 
-struct Report {
-    std::wstring name;
-    int64_t done, total;
-    bool operator==(const Report& o) const { return name == o.name && done == o.done && total == o.total; }
-};
-
-class Recorder : public IProgressHandler {
-public:
-    bool OnReadProgress(const std::wstring& name, int64_t done, int64_t total) override {
-        reads.push_back({name, done, total});
-        return true;
-    }
-    bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
-        converts.push_back({name, done, total});
-        return answer;
-    }
-    void OnMergeFile(int32_t index, int32_t state, MCConverter* converter) override {
-        merges.push_back({index, state});
-        lastConverter = converter;
-    }
-    std::vector<Report> reads, converts;
-    std::vector<std::pair<int, int>> merges;
-    MCConverter* lastConverter = nullptr;
-    bool answer = true;
-};
+using pressa::test::Progress;
+using Report = Progress::Report;
 
 TEST(ProgressFilterTest, NeverGoesBackwards) {
     MCConverter c;
-    Recorder r;
+    Progress r;
     c.handler = &r;
     for (int64_t done : {10, 5, 10, 20}) c.ReportConvertProgress(L"in", done, 100);
     EXPECT_EQ(r.converts, (std::vector<Report>{{L"in", 10, 100}, {L"in", 10, 100}, {L"in", 20, 100}}));
@@ -50,7 +28,7 @@ TEST(ProgressFilterTest, NeverGoesBackwards) {
 
 TEST(ProgressFilterTest, ForwardsNothingWhenItCannot) {
     MCConverter c;
-    Recorder r;
+    Progress r;
     EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, 100));  // no handler
     c.handler = &r;
     EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, 0));    // no total
@@ -64,7 +42,7 @@ TEST(ProgressFilterTest, ForwardsNothingWhenItCannot) {
 
 TEST(ProgressFilterTest, DisplayNameAndHandlerAnswer) {
     MCConverter c;
-    Recorder r;
+    Progress r;
     c.handler = &r;
     c.displayName = L"影片.mp4";
     r.answer = false;
@@ -84,7 +62,7 @@ TEST(RunHookTest, ProgressIsThinnedByTheStep) {
     const Case cases[] = {{1, {10, 30, 50, 70}}, {0, {10, 20, 30, 40, 50, 60, 70, 80}}, {3, {10, 50}}};
     for (const Case& c : cases) {
         MCConverter converter;
-        Recorder r;
+        Progress r;
         converter.handler = &r;
         MCConvertParam p;
         p.progressStep = c.step;
@@ -111,7 +89,7 @@ TEST(RunHookTest, ProgressIsThinnedByTheStep) {
 
 TEST(RunHookTest, HooksSetTheRunsOwnOptions) {
     MCConverter converter;
-    Recorder r;
+    Progress r;
     converter.handler = &r;
     MCConvertParam p;
     p.allowStreamCopy = 1;

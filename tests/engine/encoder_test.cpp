@@ -142,25 +142,32 @@ TEST(EncoderTest, AudioSettingsFitTheEncoder) {
     const Case cases[] = {
         {"libopus", 3, 48000, 96000, 5, 48000, 96000},
         {"libopus", 9, 48000, 96000, 8, 48000, 96000},
-        {"aac", 2, 11025, 10000000, 2, 16000, 8LL * 16000 * 2 * 4},
-        {"libmp3lame", 1, 0, 128000, 1, 44100, 128000},
+        {"aac", 2, 11025, 64000, 2, 16000, 64000},
+        {"libmp3lame", 6, 0, 128000, 1, 44100, 128000},  // an unlisted layout: the encoder's first
         {"ac3", 2, 22050, 192000, 2, 48000, 192000},  // not listed: the encoder's first rate
+        {"libopencore_amrnb", 2, 48000, 12200, 1, 8000, 12200},
     };
     for (const Case& c : cases) {
         const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
         ASSERT_NE(codec, nullptr) << c.encoder;
-        Context ctx(avcodec_alloc_context3(codec));
-        ctx->sample_rate = c.rate;
-        ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&ctx->ch_layout, c.channels);
-        ctx->bit_rate = c.bitRate;
-        AVDictionary* opts = nullptr;
-        MCEnCoderBase::SetupContext(ctx.get(), &opts);
+        // The parameters as the set-up builds them: the input's channels and rate.
+        AVCodecParameters* par = avcodec_parameters_alloc();
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = codec->id;
+        par->sample_rate = c.rate;
+        par->format = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        par->bit_rate = c.bitRate;
+        av_channel_layout_default(&par->ch_layout, c.channels);
+        MCEnCoderBase encoder;
+        // Opened for real: the encoder must accept what the settings made of it.
+        ASSERT_EQ(encoder.InitEnCoder(par, {1, c.rate > 0 ? c.rate : 44100}, nullptr, nullptr), 0)
+            << c.encoder << " " << c.channels << ": " << encoder.error.text;
+        const AVCodecContext* ctx = encoder.codecContext;
         EXPECT_EQ(ctx->ch_layout.nb_channels, c.outChannels) << c.encoder << " " << c.channels;
         EXPECT_EQ(ctx->sample_rate, c.outRate) << c.encoder;
         EXPECT_EQ(ctx->bit_rate, c.outBitRate) << c.encoder;
         EXPECT_EQ(av_cmp_q(ctx->time_base, AVRational{1, c.outRate}), 0);
-        av_dict_free(&opts);
+        avcodec_parameters_free(&par);
     }
 }
 

@@ -257,29 +257,26 @@ std::vector<int64_t> Range(int64_t from, int64_t to) {
     return v;
 }
 
-TEST(ConstantFrameRateTest, SlowerInputRepeatsPictures) {
-    MCImageConvertBase conv;
-    Context dec = Picture(64, 48, {1, 25}, {25, 1});
-    Context enc = Picture(64, 48, {1, 30}, {30, 1});
-    ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
-    // 50 pictures at 25 per second, the last at 1.96 s: slot 58.8 of 30 per second.
-    EXPECT_EQ(Pump(conv, Range(0, 50), 64, 48), Range(0, 60));
-}
-
-TEST(ConstantFrameRateTest, SameRatePassesOneToOne) {
-    MCImageConvertBase conv;
-    Context dec = Picture(64, 48, {1, 30}, {30, 1});
-    Context enc = Picture(64, 48, {1, 30}, {30, 1});
-    ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
-    EXPECT_EQ(Pump(conv, Range(0, 30), 64, 48), Range(0, 30));
-}
-
-TEST(ConstantFrameRateTest, LateFirstPictureFillsFromZero) {
-    MCImageConvertBase conv;
-    Context dec = Picture(64, 48, {1, 25}, {25, 1});
-    Context enc = Picture(64, 48, {1, 25}, {25, 1});
-    ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
-    EXPECT_EQ(Pump(conv, Range(50, 60), 64, 48), Range(0, 60));
+TEST(ConstantFrameRateTest, OutputRunsAtTheEncodersRate) {
+    struct Case {
+        const char* what;
+        int inRate, outRate;
+        int64_t from, to;  // input pictures, in 1/inRate
+        std::vector<int64_t> expected;
+    };
+    const Case cases[] = {
+        // 50 pictures at 25 per second, the last at 1.96 s: slot 58.8 of 30 per second.
+        {"slower input repeats pictures", 25, 30, 0, 50, Range(0, 60)},
+        {"same rate passes one to one", 30, 30, 0, 30, Range(0, 30)},
+        {"late first picture fills from 0", 25, 25, 50, 60, Range(0, 60)},
+    };
+    for (const Case& c : cases) {
+        MCImageConvertBase conv;
+        Context dec = Picture(64, 48, {1, c.inRate}, {c.inRate, 1});
+        Context enc = Picture(64, 48, {1, c.outRate}, {c.outRate, 1});
+        ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
+        EXPECT_EQ(Pump(conv, Range(c.from, c.to), 64, 48), c.expected) << c.what;
+    }
 }
 
 TEST(ConstantFrameRateTest, PictureWithoutTimeIsDropped) {

@@ -1,9 +1,11 @@
-// Cancelling a running conversion from another thread.
+// Conversions and other threads: cancelling from another thread, several runs at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/converter.h"
 #include "tests/engine/transcode_fixtures.h"
@@ -97,5 +99,27 @@ INSTANTIATE_TEST_SUITE_P(Runs, ConverterCancelTest,
                          ::testing::Values(CancelCase{"convert", false, false}, CancelCase{"reverse", true, false},
                                            CancelCase{"merge", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConverterThreadsTest, ConversionsRunSideBySide) {
+    // The audio module converts several files at once on its pool's threads.
+    pressa::test::TempDir dir("pressa-parallel");
+    const std::string in = ClipPath(Clip::Wav).string();
+    constexpr int kThreads = 3;
+    int results[kThreads] = {};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kThreads; ++i) {
+        workers.emplace_back([&, i] {
+            MCConverter converter;
+            MCConvertParam p;
+            p.audioBitRateKbps = 128;
+            results[i] = converter.Convert(in, (dir / ("out" + std::to_string(i) + ".mp3")).string(), p);
+        });
+    }
+    for (auto& w : workers) w.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[i], 0);
+        EXPECT_NEAR(pressa::test::DurationSeconds(dir / ("out" + std::to_string(i) + ".mp3")), 1.0, 0.1);
+    }
+}
 
 }  // namespace

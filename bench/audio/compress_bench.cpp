@@ -1,0 +1,196 @@
+// Twenty 3-minute WAV files to MP3 in quick mode: the audio task manager with its compression
+// pool at its worker limit, against the ffmpeg command given the same encoder settings (bit
+// rate, sample rate, channels, as the module chooses them) and run with the same number of
+// processes at once. Both write into folders of their own; the figure is the best of the
+// rounds for each, and their ratio.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modules/audio/ca_encode_params.h"
+#include "modules/audio/ca_task.h"
+#include "modules/audio/ca_task_manager.h"
+#include "platform/kit/message.h"
+#include "services/app_messages.h"
+#include "services/global_setting.h"
+#include "services/text.h"
+#include "tests/engine/media_fixtures.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+pid_t SpawnQuiet(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The module's progress sink, as the business layer sets it: every report updates the list.
+class ListProgress : public IProgressHandler {
+public:
+    explicit ListProgress(CaTaskManager& m) : manager_(m) {}
+    bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return true; }
+    bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
+        manager_.SetItemProgress(name, total ? static_cast<double>(done) / static_cast<double>(total) : 0.0);
+        return true;
+    }
+    void OnMergeFile(int32_t, int32_t, MCConverter*) override {}
+
+private:
+    CaTaskManager& manager_;
+};
+
+uintmax_t BytesIn(const fs::path& dir) {
+    uintmax_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();
+    return total;
+}
+
+void ClearFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
+
+    char templ[] = "/tmp/pressa-audio-bench-XXXXXX";
+    if (!mkdtemp(templ)) return 1;
+    const fs::path dir = templ;
+    setenv("PRESSA_DATA_DIR", (dir / "data").c_str(), 1);
+    const fs::path src = dir / "src", outModule = dir / "out-module", outFfmpeg = dir / "out-ffmpeg";
+    fs::create_directories(src);
+
+    // Music-like content (pink noise) so that the encoder has real work.
+    const fs::path first = src / "track00.wav";
+    if (!pressa::test::RunFfmpeg({"-f", "lavfi", "-i",
+                                  "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds),
+                                  "-ac", "2", "-c:a", "pcm_s16le", first.string()})) {
+        std::fprintf(stderr, "ffmpeg could not make the source\n");
+        return 1;
+    }
+    std::vector<fs::path> files = {first};
+    for (int i = 1; i < fileCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "track%02d.wav", i);
+        fs::copy_file(first, src / name);
+        files.push_back(src / name);
+    }
+
+    GlobalSetting::Instance().doneCreatDir = false;
+    int idle = 0, failures = 0;
+    CaTaskManager manager;
+    ListProgress sink(manager);
+    manager.progressSink = &sink;
+    HWND counter = pressa::kit::CreateMessageWindow([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_TASKPOOL_IDLE) ++idle;
+        if (msg == WM_AUDIO_TASK_FINISHED) {
+            auto* r = reinterpret_cast<CaTaskReport*>(w);
+            if (r->code != 0) ++failures;
+            delete r;
+        }
+        if (msg == WM_AUDIO_TASK_STARTED) delete reinterpret_cast<CaTaskReport*>(w);
+        return 0;
+    });
+    for (const auto& f : files) {
+        manager.AddFile(Utf8ToWString(f.string()));
+        if (!manager.RunInfoTask(Utf8ToWString(f.string()), counter)) {
+            std::fprintf(stderr, "cannot read %s\n", f.c_str());
+            return 1;
+        }
+    }
+    CaConvertArgs args;
+    args.type = 0;
+    args.typeCompressLevel = 0;
+    args.format = GetAudioFormatInfo(kAudioFormatMp3);
+    args.outputType = 1;
+    args.dir = Utf8ToWString(outModule.string()) + L"/";
+    manager.SetArgs(args);
+    const int workers = manager.GetPool(kCaTaskKindCompress)->GetWorkerLimit();
+
+    // The same choice the tasks make, for the ffmpeg command.
+    const CaAudioItem item = manager.GetFile(Utf8ToWString(first.string()));
+    int32_t channels = item.media.audio.channels, rate = item.media.audio.sampleRate, formatId = 0;
+    double kbps = item.media.audio.bitRateKbps;
+    ChooseAudioEncodeParams(item, args, &channels, &rate, &kbps, &formatId);
+
+    auto runModule = [&] {
+        ClearFolder(outModule);
+        const int target = idle + 1;
+        manager.SubmitCompressAll(counter);
+        pressa::kit::MessageLoop::RunUntil([&] { return idle >= target; }, std::chrono::hours(1));
+    };
+    auto runFfmpeg = [&] {
+        ClearFolder(outFfmpeg);
+        size_t next = 0;
+        int running = 0;
+        while (next < files.size() || running > 0) {
+            while (running < workers && next < files.size()) {
+                const fs::path out = outFfmpeg / (files[next].stem().string() + ".mp3");
+                pid_t pid = SpawnQuiet({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", files[next].string(), "-vn",
+                                        "-c:a", "libmp3lame", "-b:a", std::to_string(static_cast<int>(kbps)) + "k",
+                                        "-ar", std::to_string(rate), "-ac", std::to_string(channels), out.string()});
+                if (pid < 0) ++failures;
+                else ++running;
+                ++next;
+            }
+            int status = 0;
+            if (waitpid(-1, &status, 0) > 0) {
+                --running;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+            }
+        }
+    };
+
+    double bestModule = 1e30, bestFfmpeg = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        // Alternate which goes first so that neither always meets a warm or a cold cache.
+        for (int k = 0; k < 2; ++k) {
+            const bool module = (r + k) % 2 == 0;
+            const auto t0 = Clock::now();
+            module ? runModule() : runFfmpeg();
+            const double t = Seconds(Clock::now() - t0);
+            (module ? bestModule : bestFfmpeg) = std::min(module ? bestModule : bestFfmpeg, t);
+        }
+    }
+
+    std::printf("%d WAV files of %d s to MP3 %d kbit/s %d Hz %d ch, %d at once (best of %d rounds)\n", fileCount,
+                seconds, static_cast<int>(kbps), rate, channels, workers, rounds);
+    std::printf("  audio task manager   %8.2f s\n", bestModule);
+    std::printf("  ffmpeg command       %8.2f s\n", bestFfmpeg);
+    std::printf("  ratio manager / ffmpeg   %6.3f\n", bestModule / bestFfmpeg);
+    // The same work on both sides shows as outputs of about the same size.
+    std::printf("  output bytes: manager %ju, ffmpeg %ju\n", BytesIn(outModule), BytesIn(outFfmpeg));
+    if (failures) std::printf("  %d conversions failed\n", failures);
+
+    manager.files.Clear();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return failures ? 1 : 0;
+}

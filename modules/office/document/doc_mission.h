@@ -1,0 +1,106 @@
+#pragma once
+// What the Office and PDF controllers and missions share: the output-folder check and the
+// record reset of the start operations, and the mission's run around the module's own
+// compression step (output folder and name, settling of the result, stop).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modules/mission/document_mission.h"
+#include "modules/office/document/doc_info_item.h"
+#include "modules/office/document/doc_out_param.h"
+#include "services/output_folder.h"
+
+// The options a mission copies when its file is queued.
+struct CDocMissionSettings {
+    std::wstring outputdir;
+    int outputType = 0;
+    int model = 0;
+    int level = 1;
+    int ratio = 50;
+
+    static CDocMissionSettings From(const CDocOutParamBase& param);
+};
+
+// Room the output folder must have before a run.
+inline constexpr uint64_t kDocNeededBytes = 100ull << 20;
+
+class CDocCompressMission : public IMissionT<CDocInfoItem> {
+public:
+    ~CDocCompressMission() override = default;
+
+    // 0, or -22 when no output path could be made.
+    int32_t Run() final;
+    // Unless the file is done: cancels the compression and returns the record to idle.
+    // Always true.
+    bool Stop() final;
+
+    CDocInfoItem* record() const { return m_record; }
+    const CDocMissionSettings& settings() const { return m_settings; }
+    // The file this run writes (kept by the mission: the record's copy is cleared by a stop).
+    const std::wstring& outputPath() const { return m_outputPath; }
+
+protected:
+    CDocCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
+
+    // The module's compression of the record's file into outputPath. Failures go into the
+    // record's result code and error text.
+    virtual void Compress(const std::wstring& outputPath) = 0;
+    // Asks a compression in progress to end.
+    virtual void CancelCompression() = 0;
+    // The error text a stop leaves in the record while it is under way.
+    virtual std::wstring StopText() const = 0;
+
+    // Setters for the compressor callbacks, under the record's lock.
+    void SetProgress(double percent);
+    void SetError(int code, const std::wstring& text);
+
+    CDocInfoItem* m_record;
+    CDocMissionSettings m_settings;
+
+private:
+    // Fails the record with the code and text; the run phase becomes 2.
+    void FailEarly(int code, const wchar_t* text);
+    void Settle();
+
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_stopMutex;
+    std::wstring m_outputPath;
+};
+
+// The start operations of a document page's controller; the module's controller adds its
+// settings object and the mission factory.
+class CDocCompressController : public IMissionFactoryT<CDocInfoItem> {
+public:
+    // The sink delivers the manager's messages and WM_OUTDIR_CHANGED; it must outlive the
+    // controller.
+    CDocCompressController(IMissionMessageSink* sink, CDocOutParamBase& settings);
+    virtual ~CDocCompressController() = default;
+    CDocCompressController(const CDocCompressController&) = delete;
+    CDocCompressController& operator=(const CDocCompressController&) = delete;
+
+    // Operation 0 or 2 checks the output folder, resets the record and queues it; any other
+    // operation cancels its mission.
+    virtual void Start(CDocInfoItem* record, int operation);
+    // Checks the output folder once, then resets and queues every record in order; false for
+    // an empty list or a declined folder.
+    virtual bool StartList(const std::vector<CDocInfoItem*>& records);
+
+    // The prompts of the output-folder check (the page's); null declines every prompt.
+    void SetPrompts(IUIShareCustom* prompts) { m_prompts = prompts; }
+    void SetVolumeInfo(const IVolumeInfo* volumes) { m_volumes = volumes; }
+
+    CMissionManagerT<CDocInfoItem> m_manager;
+
+protected:
+    // True when the run may start; may replace the settings' output folder.
+    bool CheckOutputFolderForRun();
+    static void ResetForStart(CDocInfoItem& record);
+
+    IMissionMessageSink* m_sink;
+    CDocOutParamBase& m_settingsRef;
+    IUIShareCustom* m_prompts = nullptr;
+    const IVolumeInfo* m_volumes;
+};

@@ -1,0 +1,48 @@
+#include "modules/office/office_out_param.h"
+
+#include "services/paths.h"
+
+namespace {
+constexpr wchar_t kModule[] = L"module-office";
+}
+
+const wchar_t* OfficeSectionOf(int docType) {
+    switch (docType) {
+        case 1:
+            return L"WORD";
+        case 2:
+            return L"EXCEL";
+        case 3:
+            return L"POWERPOINT";
+        default:
+            return nullptr;
+    }
+}
+
+COfficeOutParam::COfficeOutParam() { BindModuleFolder(kModule); }
+
+COfficeOutParam::~COfficeOutParam() { Save(documentType); }
+
+std::wstring COfficeOutParam::GetFolder() { return ModuleFolder(kModule); }
+
+void COfficeOutParam::EnsureFolder() {
+    const std::wstring folder = GetFolder();
+    if (!folder.empty()) ::EnsureFolder(folder);
+}
+
+void COfficeOutParam::Load(int docType) {
+    documentType = docType;
+    if (const wchar_t* name = OfficeSectionOf(docType)) {
+        section = name;
+        ReadOptions();
+    }
+    ApplyRangeTable();
+}
+
+void COfficeOutParam::Save(int docType) {
+    if (documentType == 0 || docType != 0) documentType = docType;
+    if (const wchar_t* name = OfficeSectionOf(documentType)) {
+        section = name;
+        WriteOptions();
+    }
+}

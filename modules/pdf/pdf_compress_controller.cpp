@@ -1,0 +1,64 @@
+#include "modules/pdf/pdf_compress_controller.h"
+
+#include "services/text.h"
+
+CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
+    : CDocCompressMission(record, settings) {
+    m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };
+    m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) { SetError(code, text); };
+}
+
+CPDFGsParams CPDFCompressMission::ParamsFor(const CDocMissionSettings& s) {
+    if (s.model == 0) {
+        switch (s.level) {
+            case 0:
+                return {40, 1};
+            case 1:
+                return {450, 1};
+            case 2:
+                return {150, 0};
+            default:
+                return {600, 1};
+        }
+    }
+    if (s.model == 1) {
+        switch (s.ratio) {
+            case 10:
+                return {150, 0};
+            case 20:
+                return {600, 1};
+            case 40:
+                return {500, 1};
+            case 50:
+                return {450, 1};
+            case 60:
+                return {400, 1};
+            case 70:
+                return {350, 1};
+            case 80:
+                return {300, 1};
+            case 90:
+                return {100, 1};
+            case 100:
+                return {40, 1};
+            default:
+                return {550, 1};
+        }
+    }
+    return {72, 0};
+}
+
+std::wstring CPDFCompressMission::StopText() const { return TranslateText(L"text", L"用户停止"); }
+
+void CPDFCompressMission::Compress(const std::wstring& outputPath) {
+    const CPDFGsParams params = ParamsFor(m_settings);
+    m_compressor.Run(m_record->path, outputPath, params.presetType, params.resolution);
+}
+
+CPDFCompressController::CPDFCompressController(IMissionMessageSink* sink) : CDocCompressController(sink, m_param) {}
+
+CPDFCompressController::~CPDFCompressController() { m_param.Save(); }
+
+IMissionT<CDocInfoItem>* CPDFCompressController::CreateMission(CDocInfoItem* record) {
+    return new CPDFCompressMission(record, CDocMissionSettings::From(m_param));
+}

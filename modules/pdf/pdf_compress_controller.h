@@ -1,0 +1,38 @@
+#pragma once
+// The PDF page's controller and the per-file mission: the same start operations as the
+// Office controller; a mission turns the page's settings into a pdfwrite preset and a colour
+// image resolution and runs the Ghostscript compressor.
+#include "modules/office/document/doc_mission.h"
+#include "modules/pdf/pdf_gs_compressor.h"
+#include "modules/pdf/pdf_out_param.h"
+
+struct CPDFGsParams {
+    int resolution;
+    int presetType;  // 1 "/screen", 0 "/default"
+};
+
+class CPDFCompressMission : public CDocCompressMission {
+public:
+    CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
+
+    // The preset and resolution table of the page's settings.
+    static CPDFGsParams ParamsFor(const CDocMissionSettings& settings);
+
+    CPDFGsCompressor m_compressor;
+
+protected:
+    void Compress(const std::wstring& outputPath) override;
+    void CancelCompression() override { m_compressor.Cancel(); }
+    std::wstring StopText() const override;
+};
+
+class CPDFCompressController : public CDocCompressController {
+public:
+    explicit CPDFCompressController(IMissionMessageSink* sink);
+    // Saves the settings.
+    ~CPDFCompressController() override;
+
+    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
+
+    CPDFOutParam m_param;
+};

@@ -1,0 +1,346 @@
+#include "modules/pdf/pdf_gs_compressor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <utility>
+
+#include "services/paths.h"
+#include "services/text.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kGsFatal = -100;    // Ghostscript's "fatal internal error": the helper died
+constexpr int kGsIoError = -12;   // Ghostscript's "ioerror": no output came out
+constexpr int kHelperStatusFd = 3;
+constexpr auto kTerminateGrace = std::chrono::milliseconds(2000);
+
+const char* PresetName(int presetType) {
+    switch (presetType) {
+        case 1:
+            return "/screen";
+        case 2:
+            return "/ebook";
+        case 3:
+            return "/printer";
+        case 4:
+            return "/prepress";
+        default:
+            return "/default";
+    }
+}
+
+// A path that cannot be taken for an option or a device name: relative ones are made
+// absolute (without std::filesystem, whose wide conversions depend on the locale).
+std::wstring Anchored(const std::wstring& path) {
+    if (!path.empty() && path.front() == L'/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    std::wstring folder = cwd ? Utf8ToWString(cwd) : std::wstring();
+    std::free(cwd);
+    if (folder.empty() || folder.front() != L'/') return L"./" + path;
+    if (folder.back() != L'/') folder += L'/';
+    return folder + path;
+}
+
+// The leading decimal number after blanks; 0 without digits; clamped to int.
+int LeadingInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    long long value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) return INT_MAX;
+        ++i;
+    }
+    return static_cast<int>(value);
+}
+
+// An fd of 10 or above, so that the child's dup2 onto 1 and 3 never meets its own source.
+int MoveHigh(int fd) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return high;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+void DeleteIfExists(const std::wstring& path) {
+    struct stat st {};
+    const std::string p = WStringToUtf8(path);
+    if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
+}
+
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    struct stat sa {}, sb {};
+    return ::stat(WStringToUtf8(a).c_str(), &sa) == 0 && ::stat(WStringToUtf8(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The environment minus GS_OPTIONS, which could switch SAFER off behind the argument vector.
+std::vector<char*> HelperEnvironment() {
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "GS_OPTIONS=", 11) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
+}
+
+}  // namespace
+
+std::string ToUtf8String(const std::wstring& text) { return WStringToUtf8(text); }
+
+CPDFGsCompressor::CPDFGsCompressor() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CPDFGsCompressor::~CPDFGsCompressor() { CloseFd(wakeFd_); }
+
+std::vector<std::string> CPDFGsCompressor::BuildArguments(const std::wstring& input, const std::wstring& output,
+                                                          int presetType, int colorImageResolution) {
+    std::wstring outputName;
+    for (wchar_t c : Anchored(output)) {
+        outputName += c;
+        if (c == L'%') outputName += L'%';
+    }
+    return {
+        "ghostscript",
+        "-sDEVICE=pdfwrite",
+        "-dCompatibilityLevel=1.7",
+        std::string("-dPDFSETTINGS=") + PresetName(presetType),
+        "-dCompressMode=3",
+        ToUtf8String(L"-dColorImageResolution=" + std::to_wstring(colorImageResolution)),
+        "-dNOPAUSE",
+        "-dPreserveAnnots=false",
+        "-dCompressPages=true",
+        "-dCompressFonts=true",
+        ToUtf8String(L"-sOutputFile=" + outputName),
+        ToUtf8String(Anchored(input)),
+    };
+}
+
+std::string CPDFGsCompressor::FindHelper() {
+    static const char kName[] = "pressa-gs-helper";
+    std::vector<std::string> candidates;
+    std::wstring self;
+    if (GetModuleFilePath(self)) {
+        const std::string folder = WStringToUtf8(GetFolderOfPath(self));
+        candidates.push_back(folder + kName);
+        candidates.push_back(folder + "../libexec/pressa/" + kName);
+    }
+#ifdef PRESSA_GS_HELPER_BUILD_PATH
+    candidates.push_back(PRESSA_GS_HELPER_BUILD_PATH);
+#endif
+    for (const auto& path : candidates) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return candidates.empty() ? std::string(kName) : candidates.front();
+}
+
+void CPDFGsCompressor::Cancel() {
+    cancelFlag.store(true);
+    const uint64_t one = 1;
+    ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    (void)n;
+}
+
+void CPDFGsCompressor::GsStdoutParse(const char* text, int length) {
+    if (!text || length <= 0) return;
+    pendingLine_.append(text, static_cast<size_t>(length));
+    size_t start = 0;
+    for (size_t end; (end = pendingLine_.find('\n', start)) != std::string::npos; start = end + 1)
+        ParseStdoutLine(pendingLine_.substr(start, end - start));
+    pendingLine_.erase(0, start);
+}
+
+void CPDFGsCompressor::ParseStdoutLine(std::string line) {
+    for (auto& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t through = line.find("through");
+    if (through != std::string::npos) {
+        std::string rest = line.substr(through + 7);
+        rest = rest.substr(0, rest.find('.'));
+        pageCount = LeadingInt(rest);
+    }
+    if (line.size() >= 5 && line.compare(0, 4, "page") == 0) {
+        const int page = LeadingInt(line.substr(5));
+        // A page line before any page count has nothing to measure against.
+        double percent = 0;
+        if (pageCount > 0) percent = static_cast<double>(static_cast<float>(page) / static_cast<float>(pageCount) * 100.0f);
+        if (percent > 100) percent = 100;
+        if (progressCallback) progressCallback(percent, page, pageCount);
+    }
+}
+
+void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output, int presetType,
+                           int colorImageResolution) {
+    cancelFlag.store(false);
+    uint64_t drained = 0;
+    while (::read(wakeFd_, &drained, sizeof drained) > 0) {
+    }
+    pageCount = 0;
+    pendingLine_.clear();
+
+    struct stat inputStat {};
+    if (::stat(WStringToUtf8(input).c_str(), &inputStat) != 0 || S_ISDIR(inputStat.st_mode) ||
+        SameFile(input, output)) {
+        if (errorCallback) errorCallback(-1, L"输入文件错误", input);
+        return;
+    }
+    const std::vector<std::string> args = BuildArguments(input, output, presetType, colorImageResolution);
+
+    // Whatever was at the output name goes; the name itself stays reserved.
+    {
+        const std::string out = WStringToUtf8(output);
+        struct stat st {};
+        if (::lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::truncate(out.c_str(), 0) != 0) ::unlink(out.c_str());
+        } else if (::lstat(out.c_str(), &st) == 0) {
+            ::unlink(out.c_str());
+        }
+    }
+
+    int outPipe[2] = {-1, -1};
+    int statusPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        Finish(kGsFatal, false, input, output);
+        return;
+    }
+    if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
+        CloseFd(outPipe[0]);
+        CloseFd(outPipe[1]);
+        Finish(kGsFatal, false, input, output);
+        return;
+    }
+    for (int* fd : {&outPipe[0], &outPipe[1], &statusPipe[0], &statusPipe[1]}) *fd = MoveHigh(*fd);
+
+    const std::string helper = helperPath.empty() ? FindHelper() : helperPath;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(helper.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> env = HelperEnvironment();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, statusPipe[1], kHelperStatusFd);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    CloseFd(outPipe[1]);
+    CloseFd(statusPipe[1]);
+    if (spawned != 0) {
+        CloseFd(outPipe[0]);
+        CloseFd(statusPipe[0]);
+        Finish(kGsFatal, false, input, output);
+        return;
+    }
+
+    // Page progress until the helper closes its output, or until a cancel ends the helper.
+    char buffer[4096];
+    bool terminated = false;
+    auto deadline = std::chrono::steady_clock::now();
+    for (;;) {
+        if (cancelFlag.load() && !terminated) {
+            ::kill(pid, SIGTERM);
+            terminated = true;
+            deadline = std::chrono::steady_clock::now() + kTerminateGrace;
+        }
+        int timeout = 250;  // also notices a cancel flag set without Cancel()
+        if (terminated) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, terminated ? 1 : 2, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready == 0) continue;
+        if (!terminated && (fds[1].revents & POLLIN)) {
+            while (::read(wakeFd_, &drained, sizeof drained) > 0) {
+            }
+            continue;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            if (!terminated) GsStdoutParse(buffer, static_cast<int>(n));
+        }
+    }
+    if (!terminated && !pendingLine_.empty()) ParseStdoutLine(std::exchange(pendingLine_, std::string()));
+    CloseFd(outPipe[0]);
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+
+    std::string status;
+    for (ssize_t n; (n = ::read(statusPipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        status.append(buffer, static_cast<size_t>(n));
+    }
+    CloseFd(statusPipe[0]);
+
+    bool created = true;
+    int result = kGsFatal;  // the helper ended without telling
+    if (status.rfind("new ", 0) == 0) {
+        created = false;
+        result = std::atoi(status.c_str() + 4);
+    } else if (status.rfind("run ", 0) == 0) {
+        result = std::atoi(status.c_str() + 4);
+    }
+    Finish(result, created, input, output);
+}
+
+void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& input, const std::wstring& output) {
+    if (cancelFlag.load()) {
+        DeleteIfExists(output);
+        if (finishedCallback) finishedCallback(-1, L"用户退出", input);
+        return;
+    }
+    if (!created) {
+        if (errorCallback) errorCallback(result < 0 ? result : kGsFatal, L"创建压缩实例错误", input);
+        DeleteIfExists(output);
+        return;
+    }
+    if (result == 0) {
+        // A run that wrote nothing under the expected name has not succeeded.
+        struct stat st {};
+        if (::stat(WStringToUtf8(output).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+            result = kGsIoError;
+    }
+    if (result != 0) {
+        if (errorCallback) errorCallback(result, L"压缩失败", input);
+        DeleteIfExists(output);
+        return;
+    }
+    if (progressCallback) progressCallback(100.0, pageCount, pageCount);
+    if (finishedCallback) finishedCallback(0, L"压缩成功", input);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Rewrites one PDF document through Ghostscript's pdfwrite device with a preset and a colour
+// image resolution.
+//
+// Ghostscript runs in the helper program pressa-gs-helper (started with posix_spawn and an
+// argument vector), which copies the interpreter's standard output to a pipe: the page
+// progress is read from there. Cancel ends the helper (SIGTERM, then SIGKILL) and deletes the
+// partial output. Ghostscript keeps its default SAFER mode.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CPDFGsCompressor {
+public:
+    // (percent, page, page count)
+    using ProgressCallback = std::function<void(double, int, int)>;
+    // (code, text, input path)
+    using ResultCallback = std::function<void(int, std::wstring, std::wstring)>;
+
+    CPDFGsCompressor();
+    ~CPDFGsCompressor();
+    CPDFGsCompressor(const CPDFGsCompressor&) = delete;
+    CPDFGsCompressor& operator=(const CPDFGsCompressor&) = delete;
+
+    // One complete run; results only through the callbacks and the output file.
+    void Run(const std::wstring& input, const std::wstring& output, int presetType, int colorImageResolution);
+    // From any thread: ends a run in progress at once (or the next one, if it has not begun
+    // its cancel-flag reset yet).
+    void Cancel();
+
+    // The argument vector of a run (UTF-8). A '%' in the output name is doubled, so that
+    // Ghostscript writes one file of exactly that name instead of one file per page.
+    static std::vector<std::string> BuildArguments(const std::wstring& input, const std::wstring& output,
+                                                   int presetType, int colorImageResolution);
+    // Feeds one chunk of the interpreter's standard output; lines are parsed whole, also when
+    // they arrive in pieces.
+    void GsStdoutParse(const char* text, int length);
+    // The progress parser applied to one whole line (the interpreter's own callback contract).
+    void ParseStdoutLine(std::string line);
+    // Where the helper program is looked for: beside the running program, then in
+    // ../libexec/pressa/ from there, then in the build tree.
+    static std::string FindHelper();
+
+    ProgressCallback progressCallback;
+    ResultCallback errorCallback;
+    ResultCallback finishedCallback;
+    int pageCount = 0;
+    std::atomic<bool> cancelFlag{false};
+    // Empty: FindHelper().
+    std::string helperPath;
+
+private:
+    void Finish(int result, bool created, const std::wstring& input, const std::wstring& output);
+
+    int wakeFd_ = -1;          // eventfd written by Cancel
+    std::string pendingLine_;  // standard output not yet ended by a line feed
+};
+
+// The whole text as UTF-8.
+std::string ToUtf8String(const std::wstring& text);

@@ -1,0 +1,28 @@
+#include "modules/pdf/pdf_out_param.h"
+
+#include "services/paths.h"
+
+namespace {
+constexpr wchar_t kModule[] = L"module-pdf";
+constexpr wchar_t kSection[] = L"PDF";
+}  // namespace
+
+CPDFOutParam::CPDFOutParam() { BindModuleFolder(kModule); }
+
+std::wstring CPDFOutParam::GetFolder() { return ModuleFolder(kModule); }
+
+void CPDFOutParam::EnsureFolder() {
+    const std::wstring folder = GetFolder();
+    if (!folder.empty()) ::EnsureFolder(folder);
+}
+
+void CPDFOutParam::Load() {
+    section = kSection;
+    ReadOptions();
+    ApplyRangeTable();
+}
+
+void CPDFOutParam::Save() {
+    section = kSection;
+    WriteOptions();
+}
