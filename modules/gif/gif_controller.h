@@ -3,17 +3,14 @@
 // records and queues them on its mission manager, for which it makes one GIF mission per
 // record.
 #include <cstdint>
-#include <vector>
 
 #include "modules/gif/gif_settings.h"
-#include "modules/mission/mission.h"
-#include "modules/mission/mission_manager.h"
-#include "services/output_folder.h"
+#include "modules/mission/mission_output.h"
 
 // Free space a GIF run needs in its output folder.
 inline constexpr uint64_t kGifNeededFreeBytes = 104857600;
 
-class CGGifCompressControler : public CPIControler, public CPMissionCreateFactory {
+class CGGifCompressControler : public CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
@@ -22,21 +19,14 @@ public:
     // Saves the settings.
     ~CGGifCompressControler() override;
 
-    bool Start(CPInfoItem* item, int32_t op) override;
-    bool StartList(const std::vector<CPInfoItem*>& items) override;
     CPIMission* CreateMission(CPInfoItem* item) override;
 
-    CPMissionManager& GetManager() { return m_manager; }
     CGGifOutParam& GetParam() { return m_param; }
 
-private:
-    // False when the user refused the output folder. May change `outdir`.
-    bool CheckOutputFolder();
-    void ResetAndQueue(CPInfoItem* item);
+protected:
+    std::wstring& ChosenOutputFolder() override { return m_param.outdir; }
+    int32_t OutputType() const override { return m_param.outputType; }
 
-    IMissionMessageSink* m_sink;
-    IUIShareCustom* m_prompts;
-    const IVolumeInfo& m_volumes;
-    CPMissionManager m_manager;
+private:
     CGGifOutParam m_param;
 };

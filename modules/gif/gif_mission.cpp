@@ -7,15 +7,13 @@
 
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/info_item.h"
+#include "modules/mission/mission_output.h"
 #include "platform/gifsicle/gifsicle.h"
-#include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 #include "services/unite_base.h"
 
 namespace {
-
-std::wstring Translated(const wchar_t* text) { return TranslateText(L"text", text); }
 
 // Paths reach the system as UTF-8 whatever the process's locale.
 std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(WStringToUtf8(path)); }
@@ -34,11 +32,6 @@ bool StartsLikeGif(const std::wstring& path) {
     char head[6] = {};
     if (!in.read(head, sizeof head)) return false;
     return std::string(head, 6) == "GIF87a" || std::string(head, 6) == "GIF89a";
-}
-
-bool FolderExists(const std::wstring& folder) {
-    std::error_code ec;
-    return std::filesystem::is_directory(NativePath(folder), ec);
 }
 
 // gifsicle reads options from its command line: a path beginning with '-' would be one.
@@ -82,7 +75,7 @@ std::vector<std::string> BuildGifsicleArguments(const GifArguments& a) {
 }
 
 CGGifCompressMission::CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param)
-    : CPIMission(item),
+    : CPOutputMission(item),
       m_level(param.compresslevel),
       m_outdir(param.outdir),
       m_outputType(param.outputType) {
@@ -108,23 +101,13 @@ int32_t CGGifCompressMission::Run() {
     // Stopped before it started: nothing to do but settle.
     if (m_cancel.load()) return Settle(kGifsicleStopped);
 
-    std::wstring folder = m_outputType == 0 ? GetFolderOfPath(source) : m_outdir;
-    if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-    folder += L'/';
-    if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    if (!FolderExists(folder) && !CreateFolderPath(folder)) return FailOutputPath();
+    std::wstring folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
+    if (folder.empty()) return FailOutputPath();
 
     const int32_t paletteBits = ReadPaletteBits(source);
     std::wstring output = MakeUniqueFileName(folder, title, L"gif");
     if (output.empty()) return FailOutputPath();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_outputPath = output;
-    }
-    {
-        std::lock_guard<std::mutex> guard(item->lock);
-        item->outputPath = output;
-    }
+    KeepReservedOutput(output);
 
     GifArguments arguments;
     arguments.outWidth = m_width;
@@ -141,90 +124,34 @@ int32_t CGGifCompressMission::Run() {
     return Settle(result);
 }
 
-int32_t CGGifCompressMission::FailOutputPath() {
-    m_item->runState.exchange(2);
-    m_item->resultState.exchange(2);
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->errorCode = kGifErrorOutputPath;
-    m_item->errorText = Translated(L"输出路径错误");
-    return -22;
-}
-
-void CGGifCompressMission::DropOutput() {
-    if (!m_outputPath.empty()) DeleteFileSilently(m_outputPath);
-    m_outputPath.clear();
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->outputPath.clear();
-}
-
 int32_t CGGifCompressMission::FailSettled(int32_t code) {
-    m_item->resultState.exchange(2);
-    {
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        m_item->errorCode = code;
-        m_item->errorText = Translated(L"GIF压缩内部错误");
-    }
-    DropOutput();
-    return code;
+    return SettleFailed(code, MissionText(L"GIF压缩内部错误"));
 }
 
 int32_t CGGifCompressMission::Settle(int result) {
     std::lock_guard<std::mutex> guard(m_lock);
-    CPInfoItem* item = m_item;
     const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
-    item->runState.exchange(2);
+    m_item->runState.exchange(2);
+    if (m_cancel.load()) return SettleCancelled();
 
-    if (m_cancel.load()) {
-        item->runState.exchange(0);
-        item->resultState.exchange(0);
-        {
-            std::lock_guard<std::mutex> itemGuard(item->lock);
-            item->errorCode = kGifErrorCancelled;
-            item->errorText = Translated(L"用户停止");
-        }
-        DropOutput();
-        return kGifErrorCancelled;
-    }
-
-    std::wstring source;
     int64_t sourceSize;
     {
-        std::lock_guard<std::mutex> itemGuard(item->lock);
-        source = item->path;
-        sourceSize = item->fileSize;
+        std::lock_guard<std::mutex> itemGuard(m_item->lock);
+        sourceSize = m_item->fileSize;
     }
     if (!m_outputPath.empty() && size >= static_cast<uint64_t>(sourceSize)) {
         // Not smaller: the source itself is the best result, copied over the reserved name.
-        std::error_code ec;
-        std::filesystem::copy_file(NativePath(source), NativePath(m_outputPath),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return FailSettled(-(ec.value() ? ec.value() : EIO));
-        {
-            std::lock_guard<std::mutex> itemGuard(item->lock);
-            item->resultSizeText = FormatFileSize(GetFileSizeOf(m_outputPath));
-        }
-        item->resultState.exchange(1);
-        item->progress.exchange(100);
-        return 0;
+        int32_t copied = SettleWithSourceCopy();
+        return copied == 0 ? 0 : FailSettled(copied);
     }
 
-    {
-        std::lock_guard<std::mutex> itemGuard(item->lock);
-        item->resultSizeText = FormatFileSize(size);
-    }
+    SetResultSize(size);
     if (result != 0) return FailSettled(result);
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
     // short) and writes nothing: that is no result.
     if (size == 0 || !StartsLikeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
-    item->resultState.exchange(1);
+    m_item->resultState.exchange(1);
     return 0;
-}
-
-bool CGGifCompressMission::Stop() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    // Only the flag: the run is still going and settles itself (deleting its own output).
-    if (m_item->runState.load() != 2) m_cancel.store(true);
-    return true;
 }
 
 int CGGifCompressMission::OnGifsicleProgress(void* context, uint64_t done, uint64_t total) {

@@ -1,19 +1,17 @@
 #pragma once
 // One GIF animation resized and colour-reduced through gifsicle into the output folder. An
 // output that is not smaller than its source is replaced by a copy of the source.
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "modules/mission/mission.h"
+#include "modules/mission/mission_output.h"
 
 class CGGifOutParam;
 
 // Error codes a GIF mission leaves in its record besides gifsicle's own results.
-inline constexpr int32_t kGifErrorCancelled = -1;
-inline constexpr int32_t kGifErrorOutputPath = -3;
+inline constexpr int32_t kGifErrorCancelled = kMissionErrorCancelled;
+inline constexpr int32_t kGifErrorOutputPath = kMissionErrorOutputPath;
 inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no GIF
 // A failed copy of the source leaves minus the system's error number.
 
@@ -37,7 +35,7 @@ struct GifArguments {
 // gifsicle's command line, program name first.
 std::vector<std::string> BuildGifsicleArguments(const GifArguments& a);
 
-class CGGifCompressMission : public CPIMission {
+class CGGifCompressMission : public CPOutputMission {
 public:
     // Copies what it needs of the settings: later changes do not reach a queued mission.
     CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param);
@@ -46,24 +44,16 @@ public:
     // 0 on success (also when the source was copied), -1 when cancelled, gifsicle's result or
     // another error code when it failed, -22 when no output folder or name could be made.
     int32_t Run() override;
-    // Sets the cancel flag; the run ends at its next check and then settles as cancelled.
-    bool Stop() override;
 
     static int OnGifsicleProgress(void* context, uint64_t done, uint64_t total);
 
 private:
-    int32_t FailOutputPath();
     int32_t Settle(int result);
     int32_t FailSettled(int32_t code);
-    void DropOutput();
 
-    std::atomic<bool> m_cancel{false};
-    std::mutex m_lock;  // Stop against the settling step
     int32_t m_width;
     int32_t m_height;
     int32_t m_level;
     std::wstring m_outdir;
     int32_t m_outputType;
-    // The file this mission reserved; the only file it ever deletes.
-    std::wstring m_outputPath;
 };

@@ -15,7 +15,6 @@
 #include "services/app_messages.h"
 #include "services/global_setting.h"
 #include "tests/modules/gif/gif_fixtures.h"
-#include "tests/modules/mission/fake_sink.h"
 
 namespace {
 
@@ -25,63 +24,23 @@ using pressa::test::FsPath;
 using pressa::test::GifFixtures;
 using pressa::test::ItemPtr;
 using pressa::test::ProbedItem;
+using pressa::test::Prompts;
 using pressa::test::SinkMessage;
+using pressa::test::Volumes;
 using pressa::test::WidePath;
-
-class Prompts : public IUIShareCustom {
-public:
-    bool ConfirmUnwritableFolder(std::wstring proposed) override {
-        asked.push_back(proposed);
-        return accept;
-    }
-    int ConfirmLowSpaceFolder(std::wstring proposed) override {
-        asked.push_back(proposed);
-        return accept ? 1 : -1;
-    }
-    bool accept = false;
-    std::vector<std::wstring> asked;
-};
-
-// One roomy drive inside the test's folder, so that proposals never reach the real system.
-class Volumes : public IVolumeInfo {
-public:
-    explicit Volumes(fs::path root) : m_root(std::move(root)) {}
-    uint64_t FreeBytes(const std::wstring&) const override { return uint64_t{1} << 40; }
-    std::vector<DriveCandidate> FixedDrives() const override { return {{WidePath(m_root), uint64_t{1} << 40}}; }
-
-private:
-    fs::path m_root;
-};
 
 class GifControllerTest : public pressa::test::GifSuite {
 protected:
     void SetUp() override {
-        GifSuite::SetUp();
+        FileSuite::SetUp();
         controller.GetParam().outdir = WidePath(out.path()) + L"/";
         controller.GetParam().outputType = 1;
-    }
-
-    SinkMessage Next() {
-        auto message = sink.Next();
-        EXPECT_TRUE(message.has_value()) << "no message arrived";
-        return message.value_or(SinkMessage{});
-    }
-    void ExpectFinished(CPInfoItem* item, int finishState) {
-        SinkMessage m = Next();
-        EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
-        EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(item));
-        std::lock_guard<std::mutex> lock(item->lock);
-        EXPECT_EQ(item->finishState, finishState);
-    }
-    void ExpectEnd() {
-        SinkMessage m = Next();
-        EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
-        EXPECT_EQ(m.lParam, 1);
     }
 
     pressa::test::TempDir drive{"pressa-gifctl-drive"};
     std::vector<ItemPtr> items;  // outlive the controller
     FakeMessageSink sink;
+    pressa::test::MissionMessages messages{sink};
     Prompts prompts;
     Volumes volumes{drive.path()};
     CGGifCompressControler controller{&sink, &prompts, volumes};
@@ -102,8 +61,8 @@ TEST_F(GifControllerTest, StartOperationsStartCancelAndRestartOneFile) {
     controller.Start(queued, queued->runState.load());
     EXPECT_EQ(queued->runState.load(), 0);
     EXPECT_EQ(queued->resultSizeText, L"--");
-    ExpectFinished(file, 0);
-    ExpectEnd();
+    messages.ExpectFinished(file, 0);
+    messages.ExpectEnd();
     EXPECT_EQ(file->runState.load(), 2);
     const std::wstring first = file->outputPath;
     EXPECT_EQ(pressa::test::ReadGifHeader(FsPath(first)).width, 16);
@@ -111,8 +70,8 @@ TEST_F(GifControllerTest, StartOperationsStartCancelAndRestartOneFile) {
     // op 2 runs a finished file again, from a clean record, into a new name
     controller.GetParam().pixratio = 50;
     controller.Start(file, file->runState.load());
-    ExpectFinished(file, 0);
-    ExpectEnd();
+    messages.ExpectFinished(file, 0);
+    messages.ExpectEnd();
     EXPECT_NE(file->outputPath, first);
     EXPECT_EQ(pressa::test::ReadGifHeader(FsPath(file->outputPath)).width, 32);
     EXPECT_EQ(pressa::test::FilesIn(out.path()), 2u);
@@ -129,9 +88,9 @@ TEST_F(GifControllerTest, ListsRunInOrderAndSameNamesGetNumbered) {
     items.push_back(ProbedItem(a1));
     items.push_back(ProbedItem(a2));
     ASSERT_TRUE(controller.StartList({items[0].get(), items[1].get()}));
-    ExpectFinished(items[0].get(), 0);
-    ExpectFinished(items[1].get(), 0);
-    ExpectEnd();
+    messages.ExpectFinished(items[0].get(), 0);
+    messages.ExpectFinished(items[1].get(), 0);
+    messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), out.path() / "a.gif");
     EXPECT_EQ(FsPath(items[1]->outputPath), out.path() / "a_1.gif");
 }
@@ -153,8 +112,8 @@ TEST_F(GifControllerTest, CancellingARunningFileStopsGifsicleAndLeavesNoFile) {
     int feed = open(stream.c_str(), O_WRONLY);  // gifsicle's input, left without data
     ASSERT_GE(feed, 0);
     controller.Start(item, item->runState.load());
-    ExpectFinished(item, 2);
-    ExpectEnd();
+    messages.ExpectFinished(item, 2);
+    messages.ExpectEnd();
     close(feed);
     fs::remove(stream);
 
@@ -191,12 +150,12 @@ TEST_F(GifControllerTest, AnAcceptedProposalBecomesTheOutputFolder) {
 
     ASSERT_TRUE(controller.StartList({items[0].get()}));
     EXPECT_EQ(controller.GetParam().outdir, WidePath(drive.path()) + L"/");
-    SinkMessage changed = Next();
+    SinkMessage changed = messages.Next();
     EXPECT_EQ(changed.msg, WM_OUTDIR_CHANGED);
     EXPECT_FALSE(changed.sent);
     EXPECT_EQ(changed.wParam, 1u);
-    ExpectFinished(items[0].get(), 0);
-    ExpectEnd();
+    messages.ExpectFinished(items[0].get(), 0);
+    messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), drive.path() / FsPath(kProductDisplayName) / "colours256.gif");
 }
 

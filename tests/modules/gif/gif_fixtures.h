@@ -11,6 +11,7 @@
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
+#include "tests/modules/mission/mission_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
@@ -63,10 +64,6 @@ struct GifFixtures {
     }
 };
 
-// Wide and filesystem paths through UTF-8, whatever the locale.
-inline std::wstring WidePath(const std::filesystem::path& p) { return Utf8ToWString(p.string()); }
-inline std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(WStringToUtf8(p)); }
-
 // A record of the file, probed as the list would.
 inline ItemPtr ProbedItem(const std::filesystem::path& path) {
     ItemPtr item(new CPInfoItem(WidePath(path)));
@@ -84,38 +81,6 @@ inline ItemPtr UnprobedItem(const std::filesystem::path& path) {
     return item;
 }
 
-inline size_t FilesIn(const std::filesystem::path& folder) {
-    size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::recursive_directory_iterator(folder)) ++n;
-    return n;
-}
-
-// Suites on the fixtures, made once per test program. Outputs go straight into their folder:
-// the product sub-folder is off unless a test turns it on.
-class GifSuite : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (fixtures) return;
-        sources = new TempDir("pressa-gif-sources");
-        fixtures = new GifFixtures;
-        made = fixtures->Make(*sources);
-    }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        delete sources;
-        fixtures = nullptr;
-        sources = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(made) << "could not make the GIF fixtures";
-        GlobalSetting::Instance().doneCreatDir = false;
-    }
-    void TearDown() override { GlobalSetting::Instance().doneCreatDir = true; }
-
-    static inline TempDir* sources = nullptr;
-    static inline GifFixtures* fixtures = nullptr;
-    static inline bool made = false;
-    TempDir out{"pressa-gif-out"};
-};
+using GifSuite = FileSuite<GifFixtures>;
 
 }  // namespace pressa::test

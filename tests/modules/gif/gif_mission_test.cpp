@@ -28,7 +28,7 @@ using pressa::test::WidePath;
 class GifMissionTest : public pressa::test::GifSuite {
 protected:
     void SetUp() override {
-        GifSuite::SetUp();
+        FileSuite::SetUp();
         param.outdir = WidePath(out.path()) + L"/";
         param.outputType = 1;
         param.compresslevel = 1;

@@ -1,0 +1,176 @@
+#include "modules/mission/mission_output.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "modules/mission/info_item.h"
+#include "services/app_messages.h"
+#include "services/global_setting.h"
+#include "services/paths.h"
+#include "services/text.h"
+
+namespace {
+
+void DropTrailingSeparator(std::wstring& folder) {
+    if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+}
+
+void CutLastComponent(std::wstring& folder) {
+    size_t slash = folder.rfind(L'/');
+    if (slash != std::wstring::npos) folder.erase(slash);
+}
+
+// Paths reach the system as UTF-8 whatever the process's locale.
+std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(WStringToUtf8(path)); }
+
+bool FolderExists(const std::wstring& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(NativePath(folder), ec);
+}
+
+}  // namespace
+
+std::wstring MissionText(const wchar_t* text) { return TranslateText(L"text", text); }
+
+bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
+                              IUIShareCustom* prompts, const IVolumeInfo& volumes) {
+    const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
+    std::wstring folder = outdir;
+    DropTrailingSeparator(folder);
+    if (subFolder) folder += L"/" + std::wstring(kProductDisplayName);
+    std::wstring checked = CheckOutputFolder(folder, neededBytes, kProductDisplayName, prompts, volumes);
+    if (checked.empty()) return false;
+    if (subFolder) {
+        CutLastComponent(folder);
+        CutLastComponent(checked);
+    }
+    if (checked != folder) {
+        outdir = checked + L"/";
+        sink->PostMissionMessage(WM_OUTDIR_CHANGED, subFolder ? 1 : 0, 0);
+    }
+    return true;
+}
+
+std::wstring PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source) {
+    std::wstring folder = outputType == 0 ? GetFolderOfPath(source) : outdir;
+    DropTrailingSeparator(folder);
+    folder += L'/';
+    if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
+    if (!FolderExists(folder) && !CreateFolderPath(folder)) return {};
+    return folder;
+}
+
+// ---- controller -----------------------------------------------------------------------------
+
+CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
+                                     const IVolumeInfo& volumes, uint64_t neededBytes)
+    : m_sink(sink), m_prompts(prompts), m_volumes(volumes), m_neededBytes(neededBytes), m_manager(this, sink) {}
+
+bool CPOutputControler::CheckFolder() {
+    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes);
+}
+
+void CPOutputControler::ResetAndQueue(CPInfoItem* item) {
+    item->ResetForRun();
+    m_manager.AddMission(item);
+}
+
+bool CPOutputControler::Start(CPInfoItem* item, int32_t op) {
+    if (op != kMissionOpStartIdle && op != kMissionOpRestart) {
+        m_manager.RemoveMission(item);
+        return false;
+    }
+    if (OutputType() == 1 && !CheckFolder()) return false;
+    ResetAndQueue(item);
+    return false;
+}
+
+bool CPOutputControler::StartList(const std::vector<CPInfoItem*>& items) {
+    if (items.empty()) return false;
+    if (OutputType() == 1 && !CheckFolder()) return false;
+    for (CPInfoItem* item : items) ResetAndQueue(item);
+    return true;
+}
+
+// ---- mission --------------------------------------------------------------------------------
+
+bool CPOutputMission::Stop() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    OnStopLocked();
+    if (m_item->runState.load() != 2) m_cancel.store(true);
+    return true;
+}
+
+int32_t CPOutputMission::FailOutputPath() {
+    m_item->runState.exchange(2);
+    m_item->resultState.exchange(2);
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->errorCode = kMissionErrorOutputPath;
+    m_item->errorText = MissionText(L"输出路径错误");
+    return -22;
+}
+
+void CPOutputMission::KeepReservedOutput(const std::wstring& path) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_outputPath = path;
+    }
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->outputPath = path;
+}
+
+void CPOutputMission::DropOutput() {
+    if (!m_outputPath.empty()) DeleteFileSilently(m_outputPath);
+    m_outputPath.clear();
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->outputPath.clear();
+}
+
+int32_t CPOutputMission::SettleCancelled() {
+    m_item->runState.exchange(0);
+    m_item->resultState.exchange(0);
+    {
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        m_item->errorCode = kMissionErrorCancelled;
+        m_item->errorText = MissionText(L"用户停止");
+    }
+    DropOutput();
+    return kMissionErrorCancelled;
+}
+
+int32_t CPOutputMission::SettleFailed(int32_t code, const std::wstring& text) {
+    m_item->resultState.exchange(2);
+    {
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        m_item->errorCode = code;
+        m_item->errorText = text;
+    }
+    DropOutput();
+    return code;
+}
+
+void CPOutputMission::SetResultSize(uint64_t size) {
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->resultSizeText = FormatFileSize(size);
+}
+
+void CPOutputMission::SettleDone(uint64_t size) {
+    SetResultSize(size);
+    m_item->resultState.exchange(1);
+}
+
+int32_t CPOutputMission::SettleWithSourceCopy() {
+    std::wstring source;
+    {
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        source = m_item->path;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(NativePath(source), NativePath(m_outputPath),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return -(ec.value() ? ec.value() : EIO);
+    SettleDone(GetFileSizeOf(m_outputPath));
+    m_item->progress.exchange(100);
+    return 0;
+}

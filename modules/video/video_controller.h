@@ -1,0 +1,33 @@
+#pragma once
+// The video page's way into the mission framework: checks the output folder, resets the rows'
+// records and queues them on its mission manager, for which it makes one video mission per
+// record.
+#include <cstdint>
+
+#include "modules/mission/mission_output.h"
+#include "modules/video/video_settings.h"
+
+// Free space a video run needs in its output folder.
+inline constexpr uint64_t kVideoNeededFreeBytes = 1073741824;
+
+class CVVideoCompressController : public CPOutputControler {
+public:
+    // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
+    // about an output folder that fails the check. Neither is owned. The settings are not
+    // read here: the page loads them once it has built the controller.
+    CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
+                              const IVolumeInfo& volumes = SystemVolumeInfo());
+    // Saves the settings.
+    ~CVVideoCompressController() override;
+
+    CPIMission* CreateMission(CPInfoItem* item) override;
+
+    CVVideoOutParam& GetParam() { return m_param; }
+
+protected:
+    std::wstring& ChosenOutputFolder() override { return m_param.outdir; }
+    int32_t OutputType() const override { return m_param.outputType; }
+
+private:
+    CVVideoOutParam m_param;
+};

@@ -1,0 +1,141 @@
+#include "modules/video/video_mission.h"
+
+#include "engine/engine_error.h"
+#include "modules/mission/info_item.h"
+#include "modules/video/video_options.h"
+#include "modules/video/video_settings.h"
+#include "services/global_setting.h"
+#include "services/paths.h"
+#include "services/text.h"
+
+namespace {
+
+bool SameExtension(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CVVideoCompressMission::CVVideoCompressMission(CPInfoItem* item, const CVVideoOutParam& param)
+    : CPOutputMission(item),
+      m_useHwEncoder(GlobalSetting::Instance().videoHw.load()),
+      m_outputFormat(param.OutputFormat),
+      m_outdir(param.outdir),
+      m_outputType(param.outputType),
+      m_converter(std::make_unique<MCConverter>()) {
+    m_converter->handler = this;
+}
+
+CVVideoCompressMission::~CVVideoCompressMission() = default;
+
+int32_t CVVideoCompressMission::Run() {
+    CPInfoItem* item = m_item;
+    std::wstring source, title;
+    bool writable;
+    VideoJob job;
+    {
+        std::lock_guard<std::mutex> guard(item->lock);
+        item->outputPath.clear();
+        source = item->path;
+        title = item->title;
+        writable = item->sourceFormatWritable;
+        job.mode = item->videoMode;
+        job.percent = item->percent;
+        job.targetVideoBitRate = item->targetVideoBitRate;
+        job.frameRateNum = item->frameRateNum;
+        job.frameRateDen = item->frameRateDen;
+        job.hasSubtitles = item->hasSubtitles;
+        job.audioKbps = item->audioKbps;
+    }
+    job.useHwEncoder = m_useHwEncoder;
+    // Stopped before it started: nothing to do but settle.
+    if (m_cancel.load()) return Settle(0, {});
+
+    m_folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
+    if (m_folder.empty()) return FailOutputPath();
+    std::wstring output = MakeUniqueFileName(m_folder, title, VideoOutputExtension(m_outputFormat, writable, source));
+    if (output.empty()) return FailOutputPath();
+    KeepReservedOutput(output);
+
+    // A Stop from here on reaches the engine through its running flag.
+    int32_t result = m_converter->Convert(WStringToUtf8(source), WStringToUtf8(output), BuildVideoConvertParam(job));
+    return Settle(result, result != 0 ? GetErrorText() : std::wstring());
+}
+
+std::wstring CVVideoCompressMission::GetErrorText() const {
+    if (!m_converter || !m_converter->stateMachine) return {};
+    const MCErrorInfo& error = m_converter->stateMachine->error;
+    if (error.module.empty() || error.text.empty()) return {};
+    return MissionText(L"错误模块:") + Utf8ToWString(error.module) + MissionText(L" ") + Utf8ToWString(error.text);
+}
+
+void CVVideoCompressMission::OnStopLocked() {
+    if (m_converter) m_converter->running.store(0);
+}
+
+int32_t CVVideoCompressMission::Fail(int32_t code, const std::wstring& errorText) {
+    // The list judges a file by its error text: a failure must never leave it empty.
+    return SettleFailed(code, errorText.empty() ? Utf8ToWString(EngineErrorText(code)) : errorText);
+}
+
+int32_t CVVideoCompressMission::KeepSourceCopy() {
+    std::wstring source, title;
+    {
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        source = m_item->path;
+        title = m_item->title;
+    }
+    // The copy holds the source's container, so it takes the source's extension.
+    const std::wstring sourceExt = GetExtensionOf(source);
+    if (!SameExtension(GetExtensionOf(m_outputPath), sourceExt)) {
+        std::wstring renamed = MakeUniqueFileName(m_folder, title, sourceExt);
+        if (renamed.empty()) return Fail(kVideoErrorOutputPath, MissionText(L"输出路径错误"));
+        DeleteFileSilently(m_outputPath);
+        m_outputPath = renamed;
+        std::lock_guard<std::mutex> guard(m_item->lock);
+        m_item->outputPath = renamed;
+    }
+    const int32_t copied = SettleWithSourceCopy();
+    // Minus the error number is also how FFmpeg codes it.
+    return copied == 0 ? 0 : Fail(copied, {});
+}
+
+int32_t CVVideoCompressMission::Settle(int32_t result, const std::wstring& errorText) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_converter) {
+        m_converter->Stop();
+        m_converter.reset();
+    }
+    const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
+    m_item->runState.exchange(2);
+    if (m_cancel.load()) return SettleCancelled();
+
+    SetResultSize(size);
+    // A failed run's partial output is no result, whatever its size.
+    if (result != 0) return Fail(result, errorText);
+
+    int64_t sourceSize;
+    {
+        std::lock_guard<std::mutex> itemGuard(m_item->lock);
+        sourceSize = m_item->fileSize;
+    }
+    if (size >= static_cast<uint64_t>(sourceSize)) return KeepSourceCopy();
+    SettleDone(size);
+    m_item->progress.exchange(100);
+    return 0;
+}
+
+bool CVVideoCompressMission::OnConvertProgress(const std::wstring&, int64_t done, int64_t total) {
+    if (total <= 0) return true;
+    if (done < 0) done = 0;
+    int64_t percent = done >= total ? 100 : done * 100 / total;
+    m_item->progress.exchange(static_cast<int32_t>(percent));
+    return true;
+}
