@@ -66,10 +66,14 @@ int ConvertHook::StatePrepare(MCStateMachine* m) {
     } else if (m->curState == kStateDeCode && m->nextState == kStateConvert && m->curType == kVideo && dropPictures &&
                m->frame->pts != AV_NOPTS_VALUE && m->inStreams[kVideo]) {
         // Whole intervals: at half the rate pictures 0, 2, 4 ... are kept.
-        const int64_t index = av_rescale_q_rnd(m->frame->pts, m->inStreams[kVideo]->time_base, frameInterval,
-                                               AV_ROUND_DOWN);
+        const AVRational tb = m->inStreams[kVideo]->time_base;
+        const int64_t index = av_rescale_q_rnd(m->frame->pts, tb, frameInterval, AV_ROUND_DOWN);
         if (index > lastFrameIndex) {
             lastFrameIndex = index;
+            // A kept picture takes the start of its interval, the output slot it was kept for:
+            // at its own time it could round to the next slot, leaving a gap the constant-rate
+            // stage fills with a repeat while the next kept picture lands on a taken slot.
+            m->frame->pts = av_rescale_q(index, frameInterval, tb);
         } else {
             av_frame_unref(m->frame);
             m->curState = kStateConvert;

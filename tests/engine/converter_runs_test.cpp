@@ -1,20 +1,62 @@
 // Conversions that change the timeline: frame-rate factor, speed, merge and reverse.
+#include <cmath>
+
 #include "tests/engine/converter_fixture.h"
+#include "tests/engine/media_fixtures.h"
 
 namespace {
 
 using namespace pressa::test;
 
-TEST_F(ConverterTest, FrameRateFactorLowersTheOutputRate) {
-    const fs::path out = Out("half.mp4");
-    MCConvertParam p = Reencode();
-    p.frameRateFactor = 0.5;
-    ASSERT_EQ(Run(ClipPath(Clip::H264Aac30Mp4), out, p), 0) << Machine().error.text;
-    EXPECT_EQ(pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=avg_frame_rate", "-of", "csv=p=0", out.string()}),
-              "15/1\n");
-    EXPECT_EQ(CountPackets(out, "v"), 30);
-    EXPECT_NEAR(DurationSeconds(out), 2.0, 0.1);
+// Which source picture each picture of `file` shows, for a source whose pictures are flat grey
+// levels that rise picture by picture.
+std::vector<int> SourcePictures(const fs::path& file, const std::vector<std::string>& source) {
+    auto mean = [](const std::string& frame) {
+        double sum = 0;
+        for (char c : frame) sum += static_cast<uint8_t>(c);
+        return sum / static_cast<double>(frame.size());
+    };
+    std::vector<int> shown;
+    for (const auto& frame : DecodeGrayFrames(file, 16, 16)) {
+        const double level = mean(frame);
+        int best = 0;
+        for (size_t i = 1; i < source.size(); ++i) {
+            if (std::abs(mean(source[i]) - level) < std::abs(mean(source[best]) - level)) best = static_cast<int>(i);
+        }
+        shown.push_back(best);
+    }
+    return shown;
+}
+
+TEST_F(ConverterTest, FrameRateFactorKeepsEvenlySpreadPictures) {
+    const fs::path ramp = Out("ramp.mp4");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=30:d=2,geq=lum='16+3*N':cb=128:cr=128", "-c:v",
+                           "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", ramp.string()}));
+    const auto source = DecodeGrayFrames(ramp, 16, 16);
+    ASSERT_EQ(source.size(), 60u);
+    struct Case {
+        double factor;
+        const char* rate;
+        size_t pictures;
+    } cases[] = {{0.5, "15/1\n", 30}, {0.7, "21/1\n", 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        const fs::path out = Out("slower" + std::to_string(c.pictures) + ".mp4");
+        MCConvertParam p = Reencode();
+        p.frameRateFactor = c.factor;
+        MCConverter converter;  // a converter that has run once would run that job again
+        ASSERT_EQ(converter.Convert(ramp.string(), out.string(), p), 0) << converter.stateMachine->error.text;
+        EXPECT_EQ(pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "stream=avg_frame_rate", "-of", "csv=p=0", out.string()}),
+                  c.rate);
+        EXPECT_NEAR(DurationSeconds(out), 2.0, 0.1);
+        // No source picture is shown twice (a repeat would stand where a kept picture belongs),
+        // and the kept ones are spread over the whole clip.
+        const std::vector<int> shown = SourcePictures(out, source);
+        EXPECT_EQ(shown.size(), c.pictures);
+        for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]) << "picture " << i;
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], i / c.factor, 1.0) << "picture " << i;
+    }
 }
 
 TEST_F(ConverterTest, SpeedTwoHalvesPictureAndSound) {
