@@ -11,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/os/spawn.h"
+#include "platform/os/child_process.h"
 #include "services/text.h"
 
 namespace {

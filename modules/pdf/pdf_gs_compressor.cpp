@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/os/child_process.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -67,13 +66,6 @@ int LeadingInt(const std::string& text) {
         ++i;
     }
     return static_cast<int>(value);
-}
-
-// An fd of 10 or above, so that the child's dup2 onto 1 and 3 never meets its own source.
-int MoveHigh(int fd) {
-    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    ::close(fd);
-    return high;
 }
 
 void CloseFd(int& fd) {
@@ -226,24 +218,20 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         Finish(kGsFatal, false, input, output);
         return;
     }
-    for (int* fd : {&outPipe[0], &outPipe[1], &statusPipe[0], &statusPipe[1]}) *fd = MoveHigh(*fd);
 
     const std::string helper = helperPath.empty() ? FindHelper() : helperPath;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(helper.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    pressa::os::ChildSpec spec({helper});
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.program = helper;
+    spec.searchPath = false;
     std::vector<char*> env = HelperEnvironment();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, statusPipe[1], kHelperStatusFd);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
+    spec.environment = env.data();
+    spec.fds = {{STDIN_FILENO, -1, false},
+                {STDOUT_FILENO, outPipe[1]},
+                {STDERR_FILENO, -1, true},
+                {kHelperStatusFd, statusPipe[1]}};
+    pressa::os::ChildProcess child;
+    const int spawned = child.Start(spec);
     CloseFd(outPipe[1]);
     CloseFd(statusPipe[1]);
     if (spawned != 0) {
@@ -259,7 +247,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
     auto deadline = std::chrono::steady_clock::now();
     for (;;) {
         if (cancelFlag.load() && !terminated) {
-            ::kill(pid, SIGTERM);
+            child.Signal(SIGTERM);
             terminated = true;
             deadline = std::chrono::steady_clock::now() + kTerminateGrace;
         }
@@ -267,7 +255,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         if (terminated) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                ::kill(pid, SIGKILL);
+                child.Signal(SIGKILL);
                 break;
             }
             timeout = static_cast<int>(left.count());
@@ -276,7 +264,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         const int ready = ::poll(fds, terminated ? 1 : 2, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            ::kill(pid, SIGKILL);
+            child.Signal(SIGKILL);
             break;
         }
         if (ready == 0) continue;
@@ -294,9 +282,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
     }
     if (!terminated && !pendingLine_.empty()) ParseStdoutLine(std::exchange(pendingLine_, std::string()));
     CloseFd(outPipe[0]);
-    int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
+    child.Wait();
 
     std::string status;
     for (ssize_t n; (n = ::read(statusPipe[0], buffer, sizeof buffer)) != 0;) {

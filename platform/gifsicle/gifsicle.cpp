@@ -2,10 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/pidfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-extern char** environ;
+#include "platform/os/child_process.h"
 
 namespace pressa::gifsicle {
 namespace {
@@ -40,67 +36,6 @@ bool DrainPipe(int fd, std::string* text) {
     }
 }
 
-// Reaps the child when it has ended. `status` is -1 when its status cannot be known (the
-// process ignores SIGCHLD and the system reaped it already).
-bool TryReap(pid_t pid, int* status) {
-    for (;;) {
-        pid_t r = ::waitpid(pid, status, WNOHANG);
-        if (r == pid) return true;
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            *status = -1;
-            return true;
-        }
-        return false;
-    }
-}
-
-void Reap(pid_t pid, int* status) {
-    while (::waitpid(pid, status, 0) < 0) {
-        if (errno != EINTR) {
-            *status = -1;
-            return;
-        }
-    }
-}
-
-// Waits for the child's end for up to `limit`; true when it has ended (and was reaped).
-bool WaitForEnd(pid_t pid, int pidfd, Clock::duration limit, int* status) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (TryReap(pid, status)) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
-        } else {
-            ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 10)));
-        }
-    }
-}
-
-int StatusToResult(int status) {
-    if (status == -1) return 1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
-}
-
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attr);
-    }
-    ~SpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attr);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-};
-
 }  // namespace
 
 int RunWithProgress(const std::string& program, const std::vector<std::string>& args, void* context,
@@ -111,29 +46,11 @@ int RunWithProgress(const std::string& program, const std::vector<std::string>& 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return kGifsicleNotStarted;
 
-    pid_t pid = 0;
-    int spawnError = 0;
-    {
-        SpawnSetup setup;
-        ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], 2);
-        // The child gets nothing else of ours: no other thread's files or sockets.
-        ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
-        ::posix_spawnattr_setsigmask(&setup.attr, &none);
-        ::posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-        ::posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        spawnError = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-    }
+    pressa::os::ChildProcess child;
+    pressa::os::ChildSpec spec(args);
+    spec.program = program;
+    spec.fds = {{0, -1, false}, {1, -1, true}, {2, pipeFds[1]}};
+    const int spawnError = child.Start(spec);
     ::close(pipeFds[1]);
     if (spawnError != 0) {
         ::close(pipeFds[0]);
@@ -142,14 +59,12 @@ int RunWithProgress(const std::string& program, const std::vector<std::string>& 
     }
     int errFd = pipeFds[0];
     ::fcntl(errFd, F_SETFL, ::fcntl(errFd, F_GETFL) | O_NONBLOCK);
-    int pidfd = ::pidfd_open(pid, 0);
+    const int pidfd = child.Pidfd();
 
     const auto interval = options.pollInterval;
     auto nextReport = Clock::now() + interval;
-    int status = 0;
-    bool ended = false;
     bool stopped = false;
-    while (!ended) {
+    for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
         if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
@@ -163,10 +78,7 @@ int RunWithProgress(const std::string& program, const std::vector<std::string>& 
             ::close(errFd);
             errFd = -1;
         }
-        if (TryReap(pid, &status)) {
-            ended = true;
-            break;
-        }
+        if (child.TryWait()) break;
         if (Clock::now() >= nextReport) {
             nextReport = Clock::now() + interval;
             if (callback && callback(context, 0, 1) != 0) {
@@ -176,23 +88,16 @@ int RunWithProgress(const std::string& program, const std::vector<std::string>& 
         }
     }
 
-    if (stopped) {
-        ::kill(pid, SIGTERM);
-        if (!WaitForEnd(pid, pidfd, options.stopGrace, &status)) {
-            ::kill(pid, SIGKILL);
-            Reap(pid, &status);
-        }
-    }
+    if (stopped) child.Stop(options.stopGrace);
     // What the child left in the pipe; never wait for its end, since a process the child
     // started may still hold it.
     if (errFd >= 0) {
         DrainPipe(errFd, errorText);
         ::close(errFd);
     }
-    if (pidfd >= 0) ::close(pidfd);
     if (stopped) return kGifsicleStopped;
     if (callback) callback(context, 1, 1);
-    return StatusToResult(status);
+    return child.ExitCode();
 }
 
 }  // namespace pressa::gifsicle

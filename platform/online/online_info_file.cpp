@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "platform/os/spawn.h"
+#include "platform/os/child_process.h"
 #include "services/global_setting.h"
 #include "services/ini.h"
 #include "services/text.h"

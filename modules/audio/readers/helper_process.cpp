@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
-extern char** environ;
+#include "platform/os/child_process.h"
 
 namespace pressa::audio {
 namespace {
@@ -66,18 +64,10 @@ HelperRun RunHelper(const std::vector<std::string>& argv, std::span<const uint8_
     Pipe in, out, err;
     if (!in.Make() || !out.Make() || !err.Make()) return run;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;
+    pressa::os::ChildProcess child;
+    pressa::os::ChildSpec spec(argv);
+    spec.fds = {{0, in.fd[0]}, {1, out.fd[1]}, {2, err.fd[1]}};
+    if (child.Start(spec) != 0) return run;
     run.started = true;
 
     Pipe::CloseFd(in.fd[0]);
@@ -114,7 +104,7 @@ HelperRun RunHelper(const std::vector<std::string>& argv, std::span<const uint8_
                     run.output.insert(run.output.end(), chunk, chunk + take);
                     if (take < static_cast<size_t>(r)) {
                         run.truncated = true;
-                        kill(pid, SIGKILL);
+                        child.Signal(SIGKILL);
                         Pipe::CloseFd(in.fd[1]);
                         Pipe::CloseFd(out.fd[0]);
                         Pipe::CloseFd(err.fd[0]);
@@ -137,10 +127,8 @@ HelperRun RunHelper(const std::vector<std::string>& argv, std::span<const uint8_
     }
     // The helper may close its output before it has read all of its input.
     Pipe::CloseFd(in.fd[1]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitedOk = !run.truncated && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child.Wait();
+    run.exitedOk = !run.truncated && child.ExitedOk();
     return run;
 }
 
