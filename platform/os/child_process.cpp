@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,7 +115,8 @@ int ChildProcess::Start(const ChildSpec& spec) {
                        : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), env);
     if (rc != 0) return rc;
     pid_ = pid;
-    pidfd_ = ::pidfd_open(pid, 0);
+    // Through syscall(): the point-release <sys/pidfd.h> declares pidfd_open without C linkage.
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     return 0;
 }
 
