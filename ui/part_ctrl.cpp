@@ -1,7 +1,7 @@
 #include "ui/part_ctrl.h"
 
 #include "platform/kit/strconv.h"
-#include "services/unite_base.h"
+#include "services/debug_str.h"
 #include "ui/dlg_base.h"
 
 using SOUI::SStringW;
