@@ -2,7 +2,7 @@
 
 #include "platform/kit/strconv.h"
 #include "services/debug_str.h"
-#include "ui/dlg_base.h"
+#include "ui/dlg_base_wnd.h"
 
 using SOUI::SStringW;
 using SOUI::SWindow;
