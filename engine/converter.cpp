@@ -5,7 +5,7 @@
 #include "engine/engine_log.h"
 #include "engine/engine_text.h"
 #include "engine/run_hooks.h"
-#include "services/unite_base.h"
+#include "services/debug_str.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>

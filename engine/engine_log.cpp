@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/engine_text.h"
-#include "services/unite_base.h"
+#include "services/debug_str.h"
 
 extern "C" {
 #include <libavutil/log.h>

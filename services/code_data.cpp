@@ -80,6 +80,16 @@ void CUsageEventPoster::Flush() {
     idle_.wait(lock, [this] { return stop_ || (queue_.empty() && !sending_); });
 }
 
+bool CUsageEventPoster::Flush(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, limit, [this] { return stop_ || (queue_.empty() && !sending_); });
+}
+
+size_t CUsageEventPoster::GivenUpCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return givenUp_;
+}
+
 std::string CUsageEventPoster::BuildBody(const std::wstring& code, const std::wstring& json) {
     CjJsonCpp body;
     body.texts[L"code"] = code;
@@ -100,9 +110,10 @@ void CUsageEventPoster::Run() {
         CCurlHttpPost post(url_.c_str(), kConnectTimeoutMs, kTotalTimeoutMs);
         post.AddHeader("Content-Type: application/json");
         post.SetBody(BuildBody(event.first, event.second));
-        post.Request();  // a failed delivery is not retried
+        const bool sent = post.Request();  // a failed delivery is not retried
 
         lock.lock();
+        if (!sent) ++givenUp_;
         sending_ = false;
         if (queue_.empty()) idle_.notify_all();
     }

@@ -2,6 +2,7 @@
 // Usage events: a small JSON record per event, handed with its event code to the usage-event
 // sink of the online information source. Nothing is reported back to the caller; an event
 // that cannot be built or delivered is lost.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,10 @@ public:
     void Post(const std::wstring& code, const std::wstring& json);
     // Returns once every event posted before the call has been sent or given up.
     void Flush();
+    // The same, waiting at most `limit`; false when events were still pending then.
+    bool Flush(std::chrono::milliseconds limit);
+    // How many events could not be delivered (each is tried once).
+    size_t GivenUpCount();
 
     // The request body for one event.
     static std::string BuildBody(const std::wstring& code, const std::wstring& json);
@@ -87,5 +92,6 @@ private:
     std::deque<std::pair<std::wstring, std::wstring>> queue_;
     bool sending_ = false;
     bool stop_ = false;
+    size_t givenUp_ = 0;
     std::thread worker_;
 };

@@ -3,6 +3,7 @@
 #include <limits>
 #include <mutex>
 
+#include "services/debug_str.h"
 #include "services/text.h"
 
 namespace {

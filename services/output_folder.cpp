@@ -13,7 +13,7 @@
 
 #include "platform/os/os_mounts.h"
 #include "platform/os/special_folders.h"
-#include "services/sys_helpers.h"
+#include "services/drives.h"
 #include "services/text.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "services/single_instance.h"
 
 #include "services/global_setting.h"
-#include "services/sys_helpers.h"
 #include "services/text.h"
+#include "services/top_level_windows.h"
 
 std::string SingleInstanceLockFolder() {
     std::string folder = pressa::os::UserRuntimeFolder();

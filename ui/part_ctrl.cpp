@@ -1,8 +1,8 @@
 #include "ui/part_ctrl.h"
 
 #include "platform/kit/strconv.h"
-#include "services/unite_base.h"
-#include "ui/dlg_base.h"
+#include "services/debug_str.h"
+#include "ui/dlg_base_wnd.h"
 
 using SOUI::SStringW;
 using SOUI::SWindow;

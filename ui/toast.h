@@ -1,7 +1,7 @@
 #pragma once
 // Base of the fading notification window: shown for one second without taking the focus,
 // fading out during its last 200 ms.
-#include "ui/dlg_base.h"
+#include "ui/dlg_base_wnd.h"
 
 class SDlgToastBase : public SDlgBaseWnd {
 public:

@@ -4,7 +4,7 @@
 // tip with an arrow that module pages attach to their file lists.
 #include <map>
 
-#include "ui/dlg_base.h"
+#include "ui/dlg_base_wnd.h"
 
 namespace pressa::ui {
 // Timers of the tooltip windows.

@@ -10,8 +10,8 @@
 #include "modules/mission/mission_output.h"
 #include "platform/gifsicle/gifsicle.h"
 #include "services/paths.h"
+#include "services/debug_str.h"
 #include "services/text.h"
-#include "services/unite_base.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,8 @@ protected:
 };
 
 const std::wstring kButton = L"<开始转换>按钮";
+// Far beyond the poster's own time-outs: reached only when a poster hangs.
+constexpr std::chrono::seconds kFlushBound{120};
 
 TEST_F(UsageEvents, ModuleEventIsOneLineOfJsonWithItsParameters) {
     ReportModuleEvent(L"MainWnd", kButton, L"click",
@@ -102,7 +105,8 @@ TEST(UsageEventPoster, PostsEachEventAsJsonToItsAddress) {
         CUsageEventPoster poster(server.url("/events"));
         poster.Post(L"1", first);
         poster.Post(L"3", L"{}");
-        poster.Flush();
+        ASSERT_TRUE(poster.Flush(kFlushBound));
+        EXPECT_EQ(poster.GivenUpCount(), 0u);
         auto reqs = server.requests();
         ASSERT_EQ(reqs.size(), 2u);
         for (const auto& r : reqs) {
@@ -119,7 +123,11 @@ TEST(UsageEventPoster, GivesUpOnAnUnreachableAddress) {
     pressa::test::ClearProxyEnvironment();
     CUsageEventPoster poster("http://127.0.0.1:" + std::to_string(pressa::test::ClosedLoopbackPort()) + "/");
     poster.Post(L"1", L"{}");
-    poster.Flush();  // returns: the failed event is not retried
+    poster.Post(L"3", L"{}");
+    // The connection is refused at once; the bound only turns a poster that keeps retrying
+    // (or never reports itself idle) into a failure instead of a hang.
+    ASSERT_TRUE(poster.Flush(kFlushBound)) << "the failed events are still pending";
+    EXPECT_EQ(poster.GivenUpCount(), 2u);
 }
 
 }  // namespace

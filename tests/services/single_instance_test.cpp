@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "services/single_instance.h"
-#include "services/sys_helpers.h"
 #include "services/text.h"
+#include "services/top_level_windows.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

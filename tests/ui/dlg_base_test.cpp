@@ -1,6 +1,11 @@
 // What both window bases add to the kit's host windows: theme styles from their own layout,
 // growth on a display change, and the program's tooltip manager.
+#include <string>
+#include <type_traits>
+
 #include "tests/ui/ui_fixture.h"
+#include "ui/dlg_base.h"
+#include "ui/dlg_base_wnd.h"
 #include "ui/tooltip.h"
 
 using namespace uitest;
@@ -26,11 +31,24 @@ protected:
     }
 };
 
-TEST_F(DlgBaseTest, OnlyTheFirstBlockOfTheCurrentThemeStyles) {
+// The modeless base and the modal one (built here without its modal run) share these.
+template <class Base>
+class BothBasesTest : public DlgBaseTest {};
+
+struct BaseName {
+    template <class Base>
+    static std::string GetName(int) {
+        return std::is_same_v<Base, SDlgBase> ? "SDlgBase" : "SDlgBaseWnd";
+    }
+};
+using Bases = ::testing::Types<SDlgBaseWnd, SDlgBase>;
+TYPED_TEST_SUITE(BothBasesTest, Bases, BaseName);
+
+TYPED_TEST(BothBasesTest, OnlyTheFirstBlockOfTheCurrentThemeStyles) {
     SOUI::SStylePoolMgr& pools = SOUI::SStylePoolMgr::getSingleton();
     int before = pools.GetCount();
     {
-        SDlgBaseWnd wnd(L"LAYOUT:themed");
+        TypeParam wnd(L"LAYOUT:themed");
         wnd.Create(nullptr, 0, 0, 0, 0);
         EXPECT_EQ(wnd.GetStylePool()->GetCount(), 1);
         EXPECT_EQ(wnd.FindChildByName(L"t1")->GetStyle().GetTextColor(0), SOUI::RGBA(0x11, 0x22, 0x33, 0xFF));
@@ -44,12 +62,12 @@ TEST_F(DlgBaseTest, OnlyTheFirstBlockOfTheCurrentThemeStyles) {
         EXPECT_EQ(pools.GetCount(), withWindow);
     }
     EXPECT_EQ(pools.GetCount(), before) << "the pools leave the stack with their windows";
-    SDlgBaseWnd plain(L"LAYOUT:free");
+    TypeParam plain(L"LAYOUT:free");
     plain.Create(nullptr, 0, 0, 0, 0);
     EXPECT_TRUE(plain.GetStylePool()->IsEmpty()) << "a layout without theme styles has none";
 }
 
-TEST_F(DlgBaseTest, AWindowShorterThanItsMinimumGrowsOnADisplayChange) {
+TYPED_TEST(BothBasesTest, AWindowShorterThanItsMinimumGrowsOnADisplayChange) {
     struct Case {
         const char* what;
         const wchar_t* layout;
@@ -67,12 +85,25 @@ TEST_F(DlgBaseTest, AWindowShorterThanItsMinimumGrowsOnADisplayChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SDlgBaseWnd wnd(c.layout);
+        TypeParam wnd(c.layout);
         wnd.Create(nullptr, 50, 60, 0, 0);
         wnd.MoveWindow(50, 60, c.w, c.h);
         EXPECT_EQ(::SendMessage(wnd.m_hWnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(c.screenW, c.screenH)), 0);
         EXPECT_EQ(Rect(wnd.GetWindowRect()), Rect(CRect(50, 60, 50 + c.expectW, 60 + c.expectH)));
     }
+}
+
+TYPED_TEST(BothBasesTest, TheTooltipManagerLivesAsLongAsTheWindow) {
+    TypeParam wnd(L"LAYOUT:free");
+    wnd.Create(nullptr, 0, 0, 0, 0);
+    SMgrTooltip* mgr = wnd.GetTooltipMgr();
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(wnd.GetToolTip(), mgr);
+    HWND tipWnd = mgr->GetDefaultTip()->m_hWnd;
+    wnd.DestroyWindow();
+    EXPECT_EQ(wnd.GetTooltipMgr(), nullptr);
+    EXPECT_EQ(wnd.GetToolTip(), nullptr);
+    EXPECT_FALSE(::IsWindow(tipWnd));
 }
 
 TEST_F(DlgBaseTest, EveryHostGetsTheTooltipManagerExceptTheTooltipsThemselves) {

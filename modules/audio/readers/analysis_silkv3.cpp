@@ -6,8 +6,8 @@
 #include "modules/audio/readers/helper_process.h"
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
+#include "services/debug_str.h"
 #include "services/text.h"
-#include "services/unite_base.h"
 
 namespace pressa::audio {
 

@@ -1,4 +1,4 @@
-#include "platform/online/online_info_file.h"
+#include "services/online_info_file.h"
 
 #include <curl/curl.h>
 #include <glib.h>

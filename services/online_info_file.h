@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/online/online_info.h"
+#include "services/online_info.h"
 
 class COnlineInfoFile : public IOnlineInfoSource {
 public:

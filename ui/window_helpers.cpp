@@ -1,4 +1,4 @@
-#include "services/window_helpers.h"
+#include "ui/window_helpers.h"
 
 #include "platform/kit/combobox.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "services/window_helpers.h"
+#include "ui/window_helpers.h"
 
 #include "platform/kit/combobox.h"
 #include "tests/platform/kit/kit_fixture.h"
