@@ -1,4 +1,4 @@
-#include "modules/office/document/doc_out_param.h"
+#include "modules/document/doc_out_param.h"
 
 #include "services/global_setting.h"
 #include "services/paths.h"
