@@ -3,51 +3,23 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
-const CDocOutParamBase::RangeRow CDocOutParamBase::kRangeTable[] = {
-    {L"model", &CDocOutParamBase::model, kRangeInt32, 0, 0, 1},
-    {L"level", &CDocOutParamBase::level, kRangeInt32, 1, 0, 2},
-    {L"ratio", &CDocOutParamBase::ratio, kRangeInt32, 50, 1, 100},
-    {L"outputType", &CDocOutParamBase::outputType, kRangeInt32, 0, 0, 1},
-    {nullptr, nullptr, kRangeEnd, 0, 0, 0},
+namespace {
+
+// In the order of the file; outputdir has no range and is taken as stored.
+constexpr SettingRow<CDocOutParamBase> kRows[] = {
+    RangedSetting(L"model", &CDocOutParamBase::model, 0, 0, 1),
+    RangedSetting(L"level", &CDocOutParamBase::level, 1, 0, 2),
+    RangedSetting(L"ratio", &CDocOutParamBase::ratio, 50, 1, 100),
+    TextSetting(L"outputdir", &CDocOutParamBase::outputdir),
+    RangedSetting(L"outputType", &CDocOutParamBase::outputType, 0, 0, 1),
 };
+
+}  // namespace
 
 CDocOutParamBase::CDocOutParamBase() : outputdir(GetDesktopFolder() + L"/") {}
 
-std::wstring CDocOutParamBase::ModuleFolder(const std::wstring& moduleName) {
-    try {
-        return GetDataFolder() + moduleName + L"/";
-    } catch (const DataFolderError&) {
-        return {};
-    }
-}
+void CDocOutParamBase::ReadOptions() { ReadSettingRows(*this, kRows); }
 
-void CDocOutParamBase::BindModuleFolder(const std::wstring& moduleName) {
-    const std::wstring folder = ModuleFolder(moduleName);
-    if (folder.empty()) return;
-    EnsureFolder(folder);
-    SetFile(folder + L"config.ini");
-}
+void CDocOutParamBase::WriteOptions() { WriteSettingRows(*this, kRows); }
 
-void CDocOutParamBase::ReadOptions() {
-    outputdir = GetString(L"outputdir", outputdir);
-    model = GetInt(L"model", model);
-    level = GetInt(L"level", level);
-    ratio = GetInt(L"ratio", ratio);
-    outputType = GetInt(L"outputType", outputType);
-}
-
-void CDocOutParamBase::WriteOptions() {
-    WriteInt(L"model", model);
-    WriteInt(L"level", level);
-    WriteInt(L"ratio", ratio);
-    WriteString(L"outputdir", outputdir.c_str());
-    WriteInt(L"outputType", outputType);
-}
-
-void CDocOutParamBase::ApplyRangeTable() {
-    for (const RangeRow* row = kRangeTable; row->type != kRangeEnd; ++row) {
-        int& value = this->*(row->member);
-        const double v = value;
-        if (v < row->min || v > row->max) value = static_cast<int>(row->def);
-    }
-}
+void CDocOutParamBase::ApplyRangeTable() { ApplySettingRanges(*this, kRows); }
