@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cwchar>
 
 #include "platform/os/profile.h"
 #include "services/text.h"
@@ -36,16 +34,6 @@ std::wstring CFileIni::GetString(const wchar_t* key, std::wstring def) const {
 SOUI::SStringW CFileIni::GetStringEx(const wchar_t* key, SOUI::SStringW def) const {
     return GetString(key, std::move(def));
 }
-
-namespace {
-// Leading blanks, a sign and decimal digits; no digits give 0; out of range is clamped.
-int LeadingInt(const std::wstring& text) {
-    long v = std::wcstol(text.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-}  // namespace
 
 int CFileIni::GetInt(const wchar_t* key, int def) const {
     std::wstring text = GetString(key, L"");

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cwchar>
 #include <mutex>
@@ -163,6 +164,15 @@ SOUI::SStringW FormatFileSize(uint64_t bytes) {
     auto whole = static_cast<unsigned long long>(tenths / 10);
     int tenth = static_cast<int>(tenths % 10);
     return FormatWString(L"%llu.%d %ls", whole, tenth, kUnits[unit]);
+}
+
+// ---- numbers --------------------------------------------------------------------------------
+
+int LeadingInt(const std::wstring& text) {
+    long v = std::wcstol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
 }
 
 // ---- lists ----------------------------------------------------------------------------------

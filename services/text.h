@@ -66,6 +66,11 @@ using TextTranslator = std::function<std::wstring(const wchar_t* context, const 
 void SetTextTranslator(TextTranslator translator);
 std::wstring TranslateText(const wchar_t* context, const wchar_t* text);
 
+// ---- numbers --------------------------------------------------------------------------------
+// The leading decimal number of a text, as _wtoi reads it: leading blanks, an optional sign,
+// digits. 0 when the text starts with no number; clamped to the int range.
+int LeadingInt(const std::wstring& text);
+
 // ---- lists ----------------------------------------------------------------------------------
 std::wstring JoinStrings(const std::vector<std::wstring>& items, const std::wstring& separator);
 // Pieces between separators, from the left; a trailing separator gives a last empty piece,

@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
                     auto* record = new CDocInfoItem(Utf8ToWString(d.path.string()), false);
                     CPDFCompressMission mission(record, settings);
                     d.mission.push_back(bench::Seconds([&] { mission.Run(); }));
-                    if (record->runState.load() != 2) std::fprintf(stderr, "mission failed on %s\n", d.path.c_str());
+                    if (record->runState.load() != CDocInfoItem::RunState::Done)
+                        std::fprintf(stderr, "mission failed on %s\n", d.path.c_str());
                     const fs::path out(WStringToUtf8(mission.outputPath()));
                     d.missionSize = fs::file_size(out);
                     fs::remove(out);

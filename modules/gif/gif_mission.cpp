@@ -131,7 +131,7 @@ int32_t CGGifCompressMission::FailSettled(int32_t code) {
 int32_t CGGifCompressMission::Settle(int result) {
     std::lock_guard<std::mutex> guard(m_lock);
     const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
-    m_item->runState.exchange(2);
+    m_item->runState.exchange(CPInfoItem::RunState::Finished);
     if (m_cancel.load()) return SettleCancelled();
 
     int64_t sourceSize;
@@ -150,7 +150,7 @@ int32_t CGGifCompressMission::Settle(int result) {
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
     // short) and writes nothing: that is no result.
     if (size == 0 || !StartsLikeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
-    m_item->resultState.exchange(1);
+    m_item->resultState.exchange(CPInfoItem::ResultState::Done);
     return 0;
 }
 

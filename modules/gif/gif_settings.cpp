@@ -5,35 +5,31 @@
 
 namespace {
 
-void ApplyRange(int32_t& value, int32_t def, int32_t min, int32_t max) {
-    if (value < min || value > max) value = def;
-}
+// In the order of the file. The folder is read whole: one cut short would send outputs
+// somewhere else.
+constexpr SettingRow<CGGifOutParam> kRows[] = {
+    RangedSetting(L"compresslevel", &CGGifOutParam::compresslevel, 1, 0, 3),
+    RangedSetting(L"pixratio", &CGGifOutParam::pixratio, 50, 1, 100),
+    TextSetting(L"outdir", &CGGifOutParam::outdir),
+    RangedSetting(L"outputType", &CGGifOutParam::outputType, 0, 0, 1),
+};
+
+constexpr wchar_t kSection[] = L"PUBLIC";
 
 }  // namespace
 
 CGGifOutParam::CGGifOutParam() : outdir(GetDesktopFolder() + L"/") {
-    std::wstring folder = GetDataFolder() + L"module-gif";
-    EnsureFolder(folder);
-    SetFile(folder + L"/config.ini");
-    Load();
+    BindModuleSettingsFile(*this, L"module-gif", WithoutDataFolder::Throw);
+    if (kFirstRead == SettingsFirstRead::WhenBuilt) Load();
 }
 
 void CGGifOutParam::Load() {
-    section = L"PUBLIC";
-    compresslevel = GetInt(L"compresslevel", compresslevel);
-    pixratio = GetInt(L"pixratio", pixratio);
-    // Read whole: a folder cut short would send outputs somewhere else.
-    outdir = GetString(L"outdir", outdir);
-    outputType = GetInt(L"outputType", outputType);
-    ApplyRange(compresslevel, 1, 0, 3);
-    ApplyRange(pixratio, 50, 1, 100);
-    ApplyRange(outputType, 0, 0, 1);
+    section = kSection;
+    ReadSettingRows(*this, kRows);
+    ApplySettingRanges(*this, kRows);
 }
 
 void CGGifOutParam::Save() {
-    section = L"PUBLIC";
-    WriteInt(L"compresslevel", compresslevel);
-    WriteInt(L"pixratio", pixratio);
-    WriteString(L"outdir", outdir.c_str());
-    WriteInt(L"outputType", outputType);
+    section = kSection;
+    WriteSettingRows(*this, kRows);
 }

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "modules/mission/settings_table.h"
 #include "services/ini.h"
 
 class CGGifOutParam : public CFileIni {
 public:
-    // Defaults, then the settings file (created empty when missing) is read.
+    // Built with the controller and read at once: the page never loads it itself.
+    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::WhenBuilt;
+
+    // Defaults, and the settings file (created empty when missing), read at once. Throws
+    // DataFolderError when the data folder cannot be named.
     CGGifOutParam();
     ~CGGifOutParam() override = default;
 

@@ -79,12 +79,12 @@ void CPInfoItem::Release() {
 }
 
 void CPInfoItem::ResetForRun() {
-    runState.exchange(0);
-    resultState.exchange(0);
+    runState.exchange(RunState::Idle);
+    resultState.exchange(ResultState::None);
     progress.exchange(0);
     std::lock_guard<std::mutex> guard(lock);
     resultSizeText = L"--";
-    finishState = 3;
+    finishState = FinishState::NotFinished;
     errorCode = 0;
     errorText.clear();
     // A reset record names no output: a later cancel must not reach an earlier run's file.

@@ -11,10 +11,25 @@
 #include <mutex>
 #include <string>
 
+#include "modules/mission/finish_state.h"
+
 struct MCMediaInfo;
 
 class CPInfoItem {
 public:
+    // Where the file's mission is. The page passes it to CPIControler::Start as the operation.
+    enum class RunState : int32_t {
+        Idle = 0,
+        QueuedOrRunning = 1,
+        Finished = 2,
+    };
+    // What the last run left.
+    enum class ResultState : int32_t {
+        None = 0,
+        Done = 1,
+        Failed = 2,
+    };
+
     explicit CPInfoItem(const std::wstring& path);
     CPInfoItem(const CPInfoItem&) = delete;
     CPInfoItem& operator=(const CPInfoItem&) = delete;
@@ -39,11 +54,11 @@ public:
     std::wstring durationText = L"Loading...";
     std::wstring resolutionText = L"Loading...";
     std::wstring resultSizeText = L"--";
-    std::atomic<int32_t> resultState{0};  // 0 none, 1 done, 2 failed
-    std::atomic<int32_t> runState{0};     // 0 idle, 1 queued or running, 2 finished
+    std::atomic<ResultState> resultState{ResultState::None};
+    std::atomic<RunState> runState{RunState::Idle};
     std::atomic<int32_t> progress{0};     // percent
     std::wstring outputPath;               // output of the last successful run
-    int32_t finishState = 3;               // 3 not finished since the last start; 0 ok, 1 failed, 2 cancelled
+    FinishState finishState = FinishState::NotFinished;  // since the last start
     int32_t videoMode = 1;                 // video: 0 fast, 1 balanced, 2 quality
     int32_t percent = 70;                  // video: share of the source bit rate aimed at
     int64_t targetVideoBitRate = 0;        // video, bit/s

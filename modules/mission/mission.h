@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "modules/mission/info_item.h"
+
 template <class Record>
 class IMissionT {
 public:
@@ -29,8 +31,6 @@ protected:
     ~IMissionFactoryT() = default;
 };
 
-class CPInfoItem;
-
 // A mission over a GIF or video record. Building one marks the record queued.
 class CPIMission : public IMissionT<CPInfoItem> {
 public:
@@ -51,19 +51,13 @@ protected:
     ~CPMissionCreateFactory() = default;
 };
 
-// Operation codes of CPIControler::Start: the caller passes the record's run state.
-enum : int32_t {
-    kMissionOpStartIdle = 0,      // idle: start
-    kMissionOpCancel = 1,         // queued or running: cancel
-    kMissionOpRestart = 2,        // finished: run again
-};
-
 class CPIControler {
 public:
     virtual ~CPIControler() = default;
-    // op 0 or 2: check the output folder, reset the record and queue it; any other op cancels
+    // The operation is the record's run state as the row shows it: Idle and Finished check the
+    // output folder, reset the record and queue it (start, run again); QueuedOrRunning cancels
     // the record's waiting or running mission.
-    virtual bool Start(CPInfoItem* item, int32_t op) = 0;
+    virtual bool Start(CPInfoItem* item, CPInfoItem::RunState op) = 0;
     // Checks the output folder once, then resets and queues every record in list order;
     // false for an empty list or a refused folder.
     virtual bool StartList(const std::vector<CPInfoItem*>& items) = 0;

@@ -8,8 +8,8 @@ bool MissionRecordTraits<CPInfoItem>::IsReady(CPInfoItem& item) {
 }
 
 void MissionRecordTraits<CPInfoItem>::ResetDropped(CPInfoItem& item) {
-    item.runState.exchange(0);
-    item.resultState.exchange(0);
+    item.runState.exchange(CPInfoItem::RunState::Idle);
+    item.resultState.exchange(CPInfoItem::ResultState::None);
     item.progress.exchange(0);
     std::lock_guard<std::mutex> guard(item.lock);
     item.resultSizeText = L"--";
@@ -17,15 +17,15 @@ void MissionRecordTraits<CPInfoItem>::ResetDropped(CPInfoItem& item) {
 
 void MissionRecordTraits<CPInfoItem>::SetFinishState(CPInfoItem& item, bool cancelled) {
     std::lock_guard<std::mutex> guard(item.lock);
-    item.finishState = cancelled ? 2 : item.errorText.empty() ? 0 : 1;
+    item.finishState = FinishStateOf(cancelled, item.errorText);
 }
 
 template class CMissionManagerT<CPInfoItem>;
 
 CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
     item->progress.exchange(0);
-    item->resultState.exchange(0);
-    item->runState.exchange(1);
+    item->resultState.exchange(CPInfoItem::ResultState::None);
+    item->runState.exchange(CPInfoItem::RunState::QueuedOrRunning);
     std::lock_guard<std::mutex> guard(item->lock);
     item->resultSizeText = L"--";
 }

@@ -57,7 +57,7 @@ public:
     // Queues a new mission for the record unless one is already waiting. Always true.
     bool AddMission(Record* record);
     // Drops the record's waiting mission (no message follows), or asks its running one to
-    // stop (it reports finish state 2). Always true.
+    // stop (it reports FinishState::Cancelled). Always true.
     bool RemoveMission(Record* record);
     // Drops every waiting mission and asks every running one to stop. Always false.
     bool StopAll();

@@ -76,8 +76,8 @@ void CPOutputControler::ResetAndQueue(CPInfoItem* item) {
     m_manager.AddMission(item);
 }
 
-bool CPOutputControler::Start(CPInfoItem* item, int32_t op) {
-    if (op != kMissionOpStartIdle && op != kMissionOpRestart) {
+bool CPOutputControler::Start(CPInfoItem* item, CPInfoItem::RunState op) {
+    if (op != CPInfoItem::RunState::Idle && op != CPInfoItem::RunState::Finished) {
         m_manager.RemoveMission(item);
         return false;
     }
@@ -98,13 +98,13 @@ bool CPOutputControler::StartList(const std::vector<CPInfoItem*>& items) {
 bool CPOutputMission::Stop() {
     std::lock_guard<std::mutex> guard(m_lock);
     OnStopLocked();
-    if (m_item->runState.load() != 2) m_cancel.store(true);
+    if (m_item->runState.load() != CPInfoItem::RunState::Finished) m_cancel.store(true);
     return true;
 }
 
 int32_t CPOutputMission::FailOutputPath() {
-    m_item->runState.exchange(2);
-    m_item->resultState.exchange(2);
+    m_item->runState.exchange(CPInfoItem::RunState::Finished);
+    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
     std::lock_guard<std::mutex> guard(m_item->lock);
     m_item->errorCode = kMissionErrorOutputPath;
     m_item->errorText = MissionText(L"输出路径错误");
@@ -128,8 +128,8 @@ void CPOutputMission::DropOutput() {
 }
 
 int32_t CPOutputMission::SettleCancelled() {
-    m_item->runState.exchange(0);
-    m_item->resultState.exchange(0);
+    m_item->runState.exchange(CPInfoItem::RunState::Idle);
+    m_item->resultState.exchange(CPInfoItem::ResultState::None);
     {
         std::lock_guard<std::mutex> guard(m_item->lock);
         m_item->errorCode = kMissionErrorCancelled;
@@ -140,7 +140,7 @@ int32_t CPOutputMission::SettleCancelled() {
 }
 
 int32_t CPOutputMission::SettleFailed(int32_t code, const std::wstring& text) {
-    m_item->resultState.exchange(2);
+    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
     {
         std::lock_guard<std::mutex> guard(m_item->lock);
         m_item->errorCode = code;
@@ -157,7 +157,7 @@ void CPOutputMission::SetResultSize(uint64_t size) {
 
 void CPOutputMission::SettleDone(uint64_t size) {
     SetResultSize(size);
-    m_item->resultState.exchange(1);
+    m_item->resultState.exchange(CPInfoItem::ResultState::Done);
 }
 
 int32_t CPOutputMission::SettleWithSourceCopy() {

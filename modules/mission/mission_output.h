@@ -29,12 +29,13 @@ bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissi
 // missing; empty when it cannot be made.
 std::wstring PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source);
 
-// A controller whose missions write into an output folder: op 0 or 2 checks the folder (when
-// outputs go to the chosen one), resets the record and queues it; any other op cancels it.
+// A controller whose missions write into an output folder: op Idle or Finished checks the
+// folder (when outputs go to the chosen one), resets the record and queues it; any other op
+// cancels it.
 // It owns the module's mission manager and makes the missions.
 class CPOutputControler : public CPIControler, public CPMissionCreateFactory {
 public:
-    bool Start(CPInfoItem* item, int32_t op) override;
+    bool Start(CPInfoItem* item, CPInfoItem::RunState op) override;
     bool StartList(const std::vector<CPInfoItem*>& items) override;
 
     CPMissionManager& GetManager() { return m_manager; }
@@ -76,20 +77,20 @@ protected:
     // Called by Stop with the mission lock held, before the flag is set.
     virtual void OnStopLocked() {}
 
-    // Run state 2, result state 2, error code -3, "输出路径错误"; returns -22.
+    // Run state Finished, result state Failed, error code -3, "输出路径错误"; returns -22.
     int32_t FailOutputPath();
     // The reserved file becomes the mission's and the record's output.
     void KeepReservedOutput(const std::wstring& path);
     // Deletes the reserved output and clears both output paths.
     void DropOutput();
-    // The settling steps, with the mission lock held. Cancelled: run state 0, result state 0,
-    // error code -1, "用户停止", no output; returns -1.
+    // The settling steps, with the mission lock held. Cancelled: run state Idle, result state
+    // None, error code -1, "用户停止", no output; returns -1.
     int32_t SettleCancelled();
-    // Failed: result state 2, the code and text, no output; returns the code.
+    // Failed: result state Failed, the code and text, no output; returns the code.
     int32_t SettleFailed(int32_t code, const std::wstring& text);
     // The record's result-size text for an output of `size` bytes.
     void SetResultSize(uint64_t size);
-    // Done with an output of `size` bytes: its size text, result state 1.
+    // Done with an output of `size` bytes: its size text, result state Done.
     void SettleDone(uint64_t size);
     // The source's bytes over the reserved output, then done with progress 100. 0, or minus the
     // system's error number when the copy failed (the record is then left to the caller).

@@ -17,8 +17,8 @@ int COfficeCompressMission::StrengthFor(const CDocMissionSettings& s) {
 
 void COfficeCompressMission::Compress(const std::wstring& outputPath) {
     if (!m_compressor.AddFile(m_record->path, outputPath)) {
-        m_record->runPhase.exchange(2);
-        m_record->runState.exchange(3);
+        m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
+        m_record->runState.exchange(CDocInfoItem::RunState::Failed);
         {
             std::lock_guard<std::mutex> guard(m_record->lock);
             m_record->outputPath.clear();

@@ -4,7 +4,7 @@
 // into the strength L, runs the package compressor and settles the file's record.
 #include <vector>
 
-#include "modules/office/document/doc_mission.h"
+#include "modules/document/doc_mission.h"
 #include "modules/office/office_out_param.h"
 #include "modules/office/office_package_compressor.h"
 

@@ -19,11 +19,13 @@ const wchar_t* OfficeSectionOf(int docType) {
     }
 }
 
-COfficeOutParam::COfficeOutParam() { BindModuleFolder(kModule); }
+COfficeOutParam::COfficeOutParam() {
+    BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound);
+}
 
 COfficeOutParam::~COfficeOutParam() { Save(documentType); }
 
-std::wstring COfficeOutParam::GetFolder() { return ModuleFolder(kModule); }
+std::wstring COfficeOutParam::GetFolder() { return ModuleSettingsFolder(kModule); }
 
 void COfficeOutParam::EnsureFolder() {
     const std::wstring folder = GetFolder();

@@ -3,7 +3,7 @@
 // type of "module-office/config.ini" under the data folder.
 #include <string>
 
-#include "modules/office/document/doc_out_param.h"
+#include "modules/document/doc_out_param.h"
 
 class COfficeOutParam : public CDocOutParamBase {
 public:

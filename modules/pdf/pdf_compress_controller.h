@@ -2,7 +2,7 @@
 // The PDF page's controller and the per-file mission: the same start operations as the
 // Office controller; a mission turns the page's settings into a pdfwrite preset and a colour
 // image resolution and runs the Ghostscript compressor.
-#include "modules/office/document/doc_mission.h"
+#include "modules/document/doc_mission.h"
 #include "modules/pdf/pdf_gs_compressor.h"
 #include "modules/pdf/pdf_out_param.h"
 

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <utility>
@@ -53,19 +52,6 @@ std::wstring Anchored(const std::wstring& path) {
     if (folder.empty() || folder.front() != L'/') return L"./" + path;
     if (folder.back() != L'/') folder += L'/';
     return folder + path;
-}
-
-// The leading decimal number after blanks; 0 without digits; clamped to int.
-int LeadingInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    long long value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) return INT_MAX;
-        ++i;
-    }
-    return static_cast<int>(value);
 }
 
 void CloseFd(int& fd) {
@@ -166,10 +152,10 @@ void CPDFGsCompressor::ParseStdoutLine(std::string line) {
     if (through != std::string::npos) {
         std::string rest = line.substr(through + 7);
         rest = rest.substr(0, rest.find('.'));
-        pageCount = LeadingInt(rest);
+        pageCount = LeadingInt(Utf8ToWString(rest));
     }
     if (line.size() >= 5 && line.compare(0, 4, "page") == 0) {
-        const int page = LeadingInt(line.substr(5));
+        const int page = LeadingInt(Utf8ToWString(line.substr(5)));
         // A page line before any page count has nothing to measure against.
         double percent = 0;
         if (pageCount > 0) percent = static_cast<double>(static_cast<float>(page) / static_cast<float>(pageCount) * 100.0f);

@@ -7,9 +7,11 @@ constexpr wchar_t kModule[] = L"module-pdf";
 constexpr wchar_t kSection[] = L"PDF";
 }  // namespace
 
-CPDFOutParam::CPDFOutParam() { BindModuleFolder(kModule); }
+CPDFOutParam::CPDFOutParam() {
+    BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound);
+}
 
-std::wstring CPDFOutParam::GetFolder() { return ModuleFolder(kModule); }
+std::wstring CPDFOutParam::GetFolder() { return ModuleSettingsFolder(kModule); }
 
 void CPDFOutParam::EnsureFolder() {
     const std::wstring folder = GetFolder();

@@ -3,7 +3,7 @@
 // folder.
 #include <string>
 
-#include "modules/office/document/doc_out_param.h"
+#include "modules/document/doc_out_param.h"
 
 class CPDFOutParam : public CDocOutParamBase {
 public:

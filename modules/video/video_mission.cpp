@@ -114,7 +114,7 @@ int32_t CVVideoCompressMission::Settle(int32_t result, const std::wstring& error
         m_converter.reset();
     }
     const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
-    m_item->runState.exchange(2);
+    m_item->runState.exchange(CPInfoItem::RunState::Finished);
     if (m_cancel.load()) return SettleCancelled();
 
     SetResultSize(size);

@@ -5,32 +5,36 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+namespace {
+
+// In the order of the file. The folder is read whole: one cut short would send outputs
+// somewhere else.
+constexpr SettingRow<CVVideoOutParam> kRows[] = {
+    TextSetting(L"outdir", &CVVideoOutParam::outdir),
+    RangedSetting(L"outputType", &CVVideoOutParam::outputType, 0, 0, 1),
+    RangedSetting(L"compresslevel", &CVVideoOutParam::compresslevel, 1, 0, 2),
+    ClampedSetting(L"compresspercent", &CVVideoOutParam::compresspercent, kVideoPercentMin, kVideoPercentMax),
+    NumberSetting(L"OutputFormat", &CVVideoOutParam::OutputFormat),
+};
+
+constexpr wchar_t kSection[] = L"PUBLIC";
+
+}  // namespace
+
 int32_t ClampVideoPercent(int32_t percent) { return std::clamp(percent, kVideoPercentMin, kVideoPercentMax); }
 
 CVVideoOutParam::CVVideoOutParam() : outdir(GetDesktopFolder() + L"/") {
-    std::wstring folder = GetDataFolder() + L"module-video";
-    EnsureFolder(folder);
-    SetFile(folder + L"/config.ini");
+    BindModuleSettingsFile(*this, L"module-video", WithoutDataFolder::Throw);
+    if (kFirstRead == SettingsFirstRead::WhenBuilt) Load();
 }
 
 void CVVideoOutParam::Load() {
-    section = L"PUBLIC";
-    // Read whole: a folder cut short would send outputs somewhere else.
-    outdir = GetString(L"outdir", outdir);
-    outputType = GetInt(L"outputType", outputType);
-    compresslevel = GetInt(L"compresslevel", compresslevel);
-    compresspercent = GetInt(L"compresspercent", compresspercent);
-    OutputFormat = GetInt(L"OutputFormat", OutputFormat);
-    if (outputType < 0 || outputType > 1) outputType = 0;
-    if (compresslevel < 0 || compresslevel > 2) compresslevel = 1;
-    compresspercent = ClampVideoPercent(compresspercent);
+    section = kSection;
+    ReadSettingRows(*this, kRows);
+    ApplySettingRanges(*this, kRows);
 }
 
 void CVVideoOutParam::Save() {
-    section = L"PUBLIC";
-    WriteString(L"outdir", outdir.c_str());
-    WriteInt(L"outputType", outputType);
-    WriteInt(L"compresslevel", compresslevel);
-    WriteInt(L"compresspercent", compresspercent);
-    WriteInt(L"OutputFormat", OutputFormat);
+    section = kSection;
+    WriteSettingRows(*this, kRows);
 }

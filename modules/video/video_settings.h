@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "modules/mission/settings_table.h"
 #include "services/ini.h"
 
 // Bit-rate percentages the module works with; the page's slider covers the same range.
@@ -22,8 +23,11 @@ int32_t ClampVideoPercent(int32_t percent);
 
 class CVVideoOutParam : public CFileIni {
 public:
+    // Built with the controller; the page loads it right after.
+    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::ByLoad;
+
     // Defaults, and the settings file (created empty when missing); the file is not read
-    // until Load.
+    // until Load. Throws DataFolderError when the data folder cannot be named.
     CVVideoOutParam();
     ~CVVideoOutParam() override = default;
 

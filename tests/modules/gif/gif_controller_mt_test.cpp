@@ -53,24 +53,24 @@ TEST_F(GifControllerTest, StartOperationsStartCancelAndRestartOneFile) {
     CPInfoItem* queued = items[1].get();
     controller.GetParam().pixratio = 25;
 
-    // op 0 starts; a second file waits behind it (the worker cannot take it before the first
-    // file's message is served) and is cancelled with op 1, without a message
+    // an idle file starts; a second file waits behind it (the worker cannot take it before the
+    // first file's message is served) and, queued, is cancelled without a message
     controller.Start(file, file->runState.load());
     controller.Start(queued, queued->runState.load());
-    EXPECT_EQ(queued->runState.load(), 1);
+    EXPECT_EQ(queued->runState.load(), CPInfoItem::RunState::QueuedOrRunning);
     controller.Start(queued, queued->runState.load());
-    EXPECT_EQ(queued->runState.load(), 0);
+    EXPECT_EQ(queued->runState.load(), CPInfoItem::RunState::Idle);
     EXPECT_EQ(queued->resultSizeText, L"--");
-    messages.ExpectFinished(file, 0);
+    messages.ExpectFinished(file, FinishState::Succeeded);
     messages.ExpectEnd();
-    EXPECT_EQ(file->runState.load(), 2);
+    EXPECT_EQ(file->runState.load(), CPInfoItem::RunState::Finished);
     const std::wstring first = file->outputPath;
     EXPECT_EQ(pressa::test::ReadGifHeader(FsPath(first)).width, 16);
 
-    // op 2 runs a finished file again, from a clean record, into a new name
+    // a finished file runs again, from a clean record, into a new name
     controller.GetParam().pixratio = 50;
     controller.Start(file, file->runState.load());
-    messages.ExpectFinished(file, 0);
+    messages.ExpectFinished(file, FinishState::Succeeded);
     messages.ExpectEnd();
     EXPECT_NE(file->outputPath, first);
     EXPECT_EQ(pressa::test::ReadGifHeader(FsPath(file->outputPath)).width, 32);
@@ -88,8 +88,8 @@ TEST_F(GifControllerTest, ListsRunInOrderAndSameNamesGetNumbered) {
     items.push_back(ProbedItem(a1));
     items.push_back(ProbedItem(a2));
     ASSERT_TRUE(controller.StartList({items[0].get(), items[1].get()}));
-    messages.ExpectFinished(items[0].get(), 0);
-    messages.ExpectFinished(items[1].get(), 0);
+    messages.ExpectFinished(items[0].get(), FinishState::Succeeded);
+    messages.ExpectFinished(items[1].get(), FinishState::Succeeded);
     messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), out.path() / "a.gif");
     EXPECT_EQ(FsPath(items[1]->outputPath), out.path() / "a_1.gif");
@@ -112,13 +112,13 @@ TEST_F(GifControllerTest, CancellingARunningFileStopsGifsicleAndLeavesNoFile) {
     int feed = open(stream.c_str(), O_WRONLY);  // gifsicle's input, left without data
     ASSERT_GE(feed, 0);
     controller.Start(item, item->runState.load());
-    messages.ExpectFinished(item, 2);
+    messages.ExpectFinished(item, FinishState::Cancelled);
     messages.ExpectEnd();
     close(feed);
     fs::remove(stream);
 
-    EXPECT_EQ(item->runState.load(), 0);
-    EXPECT_EQ(item->resultState.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::None);
     EXPECT_EQ(item->errorCode, -1);
     EXPECT_EQ(item->errorText, L"用户停止");
     EXPECT_EQ(item->outputPath, L"");
@@ -133,9 +133,9 @@ TEST_F(GifControllerTest, ARefusedOutputFolderQueuesNothing) {
     item->resultSizeText = L"1.0 KB";
 
     EXPECT_FALSE(controller.StartList({item}));
-    controller.Start(item, 0);
+    controller.Start(item, CPInfoItem::RunState::Idle);
     EXPECT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(item->runState.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
     EXPECT_EQ(item->resultSizeText, L"1.0 KB");
     EXPECT_FALSE(controller.GetManager().HasMission(item));
     EXPECT_EQ(sink.Waiting(), 0u);
@@ -154,7 +154,7 @@ TEST_F(GifControllerTest, AnAcceptedProposalBecomesTheOutputFolder) {
     EXPECT_EQ(changed.msg, WM_OUTDIR_CHANGED);
     EXPECT_FALSE(changed.sent);
     EXPECT_EQ(changed.wParam, 1u);
-    messages.ExpectFinished(items[0].get(), 0);
+    messages.ExpectFinished(items[0].get(), FinishState::Succeeded);
     messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), drive.path() / FsPath(kProductDisplayName) / "colours256.gif");
 }

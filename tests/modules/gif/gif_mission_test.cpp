@@ -105,8 +105,8 @@ TEST_F(GifMissionTest, ResizesAndReducesColoursThroughGifsicle) {
         param.compresslevel = c.level;
         param.pixratio = c.pixratio;
         EXPECT_EQ(Run(item.get()), 0);
-        EXPECT_EQ(item->runState.load(), 2);
-        EXPECT_EQ(item->resultState.load(), 1);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+        EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
         EXPECT_EQ(item->progress.load(), 100);
         EXPECT_EQ(item->errorText, L"");
         ASSERT_FALSE(item->outputPath.empty());
@@ -126,7 +126,7 @@ TEST_F(GifMissionTest, AnOutputNotSmallerThanItsSourceIsAnIdenticalCopy) {
     param.compresslevel = 3;
     param.pixratio = 100;
     EXPECT_EQ(Run(item.get()), 0);
-    EXPECT_EQ(item->resultState.load(), 1);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
     EXPECT_EQ(item->progress.load(), 100);
     EXPECT_EQ(item->errorText, L"");
     EXPECT_EQ(pressa::test::read_file(FsPath(item->outputPath)), pressa::test::read_file(fixtures->optimised));
@@ -147,8 +147,8 @@ TEST_F(GifMissionTest, SourcesGifsicleCannotUseFailAndLeaveNoFile) {
         SCOPED_TRACE(c.name);
         ItemPtr item = UnprobedItem(fixtures->*c.source);
         EXPECT_NE(Run(item.get()), 0);
-        EXPECT_EQ(item->runState.load(), 2);
-        EXPECT_EQ(item->resultState.load(), 2);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+        EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
         EXPECT_EQ(item->errorText, L"GIF压缩内部错误");
         EXPECT_NE(item->errorCode, 0);
         EXPECT_EQ(item->outputPath, L"");
@@ -162,7 +162,7 @@ TEST_F(GifMissionTest, AFailedCopyOfTheSourceFailsTheFile) {
     ItemPtr item = UnprobedItem(sources->path() / "vanished.gif");
     item->fileSize = 0;
     EXPECT_NE(Run(item.get()), 0);
-    EXPECT_EQ(item->resultState.load(), 2);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
     EXPECT_EQ(item->errorText, L"GIF压缩内部错误");
     EXPECT_EQ(item->outputPath, L"");
     EXPECT_EQ(FilesInOut(), 0u);
@@ -176,10 +176,10 @@ TEST_F(GifMissionTest, AStopBeforeTheRunEndsItAtOnceAndSparesEarlierOutputs) {
     // The record still names the earlier output: only what this mission reserved is its own.
     CGGifCompressMission mission(item.get(), param);
     mission.Stop();
-    EXPECT_EQ(item->runState.load(), 1);  // only the flag: the run settles itself
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::QueuedOrRunning);  // only the flag: the run settles itself
     EXPECT_EQ(mission.Run(), kGifErrorCancelled);
-    EXPECT_EQ(item->runState.load(), 0);
-    EXPECT_EQ(item->resultState.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::None);
     EXPECT_EQ(item->errorCode, -1);
     EXPECT_EQ(item->errorText, L"用户停止");
     EXPECT_EQ(item->outputPath, L"");
@@ -192,8 +192,8 @@ TEST_F(GifMissionTest, StopAfterTheRunChangesNothing) {
     CGGifCompressMission mission(item.get(), param);
     ASSERT_EQ(mission.Run(), 0);
     mission.Stop();
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 1);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
     EXPECT_TRUE(fs::exists(FsPath(item->outputPath)));
 }
 
@@ -231,8 +231,8 @@ TEST_F(GifMissionTest, AnOutputFolderThatCannotBeMadeFailsWithThePathError) {
     param.outdir = WidePath(blocker / "sub") + L"/";
     ItemPtr item = ProbedItem(fixtures->colours256);
     EXPECT_EQ(Run(item.get()), -22);
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 2);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
     EXPECT_EQ(item->errorCode, kGifErrorOutputPath);
     EXPECT_EQ(item->errorText, L"输出路径错误");
 }

@@ -152,18 +152,20 @@ TEST_F(InfoItemProbeTest, RecordsHoldNoDescriptorOfTheirSource) {
 
 TEST(InfoItemResetTest, ResetClearsEveryMissionFieldIncludingTheOutputPath) {
     ItemPtr item = MakeItem("/nonexistent/a.gif");
-    item->runState = 2;
-    item->resultState = 2;
+    item->runState = CPInfoItem::RunState::Finished;
+    item->resultState = CPInfoItem::ResultState::Failed;
     item->progress = 100;
     item->resultSizeText = L"1.0 KB";
-    item->finishState = 1;
+    item->finishState = FinishState::Failed;
     item->errorCode = -3;
     item->errorText = L"输出路径错误";
     item->outputPath = L"/out/a.gif";
     item->ResetForRun();
-    EXPECT_EQ(item->runState.load() + item->resultState.load() + item->progress.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::None);
+    EXPECT_EQ(item->progress.load(), 0);
     EXPECT_EQ(item->resultSizeText, L"--");
-    EXPECT_EQ(item->finishState, 3);
+    EXPECT_EQ(item->finishState, FinishState::NotFinished);
     EXPECT_EQ(item->errorCode, 0);
     EXPECT_EQ(item->errorText, L"");
     EXPECT_EQ(item->outputPath, L"");

@@ -1,21 +1,19 @@
 // The mission manager with gated fake missions: order of runs and messages, cancels, stop-all,
-// records added while the last mission runs, handlers that call back into the manager, and
-// the same manager over a document record.
+// records added while the last mission runs and handlers that call back into the manager.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "modules/mission/document_mission.h"
 #include "modules/mission/info_item.h"
 #include "modules/mission/mission_manager.h"
 #include "platform/kit/message.h"
 #include "tests/modules/mission/fake_sink.h"
+#include "tests/modules/mission/gated_mission.h"
 #include "tests/modules/mission/item_ptr.h"
 
 using pressa::test::FakeMessageSink;
@@ -23,76 +21,14 @@ using pressa::test::SinkMessage;
 
 namespace {
 
-// What a fake mission does: wait for its gate (or a stop), then leave its record as a real
-// mission would.
-struct Script {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool gateOpen = true;
-    bool started = false;
-    bool stopped = false;
-    int runs = 0;
-    std::wstring failText;  // empty: success
-    int32_t returnValue = 0;
-
-    void Open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        gateOpen = true;
-        changed.notify_all();
-    }
-    void WaitStarted() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return started; });
-    }
-};
-
-template <class Record, class Base>
-class GatedMission : public Base {
-public:
-    GatedMission(Record* record, Script* script, std::atomic<int>* live)
-        : Base(record), m_record(record), m_script(script), m_live(live) {
-        ++*m_live;
-    }
-    ~GatedMission() override { --*m_live; }
-
-    int32_t Run() override {
-        std::unique_lock<std::mutex> lock(m_script->mutex);
-        m_script->started = true;
-        ++m_script->runs;
-        m_script->changed.notify_all();
-        m_script->changed.wait(lock, [&] { return m_script->gateOpen || m_script->stopped; });
-        bool stopped = m_script->stopped;
-        std::wstring failText = m_script->failText;
-        lock.unlock();
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        if (stopped) {
-            m_record->errorText = L"用户停止";
-            m_record->runState.exchange(0);
-            return -1;
-        }
-        m_record->errorText = failText;
-        m_record->runState.exchange(2);
-        return m_script->returnValue;
-    }
-    bool Stop() override {
-        std::lock_guard<std::mutex> lock(m_script->mutex);
-        m_script->stopped = true;
-        m_script->changed.notify_all();
-        return true;
-    }
-
-private:
-    Record* m_record;
-    Script* m_script;
-    std::atomic<int>* m_live;
-};
-
+using GifMission = pressa::test::GatedMission<CPInfoItem, CPIMission, CPInfoItem::RunState::Finished>;
+using pressa::test::Script;
 using pressa::test::ItemPtr;
 
 class Factory : public CPMissionCreateFactory {
 public:
     CPIMission* CreateMission(CPInfoItem* item) override {
-        return new GatedMission<CPInfoItem, CPIMission>(item, &scripts[item], &live);
+        return new GifMission(item, &scripts[item], &live);
     }
     std::map<CPInfoItem*, Script> scripts;  // made before the manager runs anything
     std::atomic<int> live{0};               // missions not yet deleted
@@ -114,7 +50,7 @@ protected:
         EXPECT_TRUE(message.has_value()) << "no message arrived";
         return message.value_or(SinkMessage{});
     }
-    void ExpectFileMessage(const SinkMessage& m, CPInfoItem* item, int finishState) {
+    void ExpectFileMessage(const SinkMessage& m, CPInfoItem* item, FinishState finishState) {
         EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
         EXPECT_TRUE(m.sent);
         EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(item));
@@ -129,8 +65,8 @@ protected:
         EXPECT_EQ(m.lParam, 1);
     }
     void ExpectIdleAndReset(CPInfoItem* item) {
-        EXPECT_EQ(item->runState.load(), 0);
-        EXPECT_EQ(item->resultState.load(), 0);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
+        EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::None);
         EXPECT_EQ(item->progress.load(), 0);
         std::lock_guard<std::mutex> lock(item->lock);
         EXPECT_EQ(item->resultSizeText, L"--");
@@ -147,12 +83,12 @@ TEST_F(MissionManagerTest, RunsFilesInQueueOrderAndJudgesEachByItsErrorText) {
         const wchar_t* name;
         const wchar_t* failText;
         int32_t returnValue;
-        int finishState;
+        FinishState finishState;
     };
     const Case cases[] = {
-        {L"ok", L"", 0, 0},
-        {L"failed", L"GIF压缩内部错误", 7, 1},
-        {L"nonzero-but-clean", L"", 5, 0},  // the value of Run is not the verdict
+        {L"ok", L"", 0, FinishState::Succeeded},
+        {L"failed", L"GIF压缩内部错误", 7, FinishState::Failed},
+        {L"nonzero-but-clean", L"", 5, FinishState::Succeeded},  // the value of Run is not the verdict
     };
     std::vector<CPInfoItem*> queued;
     for (const Case& c : cases) {
@@ -163,7 +99,7 @@ TEST_F(MissionManagerTest, RunsFilesInQueueOrderAndJudgesEachByItsErrorText) {
         queued.push_back(item);
     }
     for (CPInfoItem* item : queued) manager.AddMission(item);
-    for (CPInfoItem* item : queued) EXPECT_EQ(item->runState.load(), 1);
+    for (CPInfoItem* item : queued) EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::QueuedOrRunning);
     EXPECT_EQ(manager.GetRunningCount(), 1);
     for (CPInfoItem* item : queued) ScriptOf(item).Open();
 
@@ -191,7 +127,7 @@ TEST_F(MissionManagerTest, CancellingAWaitingFileDropsItSilentlyAndTheRunningOne
     EXPECT_EQ(factory.live.load(), 1);
 
     manager.RemoveMission(running);
-    ExpectFileMessage(Next(), running, 2);
+    ExpectFileMessage(Next(), running, FinishState::Cancelled);
     ExpectEndMessage(Next());
     EXPECT_EQ(ScriptOf(waiting).runs, 0);
     EXPECT_EQ(sink.Waiting(), 0u);
@@ -210,7 +146,7 @@ TEST_F(MissionManagerTest, StopAllResetsWaitingFilesAtOnceAndReportsTheRunningOn
     ExpectIdleAndReset(second);
     ExpectIdleAndReset(third);
 
-    ExpectFileMessage(Next(), running, 2);
+    ExpectFileMessage(Next(), running, FinishState::Cancelled);
     ExpectEndMessage(Next());
     EXPECT_EQ(ScriptOf(second).runs + ScriptOf(third).runs, 0);
     EXPECT_EQ(factory.live.load(), 0);
@@ -226,8 +162,8 @@ TEST_F(MissionManagerTest, AFileAddedWhileTheLastMissionRunsIsTakenWithoutAnEndM
     EXPECT_EQ(manager.GetRunningCount(), 1);
     ScriptOf(first).Open();
 
-    ExpectFileMessage(Next(), first, 0);
-    ExpectFileMessage(Next(), late, 0);
+    ExpectFileMessage(Next(), first, FinishState::Succeeded);
+    ExpectFileMessage(Next(), late, FinishState::Succeeded);
     ExpectEndMessage(Next());
 }
 
@@ -240,8 +176,8 @@ TEST_F(MissionManagerTest, AddingARecordThatIsAlreadyWaitingKeepsOneMission) {
     manager.AddMission(twice);
     EXPECT_EQ(factory.live.load(), 2);
     ScriptOf(blocker).Open();
-    ExpectFileMessage(Next(), blocker, 0);
-    ExpectFileMessage(Next(), twice, 0);
+    ExpectFileMessage(Next(), blocker, FinishState::Succeeded);
+    ExpectFileMessage(Next(), twice, FinishState::Succeeded);
     ExpectEndMessage(Next());
     EXPECT_EQ(ScriptOf(twice).runs, 1);
 }
@@ -258,12 +194,12 @@ TEST_F(MissionManagerTest, HandlersMayCallBackIntoTheManager) {
         manager.AddMission(added);
         manager.AddMission(rerun);
         EXPECT_TRUE(manager.HasMission(first));  // still held until this handler returns
-    }), first, 0);
+    }), first, FinishState::Succeeded);
     ExpectFileMessage(Next([&](const SinkMessage&) {
         manager.AddMission(first);
         manager.RemoveMission(first);
         manager.StopAll();
-    }), added, 0);
+    }), added, FinishState::Succeeded);
     ExpectEndMessage(Next());
     EXPECT_EQ(ScriptOf(rerun).runs, 0);
     ExpectIdleAndReset(rerun);
@@ -276,7 +212,7 @@ TEST_F(MissionManagerTest, ARecordThatIsNotReadyWaitsWhileLaterReadyOnesRun) {
     CPInfoItem* ready = Item(L"ready");
     manager.AddMission(loading);
     manager.AddMission(ready);
-    ExpectFileMessage(Next(), ready, 0);
+    ExpectFileMessage(Next(), ready, FinishState::Succeeded);
     EXPECT_TRUE(manager.HasMission(loading));
     EXPECT_EQ(manager.GetRunningCount(), 1);
 
@@ -284,7 +220,7 @@ TEST_F(MissionManagerTest, ARecordThatIsNotReadyWaitsWhileLaterReadyOnesRun) {
         std::lock_guard<std::mutex> lock(loading->lock);
         loading->infoLoaded = true;
     }
-    ExpectFileMessage(Next(), loading, 0);
+    ExpectFileMessage(Next(), loading, FinishState::Succeeded);
     ExpectEndMessage(Next());
 }
 
@@ -326,86 +262,6 @@ TEST(MissionManagerKitTest, DeliversThroughTheMessageWindowOfTheInterfaceThread)
     EXPECT_EQ(received[2].wParam, 0u);
     EXPECT_EQ(received[2].lParam, 1);
     DestroyWindow(window);
-}
-
-}  // namespace
-
-// ---- the document lists' manager ------------------------------------------------------------
-
-// The fields of the document record that the manager touches.
-class CDocInfoItem {
-public:
-    std::mutex lock;
-    bool ready = true;
-    bool free = true;
-    std::atomic<int32_t> runState{0};
-    std::atomic<int32_t> runPhase{0};
-    double progress = 0;
-    std::wstring resultSizeText = L"--";
-    int32_t resultCode = 0;
-    std::wstring errorText;
-    int32_t finishState = 3;
-};
-
-namespace {
-
-struct DocMissionBase : IMissionT<CDocInfoItem> {
-    explicit DocMissionBase(CDocInfoItem*) {}
-};
-
-class DocFactory : public CPOfficeMissionCreateFactory {
-public:
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
-        // The manager marks the record queued before it asks for the mission.
-        EXPECT_EQ(record->runState.load(), 1);
-        EXPECT_EQ(record->runPhase.load(), 1);
-        return new GatedMission<CDocInfoItem, DocMissionBase>(record, &scripts[record], &live);
-    }
-    std::map<CDocInfoItem*, Script> scripts;
-    std::atomic<int> live{0};
-};
-
-TEST(DocumentMissionManagerTest, QueuesRunsAndResetsDocumentRecords) {
-    CDocInfoItem ok, failed, dropped, notFree;
-    failed.resultCode = 9;
-    failed.errorText = L"from an earlier run";
-    notFree.free = false;
-    FakeMessageSink sink;
-    DocFactory factory;
-    factory.scripts[&ok].gateOpen = false;
-    factory.scripts[&failed].failText = L"压缩失败";
-    {
-        COfficeMissionManager manager(&factory, &sink);
-        for (CDocInfoItem* record : {&ok, &notFree, &failed, &dropped}) manager.AddMission(record);
-        EXPECT_EQ(failed.resultCode, 0);
-        EXPECT_EQ(failed.errorText, L"");
-
-        dropped.progress = 40;
-        dropped.resultSizeText = L"1.0 KB";
-        manager.RemoveMission(&dropped);
-        EXPECT_EQ(dropped.runState.load(), 0);
-        EXPECT_EQ(dropped.runPhase.load(), 0);
-        EXPECT_EQ(dropped.progress, 0);
-        EXPECT_EQ(dropped.resultSizeText, L"--");
-        EXPECT_EQ(dropped.finishState, 3);
-
-        factory.scripts[&ok].Open();
-        auto first = sink.Next();
-        ASSERT_TRUE(first);
-        EXPECT_EQ(first->wParam, reinterpret_cast<WPARAM>(&ok));
-        auto second = sink.Next();
-        ASSERT_TRUE(second);
-        EXPECT_EQ(second->wParam, reinterpret_cast<WPARAM>(&failed));
-        EXPECT_TRUE(manager.HasMission(&notFree));  // a record that is not free never runs
-        manager.StopAll();
-        auto end = sink.Next();
-        ASSERT_TRUE(end);
-        EXPECT_EQ(end->lParam, 1);
-        EXPECT_EQ(notFree.runState.load(), 0);
-    }
-    EXPECT_EQ(ok.finishState, 0);
-    EXPECT_EQ(failed.finishState, 1);
-    EXPECT_EQ(factory.live.load(), 0);
 }
 
 }  // namespace

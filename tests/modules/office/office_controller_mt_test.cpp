@@ -9,7 +9,7 @@
 
 #include "services/global_setting.h"
 #include "services/text.h"
-#include "tests/modules/office/doc_harness.h"
+#include "tests/modules/document/doc_harness.h"
 #include "tests/modules/office/office_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,7 +29,10 @@ constexpr auto W = pressa::test::WidePath;
 constexpr auto P = pressa::test::PathOf;
 
 struct Snapshot {
-    int runState, runPhase, resultCode, finishState;
+    CDocInfoItem::RunState runState;
+    CDocInfoItem::RunPhase runPhase;
+    int resultCode;
+    FinishState finishState;
     double progress;
     std::wstring errorText, outputPath, resultSizeText;
 };
@@ -151,9 +154,9 @@ TEST_F(OfficeController, RunsBesideTheSourceAndRunsAgainIntoANewName) {
     EXPECT_TRUE(seen[0].sent);
 
     Snapshot s = Read(*record);
-    EXPECT_EQ(s.runState, 2);
-    EXPECT_EQ(s.runPhase, 2);
-    EXPECT_EQ(s.finishState, 0);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Done);
+    EXPECT_EQ(s.runPhase, CDocInfoItem::RunPhase::Ended);
+    EXPECT_EQ(s.finishState, FinishState::Succeeded);
     EXPECT_EQ(s.progress, 100);
     EXPECT_EQ(s.resultCode, 0);
     EXPECT_EQ(P(s.outputPath), BesideSource("report.docx"));
@@ -161,10 +164,10 @@ TEST_F(OfficeController, RunsBesideTheSourceAndRunsAgainIntoANewName) {
     EXPECT_LT(fs::file_size(BesideSource("report.docx")), fs::file_size(dir / "report.docx"));
     EXPECT_TRUE(prompts.asked.empty());  // no check of the folder beside the source
 
-    controller.Start(record.get(), 2);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::Ended);
     PumpUntilQueueEnds(sink);
     s = Read(*record);
-    EXPECT_EQ(s.runState, 2);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Done);
     EXPECT_EQ(P(s.outputPath), BesideSource("report_1.docx"));
     EXPECT_TRUE(fs::exists(BesideSource("report.docx")));
 }
@@ -175,10 +178,10 @@ TEST_F(OfficeController, AnOutputThatIsNotSmallerBecomesACopyOfTheSource) {
     GlobalSetting::Instance().doneCreatDir.store(false);
     controller.m_param.level = 2;
     auto record = MakeRecord(dir / "plain.docx");
-    controller.Start(record.get(), 0);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
     PumpUntilQueueEnds(sink);
     const Snapshot s = Read(*record);
-    EXPECT_EQ(s.runState, 2);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Done);
     EXPECT_EQ(P(s.outputPath), dir / "plain_1.docx");
     EXPECT_TRUE(pressa::test::read_file(dir / "plain_1.docx") == pressa::test::read_file(dir / "plain.docx"));
     EXPECT_EQ(s.resultSizeText, record->sizeText);
@@ -200,12 +203,12 @@ TEST_F(OfficeController, FailedFilesEndFailedWithoutOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto record = MakeRecord(dir / c.name);
-        controller.Start(record.get(), 0);
+        controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
         PumpUntilQueueEnds(sink);
         const Snapshot s = Read(*record);
-        EXPECT_EQ(s.runState, 3);
-        EXPECT_EQ(s.runPhase, 2);
-        EXPECT_EQ(s.finishState, 1);
+        EXPECT_EQ(s.runState, CDocInfoItem::RunState::Failed);
+        EXPECT_EQ(s.runPhase, CDocInfoItem::RunPhase::Ended);
+        EXPECT_EQ(s.finishState, FinishState::Failed);
         if (c.positiveCode) {
             EXPECT_GT(s.resultCode, 0);
             EXPECT_FALSE(s.errorText.empty());
@@ -233,7 +236,7 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
         };
     };
     auto record = MakeRecord(dir / "report.docx");
-    controller.Start(record.get(), 0);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
     gate.WaitArrived();
     if (gate.early()) {
         PumpUntilQueueEnds(sink);
@@ -242,10 +245,10 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
     const std::wstring output = Read(*record).outputPath;
     EXPECT_TRUE(fs::exists(P(output)));  // the reserved name
 
-    controller.Start(record.get(), 1);  // the row's cancel: the running mission is stopped
+    controller.Start(record.get(), CDocInfoItem::RunPhase::Started);  // the row's cancel: the running mission is stopped
     Snapshot s = Read(*record);
-    EXPECT_EQ(s.runState, 0);
-    EXPECT_EQ(s.runPhase, 0);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Idle);
+    EXPECT_EQ(s.runPhase, CDocInfoItem::RunPhase::NotStarted);
     EXPECT_EQ(s.resultCode, -1);
     EXPECT_EQ(s.errorText, L"");
     EXPECT_TRUE(s.outputPath.empty());
@@ -254,31 +257,31 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
     auto seen = PumpUntilQueueEnds(sink);
     ASSERT_FALSE(seen.empty());
     s = Read(*record);
-    EXPECT_EQ(s.runState, 0);
-    EXPECT_EQ(s.runPhase, 0);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Idle);
+    EXPECT_EQ(s.runPhase, CDocInfoItem::RunPhase::NotStarted);
     EXPECT_EQ(s.resultCode, 0);
     EXPECT_EQ(s.errorText, L"");
     EXPECT_EQ(s.progress, 0);
-    EXPECT_EQ(s.finishState, 2);
+    EXPECT_EQ(s.finishState, FinishState::Cancelled);
     EXPECT_FALSE(fs::exists(P(output)));
     EXPECT_TRUE(fs::is_empty(pressa::test::data_dir() / "tempOffice"));
 
     // Started again, it runs to the end.
     controller.onCreated = nullptr;
-    controller.Start(record.get(), 0);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
     PumpUntilQueueEnds(sink);
-    EXPECT_EQ(Read(*record).runState, 2);
+    EXPECT_EQ(Read(*record).runState, CDocInfoItem::RunState::Done);
 }
 
 TEST_F(OfficeController, StoppingADoneFileChangesNothing) {
     auto record = MakeRecord(dir / "report.docx");
     std::unique_ptr<IMissionT<CDocInfoItem>> mission(controller.COfficeCompressController::CreateMission(record.get()));
-    record->runState = 2;
-    record->runPhase = 2;
+    record->runState = CDocInfoItem::RunState::Done;
+    record->runPhase = CDocInfoItem::RunPhase::Ended;
     record->outputPath = L"/somewhere/report.docx";
     EXPECT_TRUE(mission->Stop());
     const Snapshot s = Read(*record);
-    EXPECT_EQ(s.runState, 2);
+    EXPECT_EQ(s.runState, CDocInfoItem::RunState::Done);
     EXPECT_EQ(s.resultCode, 0);
     EXPECT_EQ(s.outputPath, L"/somewhere/report.docx");
 }
@@ -297,11 +300,11 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
     {
         SCOPED_TRACE("declined");
         prompts.lowSpaceAnswer = -1;
-        record->finishState = 7;
+        record->finishState = FinishState::Failed;
         EXPECT_FALSE(controller.StartList({record.get()}));
-        controller.Start(record.get(), 0);
+        controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
         EXPECT_EQ(prompts.asked.size(), 2u);
-        EXPECT_EQ(record->finishState, 7);  // not reset
+        EXPECT_EQ(record->finishState, FinishState::Failed);  // not reset
         EXPECT_EQ(sink.Waiting(), 0u);     // nothing queued, nothing posted
     }
     {
@@ -314,7 +317,7 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
         EXPECT_EQ(seen[0].msg, WM_OUTDIR_CHANGED);
         EXPECT_EQ(seen[0].wParam, 1u);
         EXPECT_FALSE(seen[0].sent);
-        EXPECT_EQ(Read(*record).runState, 2);
+        EXPECT_EQ(Read(*record).runState, CDocInfoItem::RunState::Done);
         EXPECT_TRUE(fs::exists(roomy / "砾森图片压缩软件(联运版)" / "report.docx"));
     }
 }

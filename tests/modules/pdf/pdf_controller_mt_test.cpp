@@ -9,7 +9,7 @@
 
 #include "services/global_setting.h"
 #include "services/text.h"
-#include "tests/modules/office/doc_harness.h"
+#include "tests/modules/document/doc_harness.h"
 #include "tests/modules/pdf/pdf_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,7 +36,7 @@ protected:
     }
     // Runs one record to the end and answers it.
     void RunOne(CDocInfoItem* record) {
-        controller.Start(record, 0);
+        controller.Start(record, CDocInfoItem::RunPhase::NotStarted);
         PumpUntilQueueEnds(sink);
     }
 
@@ -77,8 +77,8 @@ TEST_F(PdfController, ADocumentThatShrinksIsDone) {
     auto record = MakeRecord(dir / "Scan.PDF");
     RunOne(record.get());
     std::lock_guard<std::mutex> guard(record->lock);
-    EXPECT_EQ(record->runState.load(), 2);
-    EXPECT_EQ(record->finishState, 0);
+    EXPECT_EQ(record->runState.load(), CDocInfoItem::RunState::Done);
+    EXPECT_EQ(record->finishState, FinishState::Succeeded);
     EXPECT_EQ(record->progress, 100);
     EXPECT_EQ(P(record->outputPath), dir / "Scan_1.PDF");  // the extension keeps its case
     EXPECT_LT(fs::file_size(dir / "Scan_1.PDF"), fs::file_size(dir / "Scan.PDF"));
@@ -89,7 +89,7 @@ TEST_F(PdfController, ALargerRewriteBecomesACopyOfTheSource) {
     pressa::test::MakeTinyPdf(dir / "tiny.pdf");
     auto record = MakeRecord(dir / "tiny.pdf");
     RunOne(record.get());
-    EXPECT_EQ(record->runState.load(), 2);
+    EXPECT_EQ(record->runState.load(), CDocInfoItem::RunState::Done);
     EXPECT_EQ(pressa::test::read_file(dir / "tiny_1.pdf"), pressa::test::read_file(dir / "tiny.pdf"));
 }
 
@@ -98,8 +98,8 @@ TEST_F(PdfController, AnUnreadableDocumentFails) {
     auto record = MakeRecord(dir / "broken.pdf");
     RunOne(record.get());
     std::lock_guard<std::mutex> guard(record->lock);
-    EXPECT_EQ(record->runState.load(), 3);
-    EXPECT_EQ(record->finishState, 1);
+    EXPECT_EQ(record->runState.load(), CDocInfoItem::RunState::Failed);
+    EXPECT_EQ(record->finishState, FinishState::Failed);
     EXPECT_EQ(record->resultCode, -100);
     EXPECT_EQ(record->errorText, L"压缩失败");
     EXPECT_TRUE(record->outputPath.empty());
@@ -130,7 +130,7 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
         };
     };
     auto record = MakeRecord(dir / "long.pdf");
-    controller.Start(record.get(), 0);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
     {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return arrived; });
@@ -139,10 +139,10 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
         PumpUntilQueueEnds(sink);
         FAIL() << "the conversion failed before its first page";
     }
-    controller.Start(record.get(), 1);
+    controller.Start(record.get(), CDocInfoItem::RunPhase::Started);
     {
         std::lock_guard<std::mutex> guard(record->lock);
-        EXPECT_EQ(record->runState.load(), 0);
+        EXPECT_EQ(record->runState.load(), CDocInfoItem::RunState::Idle);
         EXPECT_EQ(record->resultCode, -1);
         EXPECT_EQ(record->errorText, L"用户停止");  // only while the stop is under way
     }
@@ -153,10 +153,10 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     }
     PumpUntilQueueEnds(sink);
     std::lock_guard<std::mutex> guard(record->lock);
-    EXPECT_EQ(record->runState.load(), 0);
-    EXPECT_EQ(record->runPhase.load(), 0);
+    EXPECT_EQ(record->runState.load(), CDocInfoItem::RunState::Idle);
+    EXPECT_EQ(record->runPhase.load(), CDocInfoItem::RunPhase::NotStarted);
     EXPECT_EQ(record->resultCode, 0);
     EXPECT_EQ(record->errorText, L"");
-    EXPECT_EQ(record->finishState, 2);
+    EXPECT_EQ(record->finishState, FinishState::Cancelled);
     EXPECT_FALSE(fs::exists(dir / "long_1.pdf"));
 }

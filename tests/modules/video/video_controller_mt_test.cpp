@@ -101,8 +101,8 @@ TEST_F(VideoControllerTest, ListsRunInOrderAndSameNamesGetNumbered) {
     items.push_back(ListedVideo(fixtures->mov, kVideoModeSpeed));
     items.push_back(ListedVideo(second, kVideoModeSpeed));
     ASSERT_TRUE(controller.StartList({items[0].get(), items[1].get()}));
-    messages.ExpectFinished(items[0].get(), 0);
-    messages.ExpectFinished(items[1].get(), 0);
+    messages.ExpectFinished(items[0].get(), FinishState::Succeeded);
+    messages.ExpectFinished(items[1].get(), FinishState::Succeeded);
     messages.ExpectEnd();
     EXPECT_EQ(FsPath(items[0]->outputPath), out.path() / "clip.mp4");
     EXPECT_EQ(FsPath(items[1]->outputPath), out.path() / "clip_1.mp4");
@@ -117,13 +117,13 @@ TEST_F(VideoControllerTest, CancellingARunningFileStopsTheEngineAndLeavesNoFile)
     held.WaitConverting();
     // the page's stop: the waiting file is dropped at once, the running one is asked to end
     held.GetManager().StopAll();
-    EXPECT_EQ(waiting->runState.load(), 0);
+    EXPECT_EQ(waiting->runState.load(), CPInfoItem::RunState::Idle);
     held.Release();
-    messages.ExpectFinished(running, 2);
+    messages.ExpectFinished(running, FinishState::Cancelled);
     messages.ExpectEnd();
 
-    EXPECT_EQ(running->runState.load(), 0);
-    EXPECT_EQ(running->resultState.load(), 0);
+    EXPECT_EQ(running->runState.load(), CPInfoItem::RunState::Idle);
+    EXPECT_EQ(running->resultState.load(), CPInfoItem::ResultState::None);
     EXPECT_EQ(running->errorCode, -1);
     EXPECT_EQ(running->errorText, L"用户停止");
     EXPECT_EQ(running->outputPath, L"");
@@ -153,9 +153,9 @@ TEST_F(VideoControllerTest, AFolderWithoutAGibibyteFreeIsRefusedAndNothingIsQueu
         item->resultSizeText = L"1.0 MB";
 
         EXPECT_FALSE(controller.StartList({item}));
-        controller.Start(item, 0);
+        controller.Start(item, CPInfoItem::RunState::Idle);
         EXPECT_EQ(prompts.asked.size(), 2u);
-        EXPECT_EQ(item->runState.load(), 0);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
         EXPECT_EQ(item->resultSizeText, L"1.0 MB");
         EXPECT_FALSE(controller.GetManager().HasMission(item));
         EXPECT_EQ(controller.GetParam().outdir, folder);

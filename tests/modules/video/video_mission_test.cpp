@@ -101,8 +101,8 @@ TEST_F(VideoMissionTest, EachModeGivesASmallerPlayableH264Output) {
         ItemPtr item = ListedVideo(fixtures->mov, c.mode, c.percent);
         ASSERT_TRUE(item->infoLoaded);
         EXPECT_EQ(Run(item.get()), 0);
-        EXPECT_EQ(item->runState.load(), 2);
-        EXPECT_EQ(item->resultState.load(), 1);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+        EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
         EXPECT_EQ(item->progress.load(), 100);
         EXPECT_EQ(item->errorText, L"");
         ASSERT_FALSE(item->outputPath.empty());
@@ -166,8 +166,8 @@ TEST_F(VideoMissionTest, AnOutputNotSmallerThanItsSourceIsACopyUnderTheSourcesEx
     ASSERT_TRUE(item->infoLoaded);
     item->targetVideoBitRate = 5000000;
     EXPECT_EQ(Run(item.get()), 0);
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 1);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
     EXPECT_EQ(item->progress.load(), 100);
     EXPECT_EQ(item->errorText, L"");
     EXPECT_EQ(FsPath(item->outputPath), out.path() / "tiny.mkv");
@@ -187,8 +187,8 @@ TEST_F(VideoMissionTest, AFailedCopyOfTheSourceFailsTheFile) {
     // The engine holds the source open and converts it whole; the copy afterwards finds no file.
     mission.atFirstProgress = [&] { fs::remove(source); };
     EXPECT_EQ(mission.Run(), AVERROR(ENOENT));
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 2);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
     EXPECT_EQ(item->errorCode, AVERROR(ENOENT));
     EXPECT_EQ(item->errorText, L"未找到对应文件或文件夹");
     EXPECT_EQ(item->outputPath, L"");
@@ -208,8 +208,8 @@ TEST_F(VideoMissionTest, AnUnreadableInputFailsWithTheEnginesModuleAndText) {
         const int32_t result = mission.Run();
         EXPECT_LT(result, 0);
         EXPECT_NE(result, -22);
-        EXPECT_EQ(item->runState.load(), 2);
-        EXPECT_EQ(item->resultState.load(), 2);
+        EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+        EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
         EXPECT_EQ(item->errorCode, result);
         const std::wstring prefix = L"错误模块:";
         ASSERT_EQ(item->errorText.compare(0, prefix.size(), prefix), 0) << WStringToUtf8(item->errorText);
@@ -234,13 +234,13 @@ TEST_F(VideoMissionTest, AStopFromAnotherThreadEndsTheRunAndLeavesNoFile) {
     std::thread worker([&] { result = mission.Run(); });
     converting.Wait();
     EXPECT_TRUE(mission.Stop());
-    EXPECT_EQ(item->runState.load(), 1);  // only the flag: the run settles itself
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::QueuedOrRunning);  // only the flag: the run settles itself
     stopped.Raise();
     worker.join();
 
     EXPECT_EQ(result, kVideoErrorCancelled);
-    EXPECT_EQ(item->runState.load(), 0);
-    EXPECT_EQ(item->resultState.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::None);
     EXPECT_EQ(item->errorCode, -1);
     EXPECT_EQ(item->errorText, L"用户停止");
     EXPECT_EQ(item->outputPath, L"");
@@ -256,9 +256,9 @@ TEST_F(VideoMissionTest, AStopBeforeTheRunEndsItAtOnceAndSparesEarlierOutputs) {
     // The record still names the earlier output: only what this mission reserved is its own.
     CVVideoCompressMission mission(item.get(), param);
     mission.Stop();
-    EXPECT_EQ(item->runState.load(), 1);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::QueuedOrRunning);
     EXPECT_EQ(mission.Run(), kVideoErrorCancelled);
-    EXPECT_EQ(item->runState.load(), 0);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Idle);
     EXPECT_EQ(item->errorText, L"用户停止");
     EXPECT_EQ(item->outputPath, L"");
     EXPECT_TRUE(fs::exists(FsPath(earlier)));
@@ -270,8 +270,8 @@ TEST_F(VideoMissionTest, StopAfterTheRunChangesNothing) {
     CVVideoCompressMission mission(item.get(), param);
     ASSERT_EQ(mission.Run(), 0);
     EXPECT_TRUE(mission.Stop());
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 1);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Done);
     EXPECT_EQ(item->errorText, L"");
     EXPECT_TRUE(fs::exists(FsPath(item->outputPath)));
 }
@@ -311,8 +311,8 @@ TEST_F(VideoMissionTest, AnOutputFolderThatCannotBeMadeFailsWithThePathError) {
     ItemPtr item = ListedVideo(fixtures->mov);
     CVVideoCompressMission mission(item.get(), param);
     EXPECT_EQ(mission.Run(), -22);
-    EXPECT_EQ(item->runState.load(), 2);
-    EXPECT_EQ(item->resultState.load(), 2);
+    EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
     EXPECT_EQ(item->errorCode, kVideoErrorOutputPath);
     EXPECT_EQ(item->errorText, L"输出路径错误");
     EXPECT_EQ(mission.GetErrorText(), L"");

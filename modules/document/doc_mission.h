@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "modules/mission/document_mission.h"
-#include "modules/office/document/doc_info_item.h"
-#include "modules/office/document/doc_out_param.h"
+#include "modules/document/doc_info_item.h"
+#include "modules/document/doc_mission_manager.h"
+#include "modules/document/doc_out_param.h"
 #include "services/output_folder.h"
 
 // The options a mission copies when its file is queued.
@@ -61,7 +61,7 @@ protected:
     CDocMissionSettings m_settings;
 
 private:
-    // Fails the record with the code and text; the run phase becomes 2.
+    // Fails the record with the code and text; the run phase becomes Ended.
     void FailEarly(int code, const wchar_t* text);
     void Settle();
 
@@ -81,9 +81,9 @@ public:
     CDocCompressController(const CDocCompressController&) = delete;
     CDocCompressController& operator=(const CDocCompressController&) = delete;
 
-    // Operation 0 or 2 checks the output folder, resets the record and queues it; any other
-    // operation cancels its mission.
-    virtual void Start(CDocInfoItem* record, int operation);
+    // The operation is the record's run phase as the row shows it: NotStarted and Ended check
+    // the output folder, reset the record and queue it; Started cancels its mission.
+    virtual void Start(CDocInfoItem* record, CDocInfoItem::RunPhase operation);
     // Checks the output folder once, then resets and queues every record in order; false for
     // an empty list or a declined folder.
     virtual bool StartList(const std::vector<CDocInfoItem*>& records);

@@ -1,4 +1,4 @@
-#include "modules/office/document/doc_info_item.h"
+#include "modules/document/doc_info_item.h"
 
 #include <cwctype>
 

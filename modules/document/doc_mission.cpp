@@ -1,4 +1,4 @@
-#include "modules/office/document/doc_mission.h"
+#include "modules/document/doc_mission.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,9 +92,9 @@ void CDocCompressMission::SetError(int code, const std::wstring& text) {
 }
 
 void CDocCompressMission::FailEarly(int code, const wchar_t* text) {
-    m_record->runPhase.exchange(2);
+    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
     SetError(code, TranslateText(L"text", text));
-    m_record->runState.exchange(3);
+    m_record->runState.exchange(CDocInfoItem::RunState::Failed);
 }
 
 int32_t CDocCompressMission::Run() {
@@ -113,8 +113,8 @@ int32_t CDocCompressMission::Run() {
     }
 
     SetError(0, L"");
-    m_record->runState.exchange(1);
-    m_record->runPhase.exchange(1);
+    m_record->runState.exchange(CDocInfoItem::RunState::Running);
+    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Started);
 
     m_outputPath = MakeUniqueFileName(folder, m_record->title, m_record->extension);
     if (m_outputPath.empty()) {
@@ -127,7 +127,7 @@ int32_t CDocCompressMission::Run() {
     }
     // A stop that came before the compression began leaves nothing to do.
     if (!m_stopped.load()) Compress(m_outputPath);
-    m_record->runPhase.exchange(2);
+    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
     Settle();
     return 0;
 }
@@ -164,8 +164,8 @@ void CDocCompressMission::Settle() {
             m_record->errorText.clear();
             m_record->progress = 0;
         }
-        m_record->runState.exchange(0);
-        m_record->runPhase.exchange(0);
+        m_record->runState.exchange(CDocInfoItem::RunState::Idle);
+        m_record->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
         return;
     }
     if (code == 0) {
@@ -174,7 +174,7 @@ void CDocCompressMission::Settle() {
             m_record->progress = 100;
             m_record->resultSizeText = resultSize;
         }
-        m_record->runState.exchange(2);
+        m_record->runState.exchange(CDocInfoItem::RunState::Done);
         return;
     }
     DeleteFileSilently(m_outputPath);
@@ -182,16 +182,16 @@ void CDocCompressMission::Settle() {
         std::lock_guard<std::mutex> guard(m_record->lock);
         m_record->outputPath.clear();
     }
-    m_record->runState.exchange(3);
+    m_record->runState.exchange(CDocInfoItem::RunState::Failed);
 }
 
 bool CDocCompressMission::Stop() {
     std::lock_guard<std::mutex> stopGuard(m_stopMutex);
-    if (m_record->runState.load() == 2) return true;
+    if (m_record->runState.load() == CDocInfoItem::RunState::Done) return true;
     m_stopped.store(true);
     CancelCompression();
-    m_record->runPhase.exchange(0);
-    m_record->runState.exchange(0);
+    m_record->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
+    m_record->runState.exchange(CDocInfoItem::RunState::Idle);
     {
         std::lock_guard<std::mutex> guard(m_record->lock);
         m_record->resultCode = -1;
@@ -229,19 +229,19 @@ bool CDocCompressController::CheckOutputFolderForRun() {
 }
 
 void CDocCompressController::ResetForStart(CDocInfoItem& record) {
-    record.runPhase.exchange(0);
-    record.runState.exchange(0);
+    record.runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
+    record.runState.exchange(CDocInfoItem::RunState::Idle);
     std::lock_guard<std::mutex> guard(record.lock);
     record.progress = 0;
     record.resultSizeText = L"--";
-    record.finishState = 3;
+    record.finishState = FinishState::NotFinished;
     record.resultCode = 0;
     record.errorText.clear();
 }
 
-void CDocCompressController::Start(CDocInfoItem* record, int operation) {
+void CDocCompressController::Start(CDocInfoItem* record, CDocInfoItem::RunPhase operation) {
     if (!record) return;
-    if (operation != 0 && operation != 2) {
+    if (operation != CDocInfoItem::RunPhase::NotStarted && operation != CDocInfoItem::RunPhase::Ended) {
         m_manager.RemoveMission(record);
         return;
     }

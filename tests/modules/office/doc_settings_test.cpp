@@ -1,8 +1,9 @@
+// The Office and PDF settings on their shared base: defaults, the range table, sections and
+// when each saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "modules/office/document/doc_info_item.h"
 #include "modules/office/office_out_param.h"
 #include "modules/pdf/pdf_out_param.h"
 #include "services/global_setting.h"
@@ -11,7 +12,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
-using pressa::test::TempDir;
 
 namespace {
 
@@ -35,50 +35,6 @@ void StoreRaw(const fs::path& file, const wchar_t* section, const std::vector<st
 }
 
 }  // namespace
-
-TEST(DocRecord, BuildersFillTheTexts) {
-    TempDir dir;
-    dir.write("Report.DOCX", std::string(2048, 'x'));
-    dir.write("Scan.PDF", "%PDF");
-    struct Case {
-        const char* name;
-        bool lower;
-        const wchar_t* title;
-        const wchar_t* extension;
-        int64_t size;
-    };
-    const Case cases[] = {
-        {"Report.DOCX", true, L"Report", L"docx", 2048},
-        {"Scan.PDF", false, L"Scan", L"PDF", 4},
-        {"gone.xlsx", true, L"gone", L"xlsx", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* record = new CDocInfoItem(W(dir / c.name), c.lower);
-        EXPECT_EQ(record->title, c.title);
-        EXPECT_EQ(record->fileName, Utf8ToWString(c.name));
-        EXPECT_EQ(record->path, W(dir / c.name));
-        EXPECT_EQ(record->extension, c.extension);
-        EXPECT_EQ(record->sourceSize, c.size);
-        EXPECT_EQ(record->sizeText, FormatFileSize(static_cast<uint64_t>(c.size)));
-        EXPECT_EQ(record->sourceStream.is_open(), c.size > 0);
-        EXPECT_EQ(record->resultSizeText, L"--");
-        EXPECT_EQ(record->runState.load(), 0);
-        EXPECT_EQ(record->runPhase.load(), 0);
-        EXPECT_TRUE(record->ready && record->listed && record->free);
-        record->Release();  // free is set: destroyed at once (a leak would show)
-    }
-}
-
-TEST(DocRecord, ReleaseOfARecordThatIsNotFreeOnlyUnlistsIt) {
-    TempDir dir;
-    auto* record = new CDocInfoItem(W(dir.write("a.docx", "x")));
-    record->free = false;
-    record->Release();
-    EXPECT_FALSE(record->listed);
-    record->free = true;
-    record->Release();
-}
 
 class DocSettings : public testing::Test {
 protected:

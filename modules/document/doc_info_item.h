@@ -13,8 +13,24 @@
 #include <mutex>
 #include <string>
 
+#include "modules/mission/finish_state.h"
+
 class CDocInfoItem {
 public:
+    // Where the file's mission is, and how its last run ended.
+    enum class RunState : int32_t {
+        Idle = 0,
+        Running = 1,  // queued or working
+        Done = 2,
+        Failed = 3,
+    };
+    // The row's start button passes it to the controller as the operation.
+    enum class RunPhase : int32_t {
+        NotStarted = 0,
+        Started = 1,
+        Ended = 2,
+    };
+
     // The Office lists lower-case the extension; the PDF list keeps it as written.
     explicit CDocInfoItem(const std::wstring& path, bool lowerCaseExtension = true);
     CDocInfoItem(const CDocInfoItem&) = delete;
@@ -31,15 +47,15 @@ public:
     std::wstring extension;  // without the dot
     std::wstring resultSizeText = L"--";
     std::wstring outputPath;
-    std::atomic<int32_t> runState{0};  // 0 idle, 1 running, 2 done, 3 failed
-    std::atomic<int32_t> runPhase{0};  // 0 not started, 1 started, 2 ended
+    std::atomic<RunState> runState{RunState::Idle};
+    std::atomic<RunPhase> runPhase{RunPhase::NotStarted};
     int64_t sourceSize = 0;
     double progress = 0;  // percent
     std::mutex lock;
     int32_t resultCode = 0;
     std::wstring errorText;
-    // 3 from a start operation until the mission has run; then 0 done, 1 failed, 2 cancelled.
-    int32_t finishState = 3;
+    // NotFinished from a start operation until the mission has run.
+    FinishState finishState = FinishState::NotFinished;
     bool ready = true;
     bool listed = true;
     bool free = true;

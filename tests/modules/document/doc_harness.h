@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "modules/office/document/doc_info_item.h"
-#include "modules/office/document/doc_mission.h"
+#include "modules/document/doc_info_item.h"
+#include "modules/document/doc_mission.h"
 #include "services/app_messages.h"
 #include "services/output_folder.h"
 #include "tests/modules/mission/fake_sink.h"
