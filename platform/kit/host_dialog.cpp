@@ -1,18 +1,13 @@
 #include "platform/kit/host_dialog.h"
 
-#include <utility>
-
 #include "platform/kit/winapi.h"
 
 namespace SOUI {
 namespace {
-std::function<void(SHostDialog*)>& NextModalHook() {
-    static std::function<void(SHostDialog*)> hook;
-    return hook;
-}
+SHostDialog::ModalEntryHook g_modalEntryHook = nullptr;
 }  // namespace
 
-void SHostDialog::SetNextModalHook(std::function<void(SHostDialog*)> hook) { NextModalHook() = std::move(hook); }
+void SHostDialog::SetModalEntryHook(ModalEntryHook hook) { g_modalEntryHook = hook; }
 
 SHostDialog::SHostDialog(const wchar_t* resName) : SHostWnd(resName) {}
 
@@ -37,7 +32,7 @@ INT_PTR SHostDialog::DoModal(HWND hParent) {
         if (GetWindowRect().TopLeft() == CPoint(0, 0)) CenterWindow(hParent);
         ShowWindow(SW_SHOWNORMAL);
         inModal_ = true;
-        if (NextModalHook()) ::PostMessage(m_hWnd, UM_MODAL_HOOK, 0, 0);
+        if (g_modalEntryHook) ::PostMessage(m_hWnd, UM_MODAL_HOOK, 0, 0);
         int code = modalLoop_.Run();
         inModal_ = false;
         if (!ended_) result_ = code;
@@ -61,8 +56,7 @@ void SHostDialog::EndDialog(INT_PTR nResult) {
 BOOL SHostDialog::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                        DWORD dwMsgMapID) {
     if (uMsg == UM_MODAL_HOOK) {
-        auto hook = std::exchange(NextModalHook(), nullptr);
-        if (hook) hook(this);
+        if (g_modalEntryHook) g_modalEntryHook(this);
         return TRUE;
     }
     if (uMsg == WM_CLOSE) {

@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-
 #include "platform/kit/host_wnd.h"
 
 namespace SOUI {
@@ -22,9 +20,11 @@ public:
     BOOL _HandleEvent(EventArgs* pEvt) override;
     SMessageLoop* GetMsgLoop() override;
 
-    // Test support: the next dialog that enters its modal loop calls this once from inside
-    // the loop (after it is shown).
-    static void SetNextModalHook(std::function<void(SHostDialog*)> hook);
+    // While a hook is set, every dialog that enters its modal loop calls it from inside the
+    // loop, after it is shown. The seam through which the test driver answers dialogs; the
+    // program sets none.
+    using ModalEntryHook = void (*)(SHostDialog* dialog);
+    static void SetModalEntryHook(ModalEntryHook hook);
 
 protected:
     SMessageLoop modalLoop_{true};
