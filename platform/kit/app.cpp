@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/kit/controls.h"
-#include "platform/kit/host.h"
+#include "platform/kit/host_wnd.h"
 #include "platform/kit/skin.h"
+#include "platform/kit/standard_classes.h"
 #include "platform/kit/strconv.h"
 #include "platform/kit/style.h"
 #include "platform/kit/window.h"

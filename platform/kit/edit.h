@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/kit/controls.h"
+#include "platform/kit/panel.h"
 
 namespace SOUI {
 

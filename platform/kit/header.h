@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/kit/adapter.h"
-#include "platform/kit/controls.h"
+#include "platform/kit/window.h"
 
 namespace SOUI {
 

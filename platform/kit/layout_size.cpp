@@ -61,6 +61,8 @@ int NormalizeScale(int scale) {
     return scale - (scale - 100) % 25;
 }
 
+int ParseInt(const SStringW& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
 int ParseIntList(const SStringW& text, int* out, int maxCount) {
     int n = 0;
     const wchar_t* p = text.c_str();

@@ -39,6 +39,8 @@ public:
 // 100..300.
 int NormalizeScale(int scale);
 
+// The leading whole number of a value (0 when there is none).
+int ParseInt(const SStringW& text);
 // Parses "a,b,c,d" (any count) into numbers; answers how many were read.
 int ParseIntList(const SStringW& text, int* out, int maxCount);
 // "l,t,r,b", "all" or "x,y" into four layout sizes.

@@ -14,7 +14,7 @@
 // Page Up and Page Down move the selection.
 #include <vector>
 
-#include "platform/kit/controls.h"
+#include "platform/kit/panel.h"
 
 namespace SOUI {
 

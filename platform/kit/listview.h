@@ -21,6 +21,7 @@
 #include "platform/kit/header.h"
 #include "platform/kit/item_locator.h"
 #include "platform/kit/item_panel.h"
+#include "platform/kit/panel.h"
 
 namespace SOUI {
 

@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kit/app.h"
 #include "platform/kit/file_chooser.h"
-#include "platform/kit/host.h"
+#include "platform/kit/host_wnd.h"
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
 

@@ -1,6 +1,6 @@
 // The headless host: host windows live in memory only. Painting happens when a test asks for
 // a picture (SHostWnd::RenderToBitmap); everything else is plain state.
-#include "platform/kit/host.h"
+#include "platform/kit/host_wnd.h"
 #include "platform/kit/native.h"
 
 namespace pressa::kit {

@@ -4,7 +4,7 @@
 // is pressed. Input of every host passes the open popups first.
 #include <vector>
 
-#include "platform/kit/host.h"
+#include "platform/kit/host_wnd.h"
 
 namespace SOUI {
 

@@ -13,7 +13,7 @@
 #include "platform/kit/host.h"
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
-#include "platform/kit/test_driver.h"
+#include "platform/kit/testing/test_driver.h"
 #include "platform/kit/winapi.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fake_clock.h"

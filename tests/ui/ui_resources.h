@@ -89,7 +89,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
 #include <functional>
 
 #include "platform/kit/native.h"
-#include "platform/kit/test_driver.h"
+#include "platform/kit/testing/test_driver.h"
 #include "ui/tip_china.h"
 
 namespace uitest {

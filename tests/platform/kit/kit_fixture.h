@@ -12,7 +12,7 @@
 #include "platform/kit/controls.h"
 #include "platform/kit/host.h"
 #include "platform/kit/strconv.h"
-#include "platform/kit/test_driver.h"
+#include "platform/kit/testing/test_driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace kittest {

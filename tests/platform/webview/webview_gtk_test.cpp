@@ -12,7 +12,7 @@
 
 #include "platform/kit/app.h"
 #include "platform/kit/strconv.h"
-#include "platform/kit/test_driver.h"
+#include "platform/kit/testing/test_driver.h"
 #include "platform/webview/wke.h"
 #include "tests/support/temp_dir.h"
 

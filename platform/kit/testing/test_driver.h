@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/host.h"
+#include "platform/kit/host_dialog.h"
+#include "platform/kit/host_wnd.h"
 #include "platform/kit/native.h"
 
 namespace pressa::kit {

@@ -1,10 +1,31 @@
-#include "platform/kit/test_driver.h"
+#include "platform/kit/testing/test_driver.h"
+
+#include <utility>
+
+#include "platform/kit/app.h"
 
 namespace pressa::kit {
 
 using SOUI::CPoint;
 using SOUI::SStringW;
 using SOUI::SWindow;
+
+namespace {
+
+std::function<void(SOUI::SHostDialog*)>& PendingAnswer() {
+    static std::function<void(SOUI::SHostDialog*)> answer;
+    return answer;
+}
+
+// Answers one dialog only: the hook is cleared before the answer runs, so that a dialog the
+// answer opens in turn finds whatever the answer set up for it.
+void AnswerPending(SOUI::SHostDialog* dialog) {
+    auto answer = std::exchange(PendingAnswer(), nullptr);
+    SOUI::SHostDialog::SetModalEntryHook(nullptr);
+    if (answer) answer(dialog);
+}
+
+}  // namespace
 
 SWindow* TestDriver::Find(const SStringW& name) const {
     host_->UpdateLayoutNow();
@@ -113,7 +134,8 @@ bool TestDriver::RunUntil(const std::function<bool()>& done, std::chrono::millis
 }
 
 void TestDriver::AnswerNextModal(std::function<void(SOUI::SHostDialog*)> answer) {
-    SOUI::SHostDialog::SetNextModalHook(std::move(answer));
+    PendingAnswer() = std::move(answer);
+    SOUI::SHostDialog::SetModalEntryHook(PendingAnswer() ? &AnswerPending : nullptr);
 }
 
 SOUI::SHostWnd* TestDriver::FindHost(const SStringW& nameOrTitle) {
