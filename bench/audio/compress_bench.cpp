@@ -3,9 +3,7 @@
 // rate, sample rate, channels, as the module chooses them) and run with the same number of
 // processes at once. Both write into folders of their own; the figure is the best of the
 // rounds for each, and their ratio.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +17,12 @@
 #include "modules/audio/ca_task.h"
 #include "modules/audio/ca_task_manager.h"
 #include "platform/kit/message.h"
+#include "platform/os/child_process.h"
 #include "services/app_messages.h"
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
-
-extern char** environ;
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -33,17 +31,21 @@ namespace {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-pid_t SpawnQuiet(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+// Waits until one of the children has ended and drops it; true when it exited with 0.
+bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
+    for (;;) {
+        for (auto it = running.begin(); it != running.end(); ++it) {
+            if (!it->TryWait()) continue;
+            const bool ok = it->ExitedOk();
+            running.erase(it);
+            return ok;
+        }
+        // Woken by the first end; poll skips a child without a process descriptor, whom the
+        // short time-out looks at again.
+        std::vector<pollfd> ends;
+        for (const auto& child : running) ends.push_back({child.Pidfd(), POLLIN, 0});
+        ::poll(ends.data(), ends.size(), 10);
+    }
 }
 
 // The module's progress sink, as the business layer sets it: every report updates the list.
@@ -80,9 +82,8 @@ int main(int argc, char** argv) {
     const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
 
-    char templ[] = "/tmp/pressa-audio-bench-XXXXXX";
-    if (!mkdtemp(templ)) return 1;
-    const fs::path dir = templ;
+    const pressa::test::TempDir folder("pressa-audio-bench");
+    const fs::path& dir = folder.path();
     setenv("PRESSA_DATA_DIR", (dir / "data").c_str(), 1);
     const fs::path src = dir / "src", outModule = dir / "out-module", outFfmpeg = dir / "out-ffmpeg";
     fs::create_directories(src);
@@ -149,22 +150,21 @@ int main(int argc, char** argv) {
     auto runFfmpeg = [&] {
         ClearFolder(outFfmpeg);
         size_t next = 0;
-        int running = 0;
-        while (next < files.size() || running > 0) {
-            while (running < workers && next < files.size()) {
+        std::vector<pressa::os::ChildProcess> running;
+        while (next < files.size() || !running.empty()) {
+            while (static_cast<int>(running.size()) < workers && next < files.size()) {
                 const fs::path out = outFfmpeg / (files[next].stem().string() + ".mp3");
-                pid_t pid = SpawnQuiet({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", files[next].string(), "-vn",
-                                        "-c:a", "libmp3lame", "-b:a", std::to_string(static_cast<int>(kbps)) + "k",
-                                        "-ar", std::to_string(rate), "-ac", std::to_string(channels), out.string()});
-                if (pid < 0) ++failures;
-                else ++running;
+                pressa::os::ChildSpec spec({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", files[next].string(),
+                                            "-vn", "-c:a", "libmp3lame", "-b:a",
+                                            std::to_string(static_cast<int>(kbps)) + "k", "-ar", std::to_string(rate),
+                                            "-ac", std::to_string(channels), out.string()});
+                spec.fds = {{1, -1, true}};  // stdout on /dev/null
+                pressa::os::ChildProcess child;
+                if (child.Start(spec) != 0) ++failures;
+                else running.push_back(std::move(child));
                 ++next;
             }
-            int status = 0;
-            if (waitpid(-1, &status, 0) > 0) {
-                --running;
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
-            }
+            if (!running.empty() && !WaitForOne(running)) ++failures;
         }
     };
 
@@ -190,7 +190,5 @@ int main(int argc, char** argv) {
     if (failures) std::printf("  %d conversions failed\n", failures);
 
     manager.files.Clear();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return failures ? 1 : 0;
 }

@@ -1,11 +1,6 @@
 #pragma once
-// Helpers of the document benchmarks: running a peer program, timing, medians.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+// Helpers of the document benchmarks: running a peer program, timing, medians, a work folder.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +8,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace bench {
 
@@ -22,23 +18,9 @@ using Clock = std::chrono::steady_clock;
 // Runs a program (found in PATH) with stdin, stdout and stderr on /dev/null, in `folder`
 // when one is given; true when it exits with 0.
 inline bool RunCommand(const std::vector<std::string>& args, const std::string& folder = {}) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    using pressa::test::Output;
+    const pressa::test::RunOptions quiet{.out = Output::Null, .err = Output::Null, .inputNull = true, .folder = folder};
+    return pressa::test::RunProgram(args, quiet).Ok();
 }
 
 template <class F>
@@ -54,16 +36,19 @@ inline double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// A fresh folder under /tmp with the given sub-folders; the data folder is its "data".
-// Empty when it cannot be made.
-inline std::filesystem::path MakeWorkFolder(const char* prefix, std::initializer_list<const char*> subFolders) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) return {};
-    const std::filesystem::path work = pattern;
-    setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
-    std::filesystem::create_directories(work / "data");
-    for (const char* sub : subFolders) std::filesystem::create_directories(work / sub);
-    return work;
-}
+// A fresh temporary folder with the given sub-folders, removed with everything in it at the
+// end; the data folder is its "data".
+class WorkFolder {
+public:
+    WorkFolder(const char* prefix, std::initializer_list<const char*> subFolders) : dir_(prefix) {
+        setenv("PRESSA_DATA_DIR", (dir_ / "data").c_str(), 1);
+        std::filesystem::create_directories(dir_ / "data");
+        for (const char* sub : subFolders) std::filesystem::create_directories(dir_ / sub);
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    pressa::test::TempDir dir_;
+};
 
 }  // namespace bench

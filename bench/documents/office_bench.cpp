@@ -68,8 +68,8 @@ struct Package {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const fs::path work = bench::MakeWorkFolder("pressa-office-bench", {"in", "out", "trees", "zip"});
-    if (work.empty()) return 1;
+    const bench::WorkFolder folder("pressa-office-bench", {"in", "out", "trees", "zip"});
+    const fs::path& work = folder.path();
 
     const auto pictures = bench::BackgroundPictures();
     if (pictures.empty()) {
@@ -172,6 +172,5 @@ int main(int argc, char** argv) {
         std::printf("%-6d %10.3f %10.3f %8.3f %12ju %12ju\n", int(level), ours, peer, ours / peer, oursSize / 1024,
                     peerSize / 1024);
     }
-    fs::remove_all(work);
     return 0;
 }

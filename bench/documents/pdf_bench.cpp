@@ -82,8 +82,8 @@ struct Document {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const fs::path work = bench::MakeWorkFolder("pressa-pdf-bench", {"in", "out", "cmd", "photos"});
-    if (work.empty()) return 1;
+    const bench::WorkFolder folder("pressa-pdf-bench", {"in", "out", "cmd", "photos"});
+    const fs::path& work = folder.path();
     GlobalSetting::Instance().doneCreatDir.store(false);
 
     std::vector<Document> docs;
@@ -161,6 +161,5 @@ int main(int argc, char** argv) {
         std::printf("total: mission %.3f s, gs %.3f s, ratio %.3f (goal <= 1.05), %d rounds\n", missionTotal,
                     commandTotal, missionTotal / commandTotal, rounds);
     }
-    fs::remove_all(work);
     return 0;
 }

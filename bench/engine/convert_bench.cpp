@@ -6,25 +6,21 @@
 // Two jobs, made here with ffmpeg: a 1080p 20-second clip to H.264 "medium" at a fixed bit
 // rate with AAC 128k, and a 3-minute WAV to MP3 192k. The ffmpeg command gets the settings
 // the engine gives its encoders (group of pictures, B-frames, quantiser compression), so both
-// do the same work. Each run happens in a child process, so peak memory (maximum resident
-// set) is measured the same way for both. Rounds alternate between the two; the best time of
-// each is kept.
+// do the same work. Each run happens in a child process (for the engine, this program started
+// again with --engine), so peak memory (maximum resident set) is measured the same way for
+// both. Rounds alternate between the two; the best time of each is kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/converter.h"
-
-extern char** environ;
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -37,47 +33,22 @@ struct Measure {
     bool ok = false;
 };
 
-Measure Finish(pid_t pid, Clock::time_point start) {
+// Runs a program with its stdout on /dev/null: its time and peak memory.
+Measure Run(const std::vector<std::string>& args) {
+    const auto start = Clock::now();
+    const pressa::test::ProgramRun run = pressa::test::RunProgram(args, {.out = pressa::test::Output::Null});
     Measure m;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return m;
+    if (run.exitCode < 0) return m;
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakKb = usage.ru_maxrss;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m.peakKb = run.usage.ru_maxrss;
+    m.ok = run.Ok();
     return m;
-}
-
-Measure RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {};
-    return Finish(pid, start);
-}
-
-Measure RunEngine(const std::string& in, const std::string& out, const MCConvertParam& param) {
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return {};
-    if (pid == 0) {
-        MCConverter converter;
-        _exit(converter.Convert(in, out, param) == 0 ? 0 : 1);
-    }
-    return Finish(pid, start);
 }
 
 bool Ffmpeg(std::vector<std::string> args) {
     std::vector<std::string> all = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(all).ok;
+    return Run(all).ok;
 }
 
 struct Job {
@@ -88,25 +59,10 @@ struct Job {
     std::vector<std::string> ffmpegArgs;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    char templ[] = "/tmp/pressa-convert-bench-XXXXXX";
-    if (!mkdtemp(templ)) return 1;
-    const fs::path dir = templ;
+// The two jobs, on the inputs made in `dir`.
+std::vector<Job> MakeJobs(const fs::path& dir) {
     const std::string clip = (dir / "clip1080.mp4").string();
     const std::string wav = (dir / "music.wav").string();
-    std::printf("making inputs in %s ...\n", dir.c_str());
-    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
-                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", clip}) ||
-        !Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=180",
-                 "-c:a", "pcm_s16le", wav})) {
-        std::fprintf(stderr, "could not make the inputs\n");
-        return 1;
-    }
-
     std::vector<Job> jobs;
     {
         Job j;
@@ -137,18 +93,50 @@ int main(int argc, char** argv) {
         j.ffmpegArgs = {"-i", wav, "-c:a", "libmp3lame", "-b:a", "192k", j.ffmpegOut};
         jobs.push_back(j);
     }
+    return jobs;
+}
+
+// The engine's side of job `index`, run in the process started for it.
+int ConvertWithEngine(const fs::path& dir, const char* index) {
+    const std::vector<Job> jobs = MakeJobs(dir);
+    const size_t i = std::strtoul(index, nullptr, 10);
+    if (i >= jobs.size()) return 2;
+    MCConverter converter;
+    return converter.Convert(jobs[i].input, jobs[i].engineOut, jobs[i].param) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--engine") == 0) return ConvertWithEngine(argv[2], argv[3]);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const pressa::test::TempDir folder("pressa-convert-bench");
+    const fs::path& dir = folder.path();
+    const std::vector<Job> jobs = MakeJobs(dir);
+    const std::string& clip = jobs[0].input;
+    const std::string& wav = jobs[1].input;
+    std::printf("making inputs in %s ...\n", dir.c_str());
+    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", clip}) ||
+        !Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=180",
+                 "-c:a", "pcm_s16le", wav})) {
+        std::fprintf(stderr, "could not make the inputs\n");
+        return 1;
+    }
 
     std::printf("%-48s %10s %10s %7s %10s %10s %7s %7s\n", "job", "engine s", "ffmpeg s", "time", "engine MB",
                 "ffmpeg MB", "memory", "size");
-    for (const Job& j : jobs) {
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        const Job& j = jobs[index];
         Measure bestEngine, bestFfmpeg;
         bestEngine.seconds = bestFfmpeg.seconds = 1e30;
         for (int r = 0; r < rounds; ++r) {
             fs::remove(j.engineOut);
-            Measure e = RunEngine(j.input, j.engineOut, j.param);
+            Measure e = Run({"/proc/self/exe", "--engine", dir.string(), std::to_string(index)});
             std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
             args.insert(args.end(), j.ffmpegArgs.begin(), j.ffmpegArgs.end());
-            Measure f = RunProgram(args);
+            Measure f = Run(args);
             if (!e.ok || !f.ok) {
                 std::fprintf(stderr, "%s: a run failed (engine %d, ffmpeg %d)\n", j.name.c_str(), e.ok, f.ok);
                 return 1;
@@ -165,6 +153,5 @@ int main(int argc, char** argv) {
                     sizeRatio);
     }
     std::printf("time, memory and size are engine / ffmpeg (goal: time <= 1.05, size within 2%%)\n");
-    fs::remove_all(dir);
     return 0;
 }

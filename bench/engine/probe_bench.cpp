@@ -9,39 +9,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "engine/media_probe.h"
 #include "engine/mediainfo_binding.h"
 #include "tests/engine/media_fixtures.h"
-
-extern char** environ;
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool RunQuiet(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool RunQuiet(const std::vector<std::string>& args) {
+    return pressa::test::RunProgram(args, {.out = pressa::test::Output::Null}).Ok();
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -61,9 +46,8 @@ double BestOf(int rounds, F&& once) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    char templ[] = "/tmp/pressa-probe-bench-XXXXXX";
-    if (!mkdtemp(templ)) return 1;
-    const fs::path dir = templ;
+    const pressa::test::TempDir folder("pressa-probe-bench");
+    const fs::path& dir = folder.path();
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
         {"mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
@@ -131,7 +115,5 @@ int main(int argc, char** argv) {
     std::printf("  ratio engine (no MediaInfo) / same      %6.3f\n", engineNoMi / ffprobeWork);
     if (failures) std::printf("  %d probes failed\n", failures);
 
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return failures ? 1 : 0;
 }

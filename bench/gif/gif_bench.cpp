@@ -3,13 +3,9 @@
 //
 // Each round runs every file both ways, alternating which goes first; a file's time on each
 // side is the median of its rounds. Prints per-file times and the ratio of the totals.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,8 +17,8 @@
 #include "modules/mission/info_item.h"
 #include "services/global_setting.h"
 #include "services/text.h"
-
-extern char** environ;
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,21 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // Runs a program with stdin and stderr on /dev/null; true when it exits with 0.
 bool RunCommand(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pressa::test::RunProgram(args, {.err = pressa::test::Output::Null, .inputNull = true}).Ok();
 }
 
 double Median(std::vector<double> v) {
@@ -64,9 +46,8 @@ struct Source {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    char pattern[] = "/tmp/pressa-gif-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path work = pattern;
+    const pressa::test::TempDir folder("pressa-gif-bench");
+    const fs::path& work = folder.path();
     setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
     fs::create_directories(work / "in");
     fs::create_directories(work / "out");
@@ -158,6 +139,5 @@ int main(int argc, char** argv) {
     }
     std::printf("total: mission %.3f s, gifsicle %.3f s, time ratio %.3f (%d rounds)\n", missionTotal, commandTotal,
                 missionTotal / commandTotal, rounds);
-    fs::remove_all(work);
     return 0;
 }

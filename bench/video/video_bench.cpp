@@ -25,6 +25,7 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -109,9 +110,8 @@ int main(int argc, char** argv) {
         first = std::clamp(std::atoi(argv[2]), 0, 4);
         last = std::clamp(std::atoi(argv[3]), first, 4);
     }
-    char pattern[] = "/tmp/pressa-video-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path work = pattern;
+    const pressa::test::TempDir folder("pressa-video-bench");
+    const fs::path& work = folder.path();
     setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
     for (const char* sub : {"in", "out", "cmd"}) fs::create_directories(work / sub);
 
@@ -217,6 +217,5 @@ int main(int argc, char** argv) {
                 "(%d rounds)\n",
                 missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
                 static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
-    fs::remove_all(work);
     return 0;
 }

@@ -42,7 +42,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       pidfd_(std::exchange(other.pidfd_, -1)),
       ended_(std::exchange(other.ended_, false)),
-      status_(std::exchange(other.status_, 0)) {}
+      status_(std::exchange(other.status_, 0)),
+      usage_(std::exchange(other.usage_, rusage{})) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
@@ -51,6 +52,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         pidfd_ = std::exchange(other.pidfd_, -1);
         ended_ = std::exchange(other.ended_, false);
         status_ = std::exchange(other.status_, 0);
+        usage_ = std::exchange(other.usage_, rusage{});
     }
     return *this;
 }
@@ -67,6 +69,7 @@ void ChildProcess::Close() {
     pidfd_ = -1;
     ended_ = false;
     status_ = 0;
+    usage_ = rusage{};
 }
 
 int ChildProcess::Start(const ChildSpec& spec) {
@@ -96,6 +99,7 @@ int ChildProcess::Start(const ChildSpec& spec) {
             ::posix_spawn_file_actions_addclose(&setup.actions, fd);
     }
     ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, highestTarget + 1);
+    if (!spec.folder.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, spec.folder.c_str());
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -127,7 +131,8 @@ void ChildProcess::Signal(int sig) {
 bool ChildProcess::TryWait() {
     if (pid_ <= 0 || ended_) return ended_;
     for (;;) {
-        const pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+        // wait4 rather than waitpid: the same, and it tells what this child used.
+        const pid_t r = ::wait4(pid_, &status_, WNOHANG, &usage_);
         if (r == pid_) break;
         if (r < 0 && errno == EINTR) continue;
         if (r == 0) return false;
@@ -156,7 +161,7 @@ bool ChildProcess::WaitFor(std::chrono::milliseconds limit) {
 
 void ChildProcess::Wait() {
     if (pid_ <= 0 || ended_) return;
-    while (::waitpid(pid_, &status_, 0) < 0) {
+    while (::wait4(pid_, &status_, 0, &usage_) < 0) {
         if (errno != EINTR) {
             status_ = -1;
             break;
@@ -178,6 +183,11 @@ int ChildProcess::ExitCode() const {
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);
     if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
     return 1;
+}
+
+int ChildProcess::EndSignal() const {
+    if (!ended_ || status_ == -1 || !WIFSIGNALED(status_)) return 0;
+    return WTERMSIG(status_);
 }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {

@@ -2,6 +2,7 @@
 // One child process: started with posix_spawn and an argument vector (never a shell), with
 // only the descriptors it is given, default signal handling, and always reaped. Callers wire
 // its standard streams to their own pipes and read them as they need.
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,6 +27,8 @@ struct ChildSpec {
     std::string program;            // empty: argv[0]; a path, or a name looked up in PATH
     bool searchPath = true;
     char* const* environment = nullptr;  // null: ours
+    // The child's working folder, where a relative program path is taken from; empty: ours.
+    std::string folder;
     // Descriptors the child gets; 0-2 not named here stay as ours, everything above them
     // that is not named is closed.
     std::vector<ChildFd> fds;
@@ -61,6 +64,12 @@ public:
     // or 1 when its status cannot be known (the system reaped it already).
     int ExitCode() const;
     bool ExitedOk() const { return ended_ && status_ != -1 && ExitCode() == 0; }
+    // After the end: the signal that ended the child, 0 when it exited (or its status cannot
+    // be known).
+    int EndSignal() const;
+    // After the end: what the child used (its maximum resident set, its processor time);
+    // zeros when that cannot be known.
+    const rusage& Usage() const { return usage_; }
 
 private:
     void Close();
@@ -69,6 +78,7 @@ private:
     int pidfd_ = -1;
     bool ended_ = false;
     int status_ = 0;  // waitpid's, -1 when unknown
+    rusage usage_{};
 };
 
 // Starts `argv` (argv[0] searched in PATH) and does not wait; the child is reaped in the

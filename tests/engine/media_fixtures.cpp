@@ -1,29 +1,15 @@
 #include "tests/engine/media_fixtures.h"
 
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace pressa::test {
-
-bool RunProgram(std::vector<std::string> args) {
-    if (args.empty()) return false;
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool RunFfmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(std::move(all));
+    return RunProgram(all).Ok();
 }
 
 bool MediaFixtures::Make(const std::filesystem::path& dir) {

@@ -6,10 +6,6 @@
 
 namespace pressa::test {
 
-// Runs a program found on PATH with an argument vector (argv[0] is its name); true when it
-// exits with 0.
-bool RunProgram(std::vector<std::string> argv);
-
 // Runs ffmpeg (quiet, overwriting) with the given arguments.
 bool RunFfmpeg(const std::vector<std::string>& args);
 

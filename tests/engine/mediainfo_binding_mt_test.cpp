@@ -11,6 +11,7 @@
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(MediaInfoBindingTest, NumbersAreReadInTheCLocale) {
     // does) must still read "07.040" as 7.04. The locale is compiled here into a temporary
     // folder, so the test needs no installed locales.
     TempDir dir("pressa-locale");
-    ASSERT_TRUE(RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir.path() / "de_DE.UTF-8").string()}));
+    ASSERT_TRUE(RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir.path() / "de_DE.UTF-8").string()}).Ok());
     setenv("LOCPATH", dir.str().c_str(), 1);
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);

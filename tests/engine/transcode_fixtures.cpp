@@ -4,15 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -21,8 +17,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-extern char** environ;
 
 namespace pressa::test {
 namespace {
@@ -200,35 +194,6 @@ const std::filesystem::path& ClipPath(Clip clip) {
     fs::path path;
     if (!Make(clip, dir.path(), &path)) ADD_FAILURE() << "could not make the test clip " << path;
     return made.emplace(clip, path).first->second;
-}
-
-std::string CaptureProgram(std::vector<std::string> args) {
-    if (args.empty()) return {};
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
-    }
-    close(fds[0]);
-    return out;
 }
 
 std::vector<std::string> DecodeGrayFrames(const std::filesystem::path& file, int w, int h) {

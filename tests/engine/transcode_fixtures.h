@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"  // CaptureProgram, for the suites that check outputs
+
 namespace pressa::test {
 
 enum class Clip {
@@ -45,8 +47,5 @@ double DurationSeconds(const std::filesystem::path& file);
 // Mean absolute difference of two gray pictures of the same size (0 to 255), over the bytes
 // from `from` up to `to`.
 double MeanDifference(const std::string& a, const std::string& b, size_t from = 0, size_t to = SIZE_MAX);
-
-// Output of a program run with an argument vector; empty on failure.
-std::string CaptureProgram(std::vector<std::string> argv);
 
 }  // namespace pressa::test

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/child_process.h"
 #include "tests/services/local_http_server.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -233,15 +231,26 @@ public:
     TlsServer() {
         cert_ = (dir_ / "cert.pem").string();
         key_ = (dir_ / "key.pem").string();
-        int status = Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                          "-nodes", "-keyout", key_, "-out", cert_, "-days", "1", "-subj", "/CN=127.0.0.1",
-                          "-addext", "subjectAltName=IP:127.0.0.1"},
-                         nullptr);
-        if (status != 0) throw std::runtime_error("openssl req failed");
+        using pressa::test::Output;
+        if (!pressa::test::RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                       "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key_, "-out", cert_,
+                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                       "subjectAltName=IP:127.0.0.1"},
+                                      {.out = Output::Null, .err = Output::Null})
+                 .Ok()) {
+            throw std::runtime_error("openssl req failed");
+        }
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        Run({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert_, "-key", key_, "-www"}, out);
+        pressa::os::ChildSpec spec({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert_, "-key", key_,
+                                    "-www"});
+        spec.fds = {{1, out[1]}, {2, -1, true}};
+        const int started = server_.Start(spec);
         ::close(out[1]);
+        if (started != 0) {
+            ::close(out[0]);
+            throw std::runtime_error("cannot start openssl");
+        }
         // The server names its port once it listens.
         FILE* f = ::fdopen(out[0], "r");
         char line[512];
@@ -258,41 +267,17 @@ public:
         });
     }
     ~TlsServer() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        server_.Signal(SIGTERM);
+        server_.Wait();
         drain_.join();
     }
     std::string url() const { return "https://127.0.0.1:" + port_ + "/"; }
     const std::string& cert() const { return cert_; }
 
 private:
-    // Starts argv; with `out` its stdout goes to out[1] and the call returns at once,
-    // otherwise it waits and answers the exit status.
-    int Run(const std::vector<std::string>& args, int* out) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        if (out) posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) throw std::runtime_error("cannot start openssl");
-        if (out) {
-            pid_ = pid;
-            return 0;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return status;
-    }
-
     pressa::test::TempDir dir_{"pressa-tls"};
     std::string cert_, key_, port_;
-    pid_t pid_ = -1;
+    pressa::os::ChildProcess server_;
     std::thread drain_;
 };
 

@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/child_process.h"
 #include "services/single_instance.h"
 #include "services/text.h"
 #include "services/top_level_windows.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -76,7 +74,7 @@ TEST(SingleInstanceChild, Run) {
 }
 
 struct Child {
-    pid_t pid = -1;
+    pressa::os::ChildProcess process;
     int stdinFd = -1;
     std::string report;
 };
@@ -86,29 +84,15 @@ Child StartChild() {
     int in[2], rep[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(rep, O_CLOEXEC), 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kChildFlag) + "=1");
-    env.push_back("PRESSA_SI_BLOCK=" + WStringToUtf8(kBlock));
-    std::vector<char*> envp;
-    for (auto& kv : env) envp.push_back(kv.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=SingleInstanceChild.Run";
-    std::vector<char*> argv{self.data(), filter.data(), nullptr};
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, rep[1], kReportFd);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, rep[0]);
+    const pressa::test::ChildEnvironment env(
+        {std::string(kChildFlag) + "=1", "PRESSA_SI_BLOCK=" + WStringToUtf8(kBlock)});
+    pressa::os::ChildSpec spec({"/proc/self/exe", "--gtest_filter=SingleInstanceChild.Run"});
+    spec.environment = env.get();
     // The child's own test output is of no interest here.
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawn(&child.pid, self.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
+    spec.fds = {{0, in[0]}, {1, -1, true}, {kReportFd, rep[1]}};
+    EXPECT_EQ(child.process.Start(spec), 0);
     close(in[0]);
     close(rep[1]);
-    EXPECT_EQ(rc, 0);
     child.stdinFd = in[1];
     char buf[64];
     ssize_t n;
@@ -118,10 +102,9 @@ Child StartChild() {
 }
 
 void Finish(Child& c, bool kill9) {
-    if (kill9) kill(c.pid, SIGKILL);
+    if (kill9) c.process.Signal(SIGKILL);
     close(c.stdinFd);
-    int status = 0;
-    waitpid(c.pid, &status, 0);
+    c.process.Wait();
 }
 
 TEST(SingleInstance, ASecondProcessSeesTheFirstAndTheLockFreesWhenTheFirstIsKilled) {

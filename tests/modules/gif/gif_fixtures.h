@@ -12,6 +12,7 @@
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
 #include "tests/modules/mission/mission_test_support.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
@@ -48,13 +49,15 @@ struct GifFixtures {
         optimised = dir / "optimised.gif";
         auto narrow = [&](int colours, const std::filesystem::path& out) {
             return RunProgram({"gifsicle", "--colors=" + std::to_string(colours), colours256.string(), "-o",
-                               out.string()});
+                               out.string()})
+                .Ok();
         };
         bool ok = RunFfmpeg({"-f", "lavfi", "-i", "mandelbrot=size=64x48:rate=10", "-frames:v", "10",
                              colours256.string()}) &&
                   narrow(128, colours128) && narrow(64, colours64) && narrow(32, colours32) &&
                   RunProgram({"gifsicle", "-U", "--resize", "64x48", colours256.string(), "-O3", "-o",
-                              optimised.string()});
+                              optimised.string()})
+                      .Ok();
         std::string whole = read_file(colours256);
         // A well-formed GIF without a single image: header, screen descriptor, trailer.
         headerOnly = dir.write("header-only.gif", std::string("GIF89a\x40\x00\x30\x00\x00\x00\x00;", 14));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/archive/zip_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
@@ -35,7 +36,9 @@ void MakePdf(const std::filesystem::path& path, int pages, PdfPicture picture) {
                            "  showpage\n} for\n";
     TempDir work("pressa-pdf-fixture");
     const auto script = work.write("make.ps", ps);
-    if (RunProgram({"gs", "-q", "-dSAFER", "-sDEVICE=pdfwrite", "-o", path.string(), script.string()}) != 0)
+    if (!RunProgram({"gs", "-q", "-dSAFER", "-sDEVICE=pdfwrite", "-o", path.string(), script.string()},
+                    {.out = Output::Null, .err = Output::Null})
+             .Ok())
         throw std::runtime_error("gs could not make " + path.string());
 }
 

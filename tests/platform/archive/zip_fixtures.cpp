@@ -1,20 +1,15 @@
 #include "tests/platform/archive/zip_fixtures.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
 #include "platform/os/codepage.h"
-
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace pressa::test {
 
@@ -83,27 +78,9 @@ std::map<std::string, ZipEntryRead> ReadZip(const std::filesystem::path& path) {
     return out;
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool ZipfileTestPasses(const std::filesystem::path& path) {
-    return RunProgram({"python3", "-m", "zipfile", "-t", path.string()}) == 0;
+    return RunProgram({"python3", "-m", "zipfile", "-t", path.string()}, {.out = Output::Null, .err = Output::Null})
+        .Ok();
 }
 
 std::wstring WidePath(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // Zip archives and Office-like packages written at test time with libzip, a reader that
-// gives back every entry, and a way to run peer programs (python3, zip) on a result.
+// gives back every entry, and python3's check of a result.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,9 +27,6 @@ struct ZipEntryRead {
 // Every entry by name (folder entries with empty data); throws when the file is no zip.
 std::map<std::string, ZipEntryRead> ReadZip(const std::filesystem::path& path);
 
-// Runs a program found in PATH with the arguments and answers its exit status (-1 when it
-// could not be started or did not exit normally). Its output goes to /dev/null.
-int RunProgram(const std::vector<std::string>& argv);
 // python3's zipfile test of the archive: true when every entry reads back with its CRC.
 bool ZipfileTestPasses(const std::filesystem::path& path);
 

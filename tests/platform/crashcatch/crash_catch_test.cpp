@@ -4,10 +4,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +13,8 @@
 #include <vector>
 
 #include "services/crash_loader.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,53 +25,17 @@ struct Shown {
     std::wstring title;
 };
 
-struct ChildResult {
-    int status = -1;
-    std::string out;
-};
-
 // Runs the child program with PRESSA_DATA_DIR set to `dataDir`; the sanitizers' own fatal
 // signal handlers are switched off in it, so that the catcher's handlers are the ones to run.
-ChildResult RunChild(const std::string& mode, const fs::path& dataDir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        if (kv.rfind("PRESSA_DATA_DIR=", 0) == 0 || kv.rfind("ASAN_OPTIONS=", 0) == 0) continue;
-        env.push_back(kv);
-    }
-    env.push_back("PRESSA_DATA_DIR=" + dataDir.string());
+pressa::test::ProgramRun RunChild(const std::string& mode, const fs::path& dataDir) {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) +
-                  "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
-    std::vector<char*> envp;
-    for (auto& kv : env) envp.push_back(kv.data());
-    envp.push_back(nullptr);
-
-    std::string program = CRASHCATCH_CHILD, library = CRASHCATCH_LIBRARY;
-    std::vector<char*> argv{program.data(), library.data(), const_cast<char*>(mode.c_str()), nullptr};
-
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    pid_t pid = 0;
-    ChildResult r;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        ADD_FAILURE() << "cannot start " << program;
-        return r;
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    waitpid(pid, &r.status, 0);
+    const pressa::test::ChildEnvironment env(
+        {"PRESSA_DATA_DIR=" + dataDir.string(),
+         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) +
+             "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"});
+    auto r = pressa::test::RunProgram({CRASHCATCH_CHILD, CRASHCATCH_LIBRARY, mode},
+                                      {.out = pressa::test::Output::Captured, .environment = env.get()});
+    if (r.exitCode < 0) ADD_FAILURE() << "cannot start " << CRASHCATCH_CHILD;
     return r;
 }
 
@@ -144,9 +104,9 @@ TEST(CrashCatcher, ACrashLeavesARecordThatTheNextStartHandsToTheUploader) {
         SCOPED_TRACE(c.mode);
         pressa::test::TempDir data("pressa-crash");
 
-        ChildResult crash = RunChild(c.mode, data.path());
-        ASSERT_TRUE(WIFSIGNALED(crash.status)) << "status " << crash.status;
-        EXPECT_EQ(WTERMSIG(crash.status), c.signal);
+        auto crash = RunChild(c.mode, data.path());
+        ASSERT_NE(crash.signal, 0) << "exit code " << crash.exitCode;
+        EXPECT_EQ(crash.signal, c.signal);
 
         auto records = Records(data.path());
         ASSERT_EQ(records.size(), 1u);
@@ -159,14 +119,14 @@ TEST(CrashCatcher, ACrashLeavesARecordThatTheNextStartHandsToTheUploader) {
         ASSERT_EQ(stat((data.path() / "crash").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 077, 0u);
 
-        ChildResult next = RunChild("deliver", data.path());
-        ASSERT_TRUE(WIFEXITED(next.status));
-        EXPECT_EQ(WEXITSTATUS(next.status), 0);
+        auto next = RunChild("deliver", data.path());
+        ASSERT_EQ(next.signal, 0);
+        EXPECT_EQ(next.exitCode, 0);
         EXPECT_NE(next.out.find("OnCrash code=" + std::to_string(c.signal) + " "), std::string::npos) << next.out;
         EXPECT_NE(next.out.find(record), std::string::npos) << next.out;
         EXPECT_TRUE(Records(data.path()).empty());
 
-        ChildResult again = RunChild("deliver", data.path());
+        auto again = RunChild("deliver", data.path());
         EXPECT_EQ(again.out.find("OnCrash"), std::string::npos) << again.out;
     }
 }

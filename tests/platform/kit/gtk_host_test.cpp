@@ -3,9 +3,6 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "platform/kit/winapi.h"
 #include "tests/platform/kit/demo_list_adapter.h"
 #include "tests/platform/kit/kit_fixture.h"
+#include "tests/support/run_program.h"
 
 using namespace SOUI;
 using kittest::ColorNear;
@@ -62,14 +60,9 @@ protected:
     // Runs xdotool with its arguments and waits for it.
     void XdoTool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0) << "xdotool is installed";
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const int code = pressa::test::RunProgram(args).exitCode;
+        ASSERT_NE(code, -1) << "xdotool is installed";
+        ASSERT_EQ(code, 0);
     }
     CPoint ScreenCenter(const wchar_t* name) {
         POINT p = host_->FindChildByName(name)->GetWindowRect().CenterPoint();

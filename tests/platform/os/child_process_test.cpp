@@ -43,17 +43,22 @@ TEST(ChildProcessTest, ExitCodes) {
     struct Case {
         const char* script;
         int code;
+        int signal;
     } cases[] = {
-        {"exit 0", 0},
-        {"exit 3", 3},
-        {"kill -TERM $$", 128 + SIGTERM},
-        {"kill -KILL $$", 128 + SIGKILL},
+        {"exit 0", 0, 0},
+        {"exit 3", 3, 0},
+        {"kill -TERM $$", 128 + SIGTERM, SIGTERM},
+        {"kill -KILL $$", 128 + SIGKILL, SIGKILL},
+        // The same code as a SIGTERM, but an exit: only the ending signal tells them apart.
+        {"exit 143", 128 + SIGTERM, 0},
     };
     for (const auto& c : cases) {
         ChildProcess child;
         ASSERT_EQ(child.Start(Shell(c.script)), 0) << c.script;
+        EXPECT_EQ(child.EndSignal(), 0) << "still running: " << c.script;
         child.Wait();
         EXPECT_EQ(child.ExitCode(), c.code) << c.script;
+        EXPECT_EQ(child.EndSignal(), c.signal) << c.script;
         EXPECT_EQ(child.ExitedOk(), c.code == 0) << c.script;
     }
 }
@@ -131,9 +136,9 @@ TEST(ChildProcessTest, StopEndsTheChild) {
         const char* script;
         int code;
     } cases[] = {
-        {"exec sleep 30", 128 + SIGTERM},
+        {"echo ready; exec sleep 30", 128 + SIGTERM},
         // A child that ignores SIGTERM is killed once the grace time is over.
-        {"trap '' TERM; exec sleep 30", 128 + SIGKILL},
+        {"trap '' TERM; echo ready; exec sleep 30", 128 + SIGKILL},
     };
     // A thread that blocks SIGTERM must not hand that on to its children.
     sigset_t term, old;
@@ -141,14 +146,62 @@ TEST(ChildProcessTest, StopEndsTheChild) {
     sigaddset(&term, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &term, &old);
     for (const auto& c : cases) {
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
         ChildProcess child;
-        ASSERT_EQ(child.Start(Shell(c.script)), 0);
+        ASSERT_EQ(child.Start(WithFds({"sh", "-c", c.script}, {{1, out[1]}})), 0);
+        ::close(out[1]);
+        // Stopped only once its shell has said it is ready, so that its trap is in place.
+        char buffer[16] = {};
+        EXPECT_GT(::read(out[0], buffer, sizeof buffer - 1), 0) << c.script;
         EXPECT_FALSE(child.WaitFor(50ms));
         child.Stop(300ms);
         EXPECT_TRUE(child.TryWait());
         EXPECT_EQ(child.ExitCode(), c.code) << c.script;
+        ::close(out[0]);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Each child's own figures, not the sum or the largest of all children waited for: a small
+// child waited for after a large one still shows as small.
+TEST(ChildProcessTest, UsageIsTheWaitedChilds) {
+    constexpr long kLargeKb = 64 * 1024;
+    ChildProcess large;
+    ASSERT_EQ(large.Start(ChildSpec({"dd", "if=/dev/zero", "of=/dev/null", "bs=64M", "count=1", "status=none"})), 0);
+    EXPECT_EQ(large.Usage().ru_maxrss, 0);
+    large.Wait();
+    ASSERT_TRUE(large.ExitedOk());
+    EXPECT_GE(large.Usage().ru_maxrss, kLargeKb);
+
+    ChildProcess small;
+    ASSERT_EQ(small.Start(ChildSpec({"true"})), 0);
+    ASSERT_TRUE(small.WaitFor(10s));  // through the non-blocking wait
+    EXPECT_GT(small.Usage().ru_maxrss, 0);
+    EXPECT_LT(small.Usage().ru_maxrss, kLargeKb);
+
+    ChildProcess moved = std::move(large);
+    EXPECT_GE(moved.Usage().ru_maxrss, kLargeKb);
+}
+
+TEST(ChildProcessTest, WorkingFolder) {
+    pressa::test::TempDir dir;
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ChildSpec spec = WithFds({"pwd", "-P"}, {{1, out[1]}});
+    spec.folder = dir.str();
+    ChildProcess child;
+    ASSERT_EQ(child.Start(spec), 0);
+    ::close(out[1]);
+    EXPECT_EQ(ReadAll(out[0]), std::filesystem::canonical(dir.path()).string() + "\n");
+    ::close(out[0]);
+    child.Wait();
+    EXPECT_TRUE(child.ExitedOk());
+    // A folder that does not exist keeps the program from starting.
+    spec.folder = (dir.path() / "missing").string();
+    spec.fds.clear();
+    EXPECT_EQ(child.Start(spec), ENOENT);
+    EXPECT_FALSE(child.Started());
 }
 
 TEST(ChildProcessTest, NoChildOutlivesItsObject) {
