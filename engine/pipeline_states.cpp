@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+namespace av = pressa::av;
+
 namespace {
 
 constexpr int kVideo = AVMEDIA_TYPE_VIDEO;
@@ -65,7 +67,7 @@ int StateInit::StateHandle(MCStateMachine* m) {
 
     int ret = OpenStreams(m, ext);
     if (ret >= 0) {
-        AVFormatContext* out = m->muxer->formatContext;
+        AVFormatContext* out = m->muxer->formatContext.get();
         if (out && std::strcmp(out->oformat->name, "amv") == 0 && m->outStreams[kAudio] && m->outStreams[kVideo]) {
             const int64_t rate = m->outStreams[kAudio]->codecpar->sample_rate;
             const AVRational tb = m->outStreams[kVideo]->time_base;
@@ -81,7 +83,7 @@ int StateInit::StateHandle(MCStateMachine* m) {
         ret = m->muxer->WriteHead(nullptr);
         if (ret >= 0) ret = SetupConverters(m, ext);
     }
-    if (!m->frame) m->frame = av_frame_alloc();
+    if (!m->frame) m->frame.reset(av_frame_alloc());
     if (ret >= 0 && (!m->frame || !m->packet)) ret = AVERROR(ENOMEM);
     if (ret < 0) RecordInitFailure(m, ret);
     next_ = (ret < 0 || !m->frame) ? kStateError : kStateDeMux;
@@ -100,7 +102,7 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
     int videoCodec = 0, audioCodec = 0, textCodec = 0, pictureCodec = 0;
     m->muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &pictureCodec);
 
-    AVFormatContext* in = m->demuxer->formatContext;
+    AVFormatContext* in = m->demuxer->formatContext.get();
     const int best[kMCMediaTypeCount] = {m->demuxer->videoStreamIndex, m->demuxer->audioStreamIndex, -1,
                                          m->demuxer->subtitleStreamIndex, -1};
     for (int t : {kVideo, kAudio, kSubtitle}) {
@@ -122,7 +124,7 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
     }
     if (in->start_time != AV_NOPTS_VALUE) m->startTime = in->start_time;
 
-    AVFormatContext* out = m->muxer->formatContext;
+    AVFormatContext* out = m->muxer->formatContext.get();
     const bool globalHeader = GlobalHeader(m);
     for (int t : {kVideo, kAudio, kSubtitle}) {
         AVStream* st = m->inStreams[t];
@@ -157,11 +159,13 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
             }
         }
 
-        AVCodecParameters* par = nullptr;
-        AVDictionary* opts = nullptr;
+        av::CodecParametersPtr parameters;
+        av::DictionaryPtr options;
         AVRational tb{1, 1};
-        ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, &par, &opts, &tb);
+        ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, av::InOutPtr(parameters),
+                                     av::InOutPtr(options), &tb);
         if (ret < 0) return ret;
+        const AVCodecParameters* par = parameters.get();
         // Pictures dropped for a lower frame rate stay dropped only when the encoder runs at
         // that lower rate; at the input's rate the constant-rate stage would repeat them.
         if (t == kVideo && p.frameRateFactor < 1 && p.frameRateFactor > 0 && !(p.frameRateNum && p.frameRateDen) &&
@@ -169,10 +173,8 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
             AVRational rate = av_mul_q(av_inv_q(tb), av_d2q(p.frameRateFactor, 1000));
             if (rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
         }
-        const int idx = m->muxer->AddStream(par, &tb);
+        const int idx = m->muxer->AddStream(parameters.get(), &tb);
         if (idx < 0) {
-            avcodec_parameters_free(&par);
-            av_dict_free(&opts);
             ret = 0;
             break;
         }
@@ -197,13 +199,12 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
         m->outStreams[t] = os;
 
         if (copy && (globalHeader || !IsH264OrHevc(st->codecpar->codec_id))) {
-            AVCodecContext* c = avcodec_alloc_context3(nullptr);
-            ret = c ? avcodec_parameters_to_context(c, st->codecpar) : AVERROR(ENOMEM);
+            av::CodecContextPtr c(avcodec_alloc_context3(nullptr));
+            ret = c ? avcodec_parameters_to_context(c.get(), st->codecpar) : AVERROR(ENOMEM);
             if (ret >= 0) {
                 c->time_base = tb;
-                ret = avcodec_parameters_from_context(os->codecpar, c);
+                ret = avcodec_parameters_from_context(os->codecpar, c.get());
             }
-            avcodec_free_context(&c);
             if (ret >= 0 && t == kAudio) {
                 const int ba = os->codecpar->block_align;
                 if ((os->codecpar->codec_id == AV_CODEC_ID_MP3 && (ba == 1 || ba == 576 || ba == 1152)) ||
@@ -221,13 +222,11 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
                 else if (p.useHwEncoder) m->encoders[t] = std::make_unique<MCEnCoderHw>();
                 else m->encoders[t] = std::make_unique<MCEnCoderBase>();
                 if (t == kVideo) m->decoders[t]->codecContext->framerate = guessed;
-                if (globalHeader) av_dict_set(&opts, "flags", "+global_header", AV_DICT_APPEND);
-                ret = m->encoders[t]->InitEnCoder(par, tb, &opts, m->decoders[t]->codecContext);
-                if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext);
+                if (globalHeader) av_dict_set(av::InOutPtr(options), "flags", "+global_header", AV_DICT_APPEND);
+                ret = m->encoders[t]->InitEnCoder(par, tb, av::InOutPtr(options), m->decoders[t]->codecContext.get());
+                if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext.get());
             }
         }
-        avcodec_parameters_free(&par);
-        av_dict_free(&opts);
         if (ret < 0) return ret;
         if (st->start_time == AV_NOPTS_VALUE) st->start_time = 0;
         m->startTime = std::min(m->startTime, av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
@@ -267,9 +266,9 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
                 const AVBitStreamFilter* f =
                     av_bsf_get_by_name(codec == AV_CODEC_ID_H264 ? "h264_mp4toannexb" : "hevc_mp4toannexb");
                 if (!f) return AVERROR_BSF_NOT_FOUND;
-                int ret = av_bsf_alloc(f, &m->bsfs[kVideo]);
+                int ret = av_bsf_alloc(f, av::InOutPtr(m->bsfs[kVideo]));
                 if (ret < 0) return ret;
-                AVBSFContext* bsf = m->bsfs[kVideo];
+                AVBSFContext* bsf = m->bsfs[kVideo].get();
                 ret = avcodec_parameters_copy(bsf->par_in, m->inStreams[kVideo]->codecpar);
                 if (ret >= 0) ret = avcodec_parameters_copy(bsf->par_out, m->outStreams[kVideo]->codecpar);
                 bsf->time_base_in = m->outStreams[kVideo]->time_base;
@@ -282,10 +281,10 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
             MCVideoFilterSettings settings = MCVideoFilterSettings::FromFilterParam(ext.filter);
             settings.streamRotation = ext.streamRotation;
             settings.burnSource = ext.burnSource;
-            const AVCodecContext* enc = m->encoders[kVideo]->codecContext;
+            const AVCodecContext* enc = m->encoders[kVideo]->codecContext.get();
             if (enc->codec_id == AV_CODEC_ID_GIF && enc->pix_fmt == AV_PIX_FMT_PAL8) settings.gifPaletteMode = 1;
             m->imageConvert->settings = settings;
-            int ret = m->imageConvert->Configure(m->decoders[kVideo]->codecContext, enc, -1);
+            int ret = m->imageConvert->Configure(m->decoders[kVideo]->codecContext.get(), enc, -1);
             if (ret < 0) return ret;
         }
     }
@@ -293,7 +292,8 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
         m->audioConvert = std::make_unique<MCAudioConvertBase>();
         m->audioConvert->effects = std::move(effects);
         m->audioConvert->fillGaps = p.fillAudioGaps;
-        int ret = m->audioConvert->Configure(m->decoders[kAudio]->codecContext, m->encoders[kAudio]->codecContext, -1);
+        int ret = m->audioConvert->Configure(m->decoders[kAudio]->codecContext.get(),
+                                             m->encoders[kAudio]->codecContext.get(), -1);
         if (ret < 0) return ret;
     }
     return 0;
@@ -310,7 +310,7 @@ void StateDeMux::Reset() {
 }
 
 void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
-    AVPacket* pkt = m->packet;
+    AVPacket* pkt = m->packet.get();
     AVStream* st = m->inStreams[type];
     const AVInputFormat* ifmt = m->demuxer->formatContext->iformat;
     const bool discont = ifmt && (ifmt->flags & AVFMT_TS_DISCONT);
@@ -358,7 +358,7 @@ void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
 int StateDeMux::StateHandle(MCStateMachine* m) {
     if (coverMode == -1) coverMode = IsCover(m->outStreams[kVideo]) ? 1 : 0;
     next = kStateDeMux;
-    int ret = m->demuxer->GetStreamPacket(m->packet);
+    int ret = m->demuxer->GetStreamPacket(m->packet.get());
     if (ret == AVERROR_EOF) {
         readErrors = 0;
         next = kStateFlush;
@@ -383,7 +383,7 @@ int StateDeMux::StateHandle(MCStateMachine* m) {
     AVStream* in = m->inStreams[type];
     if (m->outStreams[type] && !IsCover(in)) {
         next = kStateDeCode;
-        AVPacket* pkt = m->packet;
+        AVPacket* pkt = m->packet.get();
         if (m->param.fixTimestamps) {
             if (!offsetSet) {
                 offset = -m->startTime;
@@ -421,15 +421,15 @@ int StateDeCode::StateHandle(MCStateMachine* m) {
     }
     if (m->curState == kStateDeMux || m->curState == kStateFlush) {
         lastFromFlush_ = m->curState == kStateFlush && m->packet->size > 0;
-        decoder->SendPacket(m->packet);
+        decoder->SendPacket(m->packet.get());
     }
-    int ret = decoder->ReceiveFrame(m->frame, &m->subtitle);
+    int ret = decoder->ReceiveFrame(m->frame.get(), &m->subtitle);
     if (ret == AVERROR(EAGAIN) && lastFromFlush_) {
         // Nothing follows a packet handed in by the end-of-input path: drain the decoder.
         lastFromFlush_ = 0;
-        av_packet_unref(m->packet);
-        decoder->SendPacket(m->packet);
-        ret = decoder->ReceiveFrame(m->frame, &m->subtitle);
+        av_packet_unref(m->packet.get());
+        decoder->SendPacket(m->packet.get());
+        ret = decoder->ReceiveFrame(m->frame.get(), &m->subtitle);
     }
     if (ret == 0) {
         next_ = kStateConvert;
@@ -454,8 +454,8 @@ int StateConvert::StateHandle(MCStateMachine* m) {
         return 0;
     }
     if (m->curState == kStateDeCode) {
-        int ret = picture ? picture->SendFrameConvert(m->frame) : sound->SendFrameConvert(m->frame);
-        av_frame_unref(m->frame);
+        int ret = picture ? picture->SendFrameConvert(m->frame.get()) : sound->SendFrameConvert(m->frame.get());
+        av_frame_unref(m->frame.get());
         if (ret == AVERROR(EINVAL)) {
             next_ = kStateDeCode;
             return AVERROR(EAGAIN);
@@ -465,10 +465,10 @@ int StateConvert::StateHandle(MCStateMachine* m) {
             return ret;
         }
     }
-    int ret = picture ? picture->GetFrameConvert(m->frame) : sound->GetFrameConvert(m->frame);
+    int ret = picture ? picture->GetFrameConvert(m->frame.get()) : sound->GetFrameConvert(m->frame.get());
     if (ret == 0) {
         if (sound) {
-            const AVCodecContext* enc = m->encoders[kAudio]->codecContext;
+            const AVCodecContext* enc = m->encoders[kAudio]->codecContext.get();
             m->frame->pts = av_rescale_q(m->frame->pts, AVRational{1, enc->sample_rate}, enc->time_base);
         }
         next_ = kStateEnCode;
@@ -495,9 +495,9 @@ int StateEnCode::StateHandle(MCStateMachine* m) {
     const int needMore = t == kSubtitle ? kStateDeCode : kStateConvert;
     int ret = 0;
     if (m->curState == kStateConvert) {
-        ret = encoder->SendFrame(m->frame, t == kSubtitle ? &m->subtitle : nullptr);
+        ret = encoder->SendFrame(m->frame.get(), t == kSubtitle ? &m->subtitle : nullptr);
     }
-    if (ret == 0) ret = encoder->EnCodeFrame(m->packet);
+    if (ret == 0) ret = encoder->EnCodeFrame(m->packet.get());
     if (ret == 0) next_ = kStateMux;
     else if (ret == AVERROR(EAGAIN)) next_ = needMore;
     else if (ret == AVERROR_EOF) next_ = kStateFlush;
@@ -515,7 +515,7 @@ int StateMux::StateHandle(MCStateMachine* m) {
         next_ = kStateError;
         return AVERROR(EINVAL);
     }
-    AVPacket* pkt = m->packet;
+    AVPacket* pkt = m->packet.get();
     pkt->stream_index = out->index;
     int ret = 0;
     bool write = true;
@@ -529,8 +529,8 @@ int StateMux::StateHandle(MCStateMachine* m) {
             if (!startCode) m->bsfActive[t] = 1;
         }
         if (m->bsfActive[t]) {
-            ret = av_bsf_send_packet(m->bsfs[t], pkt);
-            if (ret >= 0) ret = av_bsf_receive_packet(m->bsfs[t], pkt);
+            ret = av_bsf_send_packet(m->bsfs[t].get(), pkt);
+            if (ret >= 0) ret = av_bsf_receive_packet(m->bsfs[t].get(), pkt);
             if (ret < 0) write = false;
         }
     }
@@ -566,17 +566,16 @@ int StateFlush::StateHandle(MCStateMachine* m) {
         if (type >= 0) {
             cursor = type;
             m->curType = type;
-            av_packet_unref(m->packet);
+            av_packet_unref(m->packet.get());
             m->packet->stream_index = m->inStreams[type]->index;
             next = kStateDeCode;
             if (type == kVideo && IsCover(m->inStreams[kVideo]) && !m->outStreams[kVideo]->attached_pic.data) {
-                AVPacket* cover = av_packet_alloc();
-                if (cover && av_packet_ref(cover, &m->inStreams[kVideo]->attached_pic) == 0) {
-                    av_packet_move_ref(m->packet, cover);
+                av::PacketPtr cover(av_packet_alloc());
+                if (cover && av_packet_ref(cover.get(), &m->inStreams[kVideo]->attached_pic) == 0) {
+                    av_packet_move_ref(m->packet.get(), cover.get());
                     m->packet->stream_index = m->inStreams[kVideo]->index;
                     m->packet->pts = m->packet->dts = 0;
                 }
-                av_packet_free(&cover);
             }
             return 0;
         }
@@ -589,8 +588,8 @@ int StateFlush::StateHandle(MCStateMachine* m) {
         next = kStateConvert;
     } else if (t == kVideo && from == kStateDeCode && m->imageConvert) {
         // Pictures still inside the filter graph are let out before the encoder is drained.
-        av_frame_unref(m->frame);
-        ret = m->imageConvert->SendFrameConvert(m->frame);
+        av_frame_unref(m->frame.get());
+        ret = m->imageConvert->SendFrameConvert(m->frame.get());
         next = kStateConvert;
         if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) ret = 0;
         m->curState = kStateFlush;

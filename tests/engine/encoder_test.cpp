@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/encoder.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,14 +15,7 @@ extern "C" {
 
 namespace {
 
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
-
-struct DictFree {
-    void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
+using Context = pressa::av::CodecContextPtr;
 
 Context VideoContext(const char* encoder, int w, int h, AVRational tb) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -34,7 +28,7 @@ Context VideoContext(const char* encoder, int w, int h, AVRational tb) {
     return c;
 }
 
-std::string Option(AVDictionary* d, const char* key) {
+std::string Option(const AVDictionary* d, const char* key) {
     const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0);
     return e ? e->value : "(none)";
 }
@@ -162,7 +156,7 @@ TEST(EncoderTest, AudioSettingsFitTheEncoder) {
         // Opened for real: the encoder must accept what the settings made of it.
         ASSERT_EQ(encoder.InitEnCoder(par, {1, c.rate > 0 ? c.rate : 44100}, nullptr, nullptr), 0)
             << c.encoder << " " << c.channels << ": " << encoder.error.text;
-        const AVCodecContext* ctx = encoder.codecContext;
+        const AVCodecContext* ctx = encoder.codecContext.get();
         EXPECT_EQ(ctx->ch_layout.nb_channels, c.outChannels) << c.encoder << " " << c.channels;
         EXPECT_EQ(ctx->sample_rate, c.outRate) << c.encoder;
         EXPECT_EQ(ctx->bit_rate, c.outBitRate) << c.encoder;
@@ -269,10 +263,10 @@ TEST(EncoderTest, HardwareAttemptsFallBackToTheSoftwareEncoder) {
     ASSERT_EQ(encoder.InitEnCoder(par, {1, 25}, &opts, nullptr), 0);
     EXPECT_STREQ(encoder.codecContext->codec->name, "libx264");
     // The software encoder got the caller's options, not a hardware family's.
-    EXPECT_EQ(Option(encoder.savedOptions, "preset"), "slow");
-    EXPECT_EQ(Option(encoder.savedOptions, "crf"), "23");
-    EXPECT_EQ(Option(encoder.savedOptions, "tune"), "film");
-    EXPECT_EQ(Option(encoder.savedOptions, "refs"), "(none)");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "preset"), "slow");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "crf"), "23");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "tune"), "film");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "refs"), "(none)");
     EXPECT_TRUE(encoder.error.text.empty());
     av_dict_free(&opts);
     avcodec_parameters_free(&par);

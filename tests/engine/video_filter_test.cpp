@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/image_convert.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -25,10 +26,7 @@ namespace {
 
 using pressa::test::TempDir;
 
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
+using Context = pressa::av::CodecContextPtr;
 
 Context Picture(int w, int h, AVRational timeBase, AVRational rate, AVPixelFormat fmt = AV_PIX_FMT_YUV420P,
                 AVRational sar = {1, 1}) {
