@@ -1,6 +1,7 @@
 #include "engine/pipeline_states.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,176 @@ bool NoVideoProcessing(const MCFilterParam& f, const std::string& burnSource) {
 // The run fails with code; recorded in the machine when no pipeline object recorded why.
 void RecordInitFailure(MCStateMachine* m, int code) {
     if (m->error.code == 0 && !AnyPipelineError(*m)) SetEngineError(m->error, code, "StateInit::StateHandle");
+}
+
+// Picks the input stream of each type (the caller's choice, else the demuxer's best) into the
+// machine, and answers the codec of each type's output: 0 for a type the output does not get.
+// A subtitle the output cannot carry as a stream of its own is burnt into the picture instead.
+std::array<int, kMCMediaTypeCount> ChooseStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
+    MCConvertParam& p = m->param;
+    int videoCodec = 0, audioCodec = 0, textCodec = 0, pictureCodec = 0;
+    m->muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &pictureCodec);
+
+    const AVFormatContext* in = m->demuxer->formatContext.get();
+    const int best[kMCMediaTypeCount] = {m->demuxer->videoStreamIndex, m->demuxer->audioStreamIndex, -1,
+                                         m->demuxer->subtitleStreamIndex, -1};
+    for (int t : {kVideo, kAudio, kSubtitle}) {
+        if (p.streamIndex[t] < 0) p.streamIndex[t] = best[t];
+        const int idx = p.streamIndex[t];
+        AVStream* st = idx >= 0 && static_cast<unsigned>(idx) < in->nb_streams ? in->streams[idx] : nullptr;
+        m->inStreams[t] = st && st->codecpar->codec_type == t ? st : nullptr;
+    }
+    if (p.burnSubtitles) textCodec = pictureCodec = 0;
+
+    int subtitleCodec = 0;
+    if (m->inStreams[kSubtitle] && p.keepSubtitle) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get(m->inStreams[kSubtitle]->codecpar->codec_id);
+        subtitleCodec = d && (d->props & AV_CODEC_PROP_TEXT_SUB) ? textCodec : pictureCodec;
+        if (p.filter.rotation != 0 || p.filter.cropWidth != -1 || subtitleCodec == 0) {
+            subtitleCodec = 0;
+            ext.burnSource = m->inputPath;
+        }
+    }
+    std::array<int, kMCMediaTypeCount> codecs{};
+    if (m->inStreams[kVideo] && p.keepVideo) codecs[kVideo] = videoCodec;
+    if (m->inStreams[kAudio] && p.keepAudio) codecs[kAudio] = audioCodec;
+    if (m->inStreams[kSubtitle] && p.keepSubtitle) codecs[kSubtitle] = subtitleCodec;
+    return codecs;
+}
+
+// How one output stream is to be made.
+struct MCStreamPlan {
+    // kStop: the container takes no further stream; the output keeps the ones it has.
+    enum class Outcome { kMake, kSkip, kStop };
+    Outcome outcome = Outcome::kSkip;
+    AVStream* output = nullptr;
+    av::CodecParametersPtr parameters;  // the encoder's, as the container accepted them
+    av::DictionaryPtr options;          // the encoder's
+    AVRational timeBase{1, 1};
+    AVRational guessedRate{0, 1};  // the input's frame rate
+    bool copy = false;             // packets go out as they come in
+};
+
+// Plans the output stream of type t, made with codec from the machine's input stream of
+// that type: checks that the input decodes, works out the picture size, builds the encoder's
+// parameters, adds the output stream and decides whether packets can be copied. What it learns
+// goes into the run's settings (picture size, timestamp repair) and ext (stream rotation).
+// 0 with the plan, or a negative error.
+int PlanStream(MCStateMachine* m, int t, int codec, MCExtFilterSettings& ext, MCStreamPlan& plan) {
+    MCConvertParam& p = m->param;
+    AVFormatContext* in = m->demuxer->formatContext.get();
+    AVStream* st = m->inStreams[t];
+    plan.outcome = MCStreamPlan::Outcome::kSkip;
+    plan.guessedRate = av_guess_frame_rate(in, st, nullptr);
+    if (t == kVideo && av_q2d(plan.guessedRate) < 1) p.fixTimestamps = 0;
+
+    if (!(p.allowStreamCopy && st->codecpar->codec_id == p.encoderCodecId[t])) {
+        MCDeCoderBase probe;
+        if (probe.InitDeCoder(st->codecpar, st->time_base, nullptr) < 0) {
+            // A picture or sound stream the caller keeps must not vanish from the output
+            // unnoticed; subtitles and cover pictures are only extras.
+            if (t == kSubtitle || IsCover(st)) return 0;
+            m->error = probe.error;
+            return probe.error.code;
+        }
+    }
+    if (t == kVideo) {
+        if (st->codecpar->width <= 0 || st->codecpar->height <= 0) return 0;
+        ext.streamRotation = static_cast<int32_t>(GetStreamRotation(st));
+        if (p.width < 1 || p.height < 1) {
+            const double a = (p.filter.rotation + ext.streamRotation) * M_PI / 180.0;
+            const AVRational sar = st->codecpar->sample_aspect_ratio;
+            const AVRational s = sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
+            const AVRational r = av_mul_q(AVRational{st->codecpar->width, st->codecpar->height}, s);
+            const double W = static_cast<double>(static_cast<int64_t>(r.num) * st->codecpar->height / r.den);
+            const double H = st->codecpar->height;
+            p.width = static_cast<int32_t>(std::fabs(std::cos(a) * W) + std::fabs(std::sin(a) * H));
+            p.height = static_cast<int32_t>(std::fabs(std::cos(a) * H) + std::fabs(std::sin(a) * W));
+        }
+    }
+
+    int ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, av::InOutPtr(plan.parameters),
+                                     av::InOutPtr(plan.options), &plan.timeBase);
+    if (ret < 0) return ret;
+    AVRational& tb = plan.timeBase;
+    // Pictures dropped for a lower frame rate stay dropped only when the encoder runs at
+    // that lower rate; at the input's rate the constant-rate stage would repeat them.
+    if (t == kVideo && p.frameRateFactor < 1 && p.frameRateFactor > 0 && !(p.frameRateNum && p.frameRateDen) &&
+        !IsCover(st)) {
+        AVRational rate = av_mul_q(av_inv_q(tb), av_d2q(p.frameRateFactor, 1000));
+        if (rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
+    }
+    const int idx = m->muxer->AddStream(plan.parameters.get(), &tb);
+    if (idx < 0) {
+        plan.outcome = MCStreamPlan::Outcome::kStop;
+        return 0;
+    }
+    plan.output = m->muxer->formatContext->streams[idx];
+
+    const AVCodecParameters* par = plan.parameters.get();
+    bool copy = false;
+    if (p.allowStreamCopy && par->codec_id == st->codecpar->codec_id) {
+        if (t == kVideo) {
+            const AVRational inRate = NormalizeFrameRate(st, plan.guessedRate);
+            copy = par->width == st->codecpar->width && par->height == st->codecpar->height &&
+                   inRate.num > 0 && av_cmp_q(tb, av_inv_q(inRate)) == 0 &&
+                   NoVideoProcessing(p.filter, ext.burnSource);
+        } else if (t == kAudio) {
+            // Any sound effect (speed, volume, mix, the caller's own) needs decoding.
+            copy = par->sample_rate == st->codecpar->sample_rate &&
+                   av_channel_layout_compare(&par->ch_layout, &st->codecpar->ch_layout) == 0 &&
+                   par->ch_layout.nb_channels == st->codecpar->ch_layout.nb_channels && p.filter.mixFile.empty() &&
+                   p.filter.volume == 1.0 && p.filter.speed == 1.0 && p.filter.extraEffects.empty();
+        }
+    }
+    plan.copy = copy;
+    plan.outcome = MCStreamPlan::Outcome::kMake;
+    return 0;
+}
+
+// Makes the planned output stream of type t part of the run, with what turns the input's
+// packets into its packets: copied packets need only the output's parameters (and, for H.264
+// and HEVC without global headers, the bitstream filter set up with the converters);
+// anything else gets a decoder and an encoder, a copying one when the codec stays.
+// 0 or a negative error.
+int CreateCoders(MCStateMachine* m, int t, MCStreamPlan& plan) {
+    AVStream* st = m->inStreams[t];
+    AVStream* os = plan.output;
+    m->streamCopy[t] = plan.copy ? 1 : 0;
+    m->outStreams[t] = os;
+    const bool globalHeader = GlobalHeader(m);
+
+    if (plan.copy && (globalHeader || !IsH264OrHevc(st->codecpar->codec_id))) {
+        av::CodecContextPtr c(avcodec_alloc_context3(nullptr));
+        int ret = c ? avcodec_parameters_to_context(c.get(), st->codecpar) : AVERROR(ENOMEM);
+        if (ret >= 0) {
+            c->time_base = plan.timeBase;
+            ret = avcodec_parameters_from_context(os->codecpar, c.get());
+        }
+        if (ret >= 0 && t == kAudio) {
+            const int ba = os->codecpar->block_align;
+            if ((os->codecpar->codec_id == AV_CODEC_ID_MP3 && (ba == 1 || ba == 576 || ba == 1152)) ||
+                os->codecpar->codec_id == AV_CODEC_ID_AC3) {
+                os->codecpar->block_align = 0;
+            }
+        }
+        os->codecpar->codec_tag = 0;
+        return ret;
+    }
+
+    m->decoders[t] = std::make_unique<MCDeCoderBase>();
+    m->decoders[t]->runningFlag = m->cancelFlag;
+    int ret = m->decoders[t]->InitDeCoder(st->codecpar, st->time_base, nullptr);
+    if (ret < 0) return ret;
+    if (plan.copy) m->encoders[t] = std::make_unique<MCEnCoderStreamCopy>();
+    else if (m->param.useHwEncoder) m->encoders[t] = std::make_unique<MCEnCoderHw>();
+    else m->encoders[t] = std::make_unique<MCEnCoderBase>();
+    if (t == kVideo) m->decoders[t]->codecContext->framerate = plan.guessedRate;
+    if (globalHeader) av_dict_set(av::InOutPtr(plan.options), "flags", "+global_header", AV_DICT_APPEND);
+    ret = m->encoders[t]->InitEnCoder(plan.parameters.get(), plan.timeBase, av::InOutPtr(plan.options),
+                                      m->decoders[t]->codecContext.get());
+    if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext.get());
+    return ret;
 }
 
 }  // namespace
@@ -99,139 +270,25 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
                                   m->inputPath.c_str());
     if (ret < 0) return ret;
 
-    int videoCodec = 0, audioCodec = 0, textCodec = 0, pictureCodec = 0;
-    m->muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &pictureCodec);
-
+    const std::array<int, kMCMediaTypeCount> codecs = ChooseStreams(m, ext);
     AVFormatContext* in = m->demuxer->formatContext.get();
-    const int best[kMCMediaTypeCount] = {m->demuxer->videoStreamIndex, m->demuxer->audioStreamIndex, -1,
-                                         m->demuxer->subtitleStreamIndex, -1};
-    for (int t : {kVideo, kAudio, kSubtitle}) {
-        if (p.streamIndex[t] < 0) p.streamIndex[t] = best[t];
-        const int idx = p.streamIndex[t];
-        AVStream* st = idx >= 0 && static_cast<unsigned>(idx) < in->nb_streams ? in->streams[idx] : nullptr;
-        m->inStreams[t] = st && st->codecpar->codec_type == t ? st : nullptr;
-    }
-    if (p.burnSubtitles) textCodec = pictureCodec = 0;
-
-    int subtitleCodec = 0;
-    if (m->inStreams[kSubtitle] && p.keepSubtitle) {
-        const AVCodecDescriptor* d = avcodec_descriptor_get(m->inStreams[kSubtitle]->codecpar->codec_id);
-        subtitleCodec = d && (d->props & AV_CODEC_PROP_TEXT_SUB) ? textCodec : pictureCodec;
-        if (p.filter.rotation != 0 || p.filter.cropWidth != -1 || subtitleCodec == 0) {
-            subtitleCodec = 0;
-            ext.burnSource = m->inputPath;
-        }
-    }
     if (in->start_time != AV_NOPTS_VALUE) m->startTime = in->start_time;
 
-    AVFormatContext* out = m->muxer->formatContext.get();
-    const bool globalHeader = GlobalHeader(m);
     for (int t : {kVideo, kAudio, kSubtitle}) {
+        if (codecs[t] == 0) continue;
+        MCStreamPlan plan;
+        ret = PlanStream(m, t, codecs[t], ext, plan);
+        if (ret < 0) return ret;
+        if (plan.outcome == MCStreamPlan::Outcome::kSkip) continue;
+        if (plan.outcome == MCStreamPlan::Outcome::kStop) break;
+        ret = CreateCoders(m, t, plan);
+        if (ret < 0) return ret;
         AVStream* st = m->inStreams[t];
-        const int codec = t == kVideo ? videoCodec : t == kAudio ? audioCodec : subtitleCodec;
-        const bool keep = t == kVideo ? p.keepVideo : t == kAudio ? p.keepAudio : p.keepSubtitle;
-        if (!st || codec == 0 || !keep) continue;
-        const AVRational guessed = av_guess_frame_rate(in, st, nullptr);
-        if (t == kVideo && av_q2d(guessed) < 1) p.fixTimestamps = 0;
-
-        if (!(p.allowStreamCopy && st->codecpar->codec_id == p.encoderCodecId[t])) {
-            MCDeCoderBase probe;
-            if (probe.InitDeCoder(st->codecpar, st->time_base, nullptr) < 0) {
-                // A picture or sound stream the caller keeps must not vanish from the output
-                // unnoticed; subtitles and cover pictures are only extras.
-                if (t == kSubtitle || IsCover(st)) continue;
-                m->error = probe.error;
-                return probe.error.code;
-            }
-        }
-        if (t == kVideo) {
-            if (st->codecpar->width <= 0 || st->codecpar->height <= 0) continue;
-            ext.streamRotation = static_cast<int32_t>(GetStreamRotation(st));
-            if (p.width < 1 || p.height < 1) {
-                const double a = (p.filter.rotation + ext.streamRotation) * M_PI / 180.0;
-                const AVRational sar = st->codecpar->sample_aspect_ratio;
-                const AVRational s = sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
-                const AVRational r = av_mul_q(AVRational{st->codecpar->width, st->codecpar->height}, s);
-                const double W = static_cast<double>(static_cast<int64_t>(r.num) * st->codecpar->height / r.den);
-                const double H = st->codecpar->height;
-                p.width = static_cast<int32_t>(std::fabs(std::cos(a) * W) + std::fabs(std::sin(a) * H));
-                p.height = static_cast<int32_t>(std::fabs(std::cos(a) * H) + std::fabs(std::sin(a) * W));
-            }
-        }
-
-        av::CodecParametersPtr parameters;
-        av::DictionaryPtr options;
-        AVRational tb{1, 1};
-        ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, av::InOutPtr(parameters),
-                                     av::InOutPtr(options), &tb);
-        if (ret < 0) return ret;
-        const AVCodecParameters* par = parameters.get();
-        // Pictures dropped for a lower frame rate stay dropped only when the encoder runs at
-        // that lower rate; at the input's rate the constant-rate stage would repeat them.
-        if (t == kVideo && p.frameRateFactor < 1 && p.frameRateFactor > 0 && !(p.frameRateNum && p.frameRateDen) &&
-            !IsCover(st)) {
-            AVRational rate = av_mul_q(av_inv_q(tb), av_d2q(p.frameRateFactor, 1000));
-            if (rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
-        }
-        const int idx = m->muxer->AddStream(parameters.get(), &tb);
-        if (idx < 0) {
-            ret = 0;
-            break;
-        }
-        AVStream* os = out->streams[idx];
-
-        bool copy = false;
-        if (p.allowStreamCopy && par->codec_id == st->codecpar->codec_id) {
-            if (t == kVideo) {
-                const AVRational inRate = NormalizeFrameRate(st, guessed);
-                copy = par->width == st->codecpar->width && par->height == st->codecpar->height &&
-                       inRate.num > 0 && av_cmp_q(tb, av_inv_q(inRate)) == 0 &&
-                       NoVideoProcessing(p.filter, ext.burnSource);
-            } else if (t == kAudio) {
-                // Any sound effect (speed, volume, mix, the caller's own) needs decoding.
-                copy = par->sample_rate == st->codecpar->sample_rate &&
-                       av_channel_layout_compare(&par->ch_layout, &st->codecpar->ch_layout) == 0 &&
-                       par->ch_layout.nb_channels == st->codecpar->ch_layout.nb_channels && p.filter.mixFile.empty() &&
-                       p.filter.volume == 1.0 && p.filter.speed == 1.0 && p.filter.extraEffects.empty();
-            }
-        }
-        m->streamCopy[t] = copy ? 1 : 0;
-        m->outStreams[t] = os;
-
-        if (copy && (globalHeader || !IsH264OrHevc(st->codecpar->codec_id))) {
-            av::CodecContextPtr c(avcodec_alloc_context3(nullptr));
-            ret = c ? avcodec_parameters_to_context(c.get(), st->codecpar) : AVERROR(ENOMEM);
-            if (ret >= 0) {
-                c->time_base = tb;
-                ret = avcodec_parameters_from_context(os->codecpar, c.get());
-            }
-            if (ret >= 0 && t == kAudio) {
-                const int ba = os->codecpar->block_align;
-                if ((os->codecpar->codec_id == AV_CODEC_ID_MP3 && (ba == 1 || ba == 576 || ba == 1152)) ||
-                    os->codecpar->codec_id == AV_CODEC_ID_AC3) {
-                    os->codecpar->block_align = 0;
-                }
-            }
-            os->codecpar->codec_tag = 0;
-        } else {
-            m->decoders[t] = std::make_unique<MCDeCoderBase>();
-            m->decoders[t]->runningFlag = m->cancelFlag;
-            ret = m->decoders[t]->InitDeCoder(st->codecpar, st->time_base, nullptr);
-            if (ret >= 0) {
-                if (copy) m->encoders[t] = std::make_unique<MCEnCoderStreamCopy>();
-                else if (p.useHwEncoder) m->encoders[t] = std::make_unique<MCEnCoderHw>();
-                else m->encoders[t] = std::make_unique<MCEnCoderBase>();
-                if (t == kVideo) m->decoders[t]->codecContext->framerate = guessed;
-                if (globalHeader) av_dict_set(av::InOutPtr(options), "flags", "+global_header", AV_DICT_APPEND);
-                ret = m->encoders[t]->InitEnCoder(par, tb, av::InOutPtr(options), m->decoders[t]->codecContext.get());
-                if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext.get());
-            }
-        }
-        if (ret < 0) return ret;
         if (st->start_time == AV_NOPTS_VALUE) st->start_time = 0;
         m->startTime = std::min(m->startTime, av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
     }
 
+    AVFormatContext* out = m->muxer->formatContext.get();
     if (m->streamCopy[kVideo] && m->outStreams[kVideo]) {
         size_t size = 0;
         const uint8_t* matrix = av_stream_get_side_data(m->inStreams[kVideo], AV_PKT_DATA_DISPLAYMATRIX, &size);
