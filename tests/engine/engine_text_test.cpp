@@ -89,12 +89,12 @@ TEST(EngineTextTest, SplitKeepsEmptyElements) {
 TEST(EngineTextTest, Utf8AndGb18030RoundTrip) {
     const std::wstring text = L"音乐 Ab é 😀";
     EXPECT_EQ(EngineUtf8ToWide(EngineWideToUtf8(text)), text);
-    EXPECT_EQ(EngineOemToWide(EngineWideToOem(text)), text);
-    EXPECT_EQ(EngineWideToOem(L"中文"), "\xD6\xD0\xCE\xC4");
-    EXPECT_EQ(EngineOemToWide("\xD6\xD0\xCE\xC4"), L"中文");
+    EXPECT_EQ(EngineGb18030ToWide(EngineWideToGb18030(text)), text);
+    EXPECT_EQ(EngineWideToGb18030(L"中文"), "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(EngineGb18030ToWide("\xD6\xD0\xCE\xC4"), L"中文");
     // Broken input never stops the conversion: bad bytes stand for U+FFFD.
     EXPECT_EQ(EngineUtf8ToWide("a\xC0\xAF" "b"), L"a\uFFFD\uFFFDb");
-    EXPECT_EQ(EngineOemToWide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(EngineGb18030ToWide("a\xFF" "b"), L"a\uFFFDb");
 }
 
 TEST(EngineTextTest, FileSizeOfFilesOnly) {
@@ -156,7 +156,7 @@ TEST(MediaTagsTest, ValuesAreReadAsUtf8OrElseGb18030) {
         {"\xD6\xD0\xCE\xC4", L"中文"},                  // GB18030
         {"\xC9\xCF\xBA\xA3 2024", L"上海 2024"},        // GB18030 with ASCII
         {"plain", L"plain"},
-        {"\xE9" "a", EngineOemToWide("\xE9" "a")},      // Latin-1 bytes go through GB18030
+        {"\xE9" "a", EngineGb18030ToWide("\xE9" "a")},      // Latin-1 bytes go through GB18030
     };
     for (const auto& [raw, expected] : cases) {
         AVDictionary* d = Dict({{"album", raw}});
