@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ffmpeg/av_handles.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
@@ -12,10 +14,6 @@ namespace {
 uint64_t LayoutMask(const AVChannelLayout& layout) {
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
 }
-
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 }  // namespace
 
@@ -96,7 +94,7 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
             // Silence in frames of at most one second, so a long gap needs no single huge buffer.
             for (int64_t left = gap; left > 0;) {
                 const int n = static_cast<int>(std::min<int64_t>(left, std::max(inputRate, 1)));
-                std::unique_ptr<AVFrame, FrameFree> silence(av_frame_alloc());
+                pressa::av::FramePtr silence(av_frame_alloc());
                 int ret = silence ? 0 : AVERROR(ENOMEM);
                 if (ret == 0) {
                     silence->format = frame->format;
@@ -136,21 +134,20 @@ int MCAudioConvertBase::GetFrameConvert(AVFrame* frame) {
     if (!frame || !chain) return AVERROR(EINVAL);
     const int buffered = chain->linker->GetBufferedSamples();
     av_frame_unref(frame);
-    AVFrame* received = nullptr;
+    pressa::av::FramePtr received;
     if (chain->running) {
         if (buffered <= frameSize) return AVERROR(EAGAIN);
-        received = chain->linker->ReceiveFrame(frameSize, false);
+        received.reset(chain->linker->ReceiveFrame(frameSize, false));
     } else {
         if (buffered <= 0) return AVERROR_EOF;
         // The chain pads the last frame with silence, so it really holds frameSize samples.
-        received = chain->linker->ReceiveFrame(frameSize, true);
+        received.reset(chain->linker->ReceiveFrame(frameSize, true));
     }
     if (!received) {
         SetEngineError(error, AVERROR(EIO), "MCAudioConvertBase::GetFrameConvert");
         return error.code;
     }
-    av_frame_move_ref(frame, received);
-    av_frame_free(&received);
+    av_frame_move_ref(frame, received.get());
     return 0;
 }
 

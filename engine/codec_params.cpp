@@ -296,7 +296,7 @@ void ApplyEncoderToStream(AVStream* stream, const AVCodecContext* encoder) {
 }
 
 int CopyMetadataToOutput(MCConvertParam& param, const MCDeMuxerBase& demuxer, AVFormatContext* output) {
-    const AVFormatContext* input = demuxer.formatContext;
+    const AVFormatContext* input = demuxer.formatContext.get();
     if (!input || !output) return AVERROR(EINVAL);
     const AVStream* inAudio = nullptr;
     if (demuxer.audioStreamIndex >= 0 && static_cast<unsigned>(demuxer.audioStreamIndex) < input->nb_streams) {
@@ -310,10 +310,10 @@ int CopyMetadataToOutput(MCConvertParam& param, const MCDeMuxerBase& demuxer, AV
     const AVDictionary* source = (ogg && inAudio) ? inAudio->metadata : input->metadata;
     ReadMediaTags(param.metadata.tags, source, false);
 
-    AVDictionary* tags = WriteMediaTagsForOutput(param.metadata.tags, EngineUtf8ToWide(output->url ? output->url : ""));
-    int ret = av_dict_copy(&output->metadata, tags, 0);
-    if (ogg && outAudio) ret = av_dict_copy(&outAudio->metadata, tags, 0);
-    av_dict_free(&tags);
+    const pressa::av::DictionaryPtr tags(
+        WriteMediaTagsForOutput(param.metadata.tags, EngineUtf8ToWide(output->url ? output->url : "")));
+    int ret = av_dict_copy(&output->metadata, tags.get(), 0);
+    if (ogg && outAudio) ret = av_dict_copy(&outAudio->metadata, tags.get(), 0);
     if (inAudio && outAudio) ret = av_dict_copy(&outAudio->metadata, inAudio->metadata, AV_DICT_DONT_OVERWRITE);
     return ret;
 }

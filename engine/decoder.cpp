@@ -11,40 +11,31 @@ constexpr int kMaxResends = 4;
 
 MCDeCoderBase::MCDeCoderBase() : storedPacket(av_packet_alloc()) { heldSubtitle.pts = AV_NOPTS_VALUE; }
 
-MCDeCoderBase::~MCDeCoderBase() {
-    avcodec_free_context(&codecContext);
-    av_packet_free(&storedPacket);
-    avsubtitle_free(&heldSubtitle);
-}
+MCDeCoderBase::~MCDeCoderBase() { avsubtitle_free(&heldSubtitle); }
 
 int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational timeBase, AVDictionary** options) {
     packetTimeBase = timeBase;
-    AVDictionary* own = nullptr;
-    AVDictionary** dict = options ? options : &own;
     int ret = 0;
     const AVCodec* codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
-    AVCodecContext* ctx = nullptr;
+    pressa::av::CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!storedPacket) {
         ret = AVERROR(ENOMEM);
     } else if (!codec) {
         ret = AVERROR_DECODER_NOT_FOUND;
-    } else if (!(ctx = avcodec_alloc_context3(codec))) {
+    } else if (!ctx) {
         ret = AVERROR(ENOMEM);
-    } else if ((ret = avcodec_parameters_to_context(ctx, parameters)) >= 0) {
+    } else if ((ret = avcodec_parameters_to_context(ctx.get(), parameters)) >= 0) {
         // This FFmpeg always gives reference-counted frames and text subtitles as ASS events, so
         // neither needs an option. It decodes with one thread unless told to choose.
         ctx->thread_count = 0;
         ctx->pkt_timebase = packetTimeBase;
-        ret = avcodec_open2(ctx, codec, dict);
+        ret = avcodec_open2(ctx.get(), codec, options);
     }
-    av_dict_free(&own);
     if (ret < 0) {
-        avcodec_free_context(&ctx);
         SetEngineError(error, ret, kInitModule);
         return ret;
     }
-    avcodec_free_context(&codecContext);
-    codecContext = ctx;
+    codecContext = std::move(ctx);
     return 0;
 }
 
@@ -60,19 +51,19 @@ void MCDeCoderBase::SendPacket(AVPacket* packet) {
         draining = 1;
         sendPending_ = 0;
         if (av) {
-            avcodec_send_packet(codecContext, nullptr);
+            avcodec_send_packet(codecContext.get(), nullptr);
             return;
         }
     }
-    av_packet_unref(storedPacket);
-    av_packet_move_ref(storedPacket, packet);
+    av_packet_unref(storedPacket.get());
+    av_packet_move_ref(storedPacket.get(), packet);
     if (!av) return;
-    sendPending_ = avcodec_send_packet(codecContext, storedPacket) == AVERROR(EAGAIN) ? 1 : 0;
+    sendPending_ = avcodec_send_packet(codecContext.get(), storedPacket.get()) == AVERROR(EAGAIN) ? 1 : 0;
 }
 
 void MCDeCoderBase::ResendPending() {
     for (int i = 0; sendPending_ && i < kMaxResends && !Aborted(); ++i) {
-        if (avcodec_send_packet(codecContext, storedPacket) != AVERROR(EAGAIN)) sendPending_ = 0;
+        if (avcodec_send_packet(codecContext.get(), storedPacket.get()) != AVERROR(EAGAIN)) sendPending_ = 0;
     }
     // A packet that still cannot be sent is dropped rather than retried for ever.
     sendPending_ = 0;
@@ -83,10 +74,10 @@ int MCDeCoderBase::ReceiveFrame(AVFrame* frame, AVSubtitle* subtitle) {
     const AVMediaType type = codecContext->codec_type;
     int ret;
     if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
-        ret = avcodec_receive_frame(codecContext, frame);
+        ret = avcodec_receive_frame(codecContext.get(), frame);
         if (ret == AVERROR(EAGAIN) && sendPending_) {
             ResendPending();
-            ret = avcodec_receive_frame(codecContext, frame);
+            ret = avcodec_receive_frame(codecContext.get(), frame);
         }
         if (ret == 0 && type == AVMEDIA_TYPE_VIDEO) {
             if (frame->best_effort_timestamp != AV_NOPTS_VALUE) frame->pts = frame->best_effort_timestamp;
@@ -129,7 +120,7 @@ int MCDeCoderBase::ReceiveSubtitle(AVSubtitle* subtitle) {
     }
     AVSubtitle decoded{};
     int got = 0;
-    int ret = avcodec_decode_subtitle2(codecContext, &decoded, &got, storedPacket);
+    int ret = avcodec_decode_subtitle2(codecContext.get(), &decoded, &got, storedPacket.get());
     bool usable = ret >= 0 && got;
     for (unsigned i = 0; usable && i < decoded.num_rects; ++i) {
         const AVSubtitleRect* r = decoded.rects[i];
@@ -144,7 +135,7 @@ int MCDeCoderBase::ReceiveSubtitle(AVSubtitle* subtitle) {
     if (decoded.pts == AV_NOPTS_VALUE && storedPacket->pts != AV_NOPTS_VALUE) {
         decoded.pts = av_rescale_q(storedPacket->pts, packetTimeBase, AV_TIME_BASE_Q);
     }
-    av_packet_unref(storedPacket);
+    av_packet_unref(storedPacket.get());
     if (!hasHeld_) {
         heldSubtitle = decoded;
         hasHeld_ = 1;
@@ -163,7 +154,7 @@ int MCDeCoderBase::ReceiveSubtitle(AVSubtitle* subtitle) {
 
 void MCDeCoderBase::Flush() {
     draining = 0;
-    if (codecContext) avcodec_flush_buffers(codecContext);
+    if (codecContext) avcodec_flush_buffers(codecContext.get());
 }
 
 void MCDeCoderBase::Abort() { abortFlag.exchange(1); }

@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "engine/engine_error.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 class MCDeCoderBase {
 public:
@@ -18,7 +15,7 @@ public:
     virtual ~MCDeCoderBase();
 
     // Opens the decoder for an input stream's parameters; packets arrive in packetTimeBase.
-    // options may be null (a private dictionary is used) and is left to the caller.
+    // options may be null and is left to the caller.
     virtual int InitDeCoder(const AVCodecParameters* parameters, AVRational packetTimeBase, AVDictionary** options);
     // Takes over the packet's reference. A packet without data starts draining.
     virtual void SendPacket(AVPacket* packet);
@@ -29,12 +26,12 @@ public:
     virtual void Abort();
     virtual void ResetAbort();
 
-    AVCodecContext* codecContext = nullptr;
+    pressa::av::CodecContextPtr codecContext;
     MCErrorInfo error;
     AVRational nextPtsTimeBase{0, 1};
     AVRational packetTimeBase{0, 1};
     int64_t nextAudioPts = 0;
-    AVPacket* storedPacket = nullptr;
+    pressa::av::PacketPtr storedPacket;
     AVSubtitle heldSubtitle{};
     std::atomic<uint8_t> abortFlag{0};
     uint8_t draining = 0;

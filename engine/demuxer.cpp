@@ -9,6 +9,8 @@
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
 
+namespace av = pressa::av;
+
 namespace {
 
 constexpr const char* kInitModule = "MCDeMuxerBase::InitDeMuxer";
@@ -47,9 +49,7 @@ void SetDuration(AVFormatContext* ctx, int64_t durationUs, bool audioOnly) {
 
 }  // namespace
 
-MCDeMuxerBase::~MCDeMuxerBase() {
-    if (formatContext) avformat_close_input(&formatContext);
-}
+MCDeMuxerBase::~MCDeMuxerBase() = default;
 
 int MCDeMuxerBase::InterruptCallback(void* opaque) {
     auto* self = static_cast<MCDeMuxerBase*>(opaque);
@@ -66,7 +66,7 @@ int MCDeMuxerBase::OpenOwnFileOnly(AVFormatContext* s, AVIOContext** pb, const c
 }
 
 bool MCDeMuxerBase::NewContext() {
-    formatContext = avformat_alloc_context();
+    formatContext.reset(avformat_alloc_context());
     if (!formatContext) return false;
     formatContext->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
     formatContext->interrupt_callback.opaque = this;
@@ -79,69 +79,64 @@ bool MCDeMuxerBase::NewContext() {
 }
 
 int32_t MCDeMuxerBase::InitDeMuxer(const char* filePath, AVDictionary* options) {
+    av::DictionaryPtr opts(options);
     if (!filePath) {
-        av_dict_free(&options);
         SetEngineError(error, AVERROR(EINVAL), kInitModule);
         return error.code;
     }
-    if (formatContext) avformat_close_input(&formatContext);
+    formatContext.reset();
     path = filePath;
     if (!NewContext()) {
-        av_dict_free(&options);
         SetEngineError(error, AVERROR(ENOMEM), kInitModule);
         return error.code;
     }
 
-    if (!av_dict_get(options, "scan_all_pmts", nullptr, 0)) av_dict_set(&options, "scan_all_pmts", "1", 0);
-    if (!av_dict_get(options, "probesize", nullptr, 0)) av_dict_set(&options, "probesize", "100M", 0);
+    if (!av_dict_get(opts.get(), "scan_all_pmts", nullptr, 0)) av_dict_set(av::InOutPtr(opts), "scan_all_pmts", "1", 0);
+    if (!av_dict_get(opts.get(), "probesize", nullptr, 0)) av_dict_set(av::InOutPtr(opts), "probesize", "100M", 0);
 
     // Opens the file with a format (null: detected) and reads its streams.
-    auto openAndFind = [this](const AVInputFormat* format, AVDictionary** opts) {
-        int r = avformat_open_input(&formatContext, path.c_str(), format, opts);
-        if (r < 0) return r;  // the context is freed and null
-        RepairCodecTags(formatContext);
-        return avformat_find_stream_info(formatContext, nullptr);
+    auto openAndFind = [this](const AVInputFormat* format, av::DictionaryPtr& openOptions) {
+        // On failure the context is freed and the handle left empty.
+        int r = avformat_open_input(av::InOutPtr(formatContext), path.c_str(), format, av::InOutPtr(openOptions));
+        if (r < 0) return r;
+        RepairCodecTags(formatContext.get());
+        return avformat_find_stream_info(formatContext.get(), nullptr);
     };
 
     int ret;
     if (IsForcedMpegTs(path)) {
         // A file named like a transport stream that does not read as one (no stream found) is
         // opened again with detection, on a new context with a copy of the options.
-        AVDictionary* retry = nullptr;
-        av_dict_copy(&retry, options, 0);
-        ret = openAndFind(av_find_input_format("mpegts"), &options);
+        av::DictionaryPtr retry;
+        av_dict_copy(av::InOutPtr(retry), opts.get(), 0);
+        ret = openAndFind(av_find_input_format("mpegts"), opts);
         if (ret < 0 || formatContext->nb_streams == 0) {
-            if (formatContext) avformat_close_input(&formatContext);
+            formatContext.reset();
             if (!NewContext()) {
-                av_dict_free(&retry);
-                av_dict_free(&options);
                 SetEngineError(error, AVERROR(ENOMEM), kInitModule);
                 return error.code;
             }
-            ret = openAndFind(nullptr, &retry);
+            ret = openAndFind(nullptr, retry);
         }
-        av_dict_free(&retry);
     } else {
-        ret = openAndFind(nullptr, &options);
+        ret = openAndFind(nullptr, opts);
     }
-    av_dict_free(&options);
     if (ret < 0) {
-        // avformat_open_input has already freed the context when it failed.
-        if (formatContext) avformat_close_input(&formatContext);
+        formatContext.reset();
         SetEngineError(error, ret, kInitModule);
         return ret;
     }
     if (formatContext->pb) formatContext->pb->eof_reached = 0;
 
-    videoStreamIndex = av_find_best_stream(formatContext, AVMEDIA_TYPE_VIDEO, videoStreamIndex, -1, nullptr, 0);
-    audioStreamIndex = av_find_best_stream(formatContext, AVMEDIA_TYPE_AUDIO, audioStreamIndex,
+    videoStreamIndex = av_find_best_stream(formatContext.get(), AVMEDIA_TYPE_VIDEO, videoStreamIndex, -1, nullptr, 0);
+    audioStreamIndex = av_find_best_stream(formatContext.get(), AVMEDIA_TYPE_AUDIO, audioStreamIndex,
                                            videoStreamIndex >= 0 ? videoStreamIndex : -1, nullptr, 0);
     int related = audioStreamIndex >= 0 ? audioStreamIndex : (videoStreamIndex >= 0 ? videoStreamIndex : -1);
     subtitleStreamIndex =
-        av_find_best_stream(formatContext, AVMEDIA_TYPE_SUBTITLE, subtitleStreamIndex, related, nullptr, 0);
+        av_find_best_stream(formatContext.get(), AVMEDIA_TYPE_SUBTITLE, subtitleStreamIndex, related, nullptr, 0);
 
     if (formatContext->iformat && formatContext->iformat->name) {
-        if (auto fixer = CreateFmtBugfixer(formatContext->iformat->name)) fixer->Fix(formatContext);
+        if (auto fixer = CreateFmtBugfixer(formatContext->iformat->name)) fixer->Fix(formatContext.get());
     }
     return 0;
 }
@@ -151,7 +146,7 @@ void MCDeMuxerBase::Abort() { abortRequested = 1; }
 int32_t MCDeMuxerBase::GetStreamPacket(AVPacket* packet) {
     av_packet_unref(packet);
     if (!formatContext) return 0;
-    int ret = av_read_frame(formatContext, packet);
+    int ret = av_read_frame(formatContext.get(), packet);
     if (ret >= 0) {
         if (packet->pts == AV_NOPTS_VALUE) packet->pts = packet->dts;
         return 0;
@@ -196,7 +191,7 @@ int32_t MCDeMuxerBase::SeekStream(int streamIndex, int64_t timestamp, bool seekT
         timestamp = formatContext->start_time;
         streamIndex = -1;
     }
-    int ret = avformat_seek_file(formatContext, streamIndex, INT64_MIN, timestamp, timestamp, AVSEEK_FLAG_BACKWARD);
+    int ret = avformat_seek_file(formatContext.get(), streamIndex, INT64_MIN, timestamp, timestamp, AVSEEK_FLAG_BACKWARD);
     if (ret != 0) SetEngineError(error, ret, "MCDeMuxerBase::SeekStream");
     return ret;
 }

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "engine/engine_error.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 class MCDeMuxerBase {
 public:
@@ -32,7 +29,7 @@ public:
     virtual int32_t SeekStream(int streamIndex, int64_t timestamp, bool seekToStart);
 
     MCErrorInfo error;
-    AVFormatContext* formatContext = nullptr;
+    pressa::av::InputFormatPtr formatContext;
     int32_t videoStreamIndex = -1;
     int32_t audioStreamIndex = -1;
     int32_t subtitleStreamIndex = -1;

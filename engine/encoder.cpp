@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+namespace av = pressa::av;
+
 namespace {
 
 constexpr const char* kInitModule = "MCEnCoderBase::InitEnCoder";
@@ -229,29 +231,18 @@ const HwPresetRow kHwPresets[] = {
 }  // namespace
 
 MCEnCoderBase::~MCEnCoderBase() {
-    avcodec_free_context(&codecContext);
     avsubtitle_free(&currentSubtitle);
     av_freep(&subtitleBuffer);
-    av_dict_free(&savedOptions);
 }
 
-AVCodecContext* MCEnCoderBase::NewContext(const AVCodec* codec, const AVCodecParameters* parameters,
-                                          AVRational timeBase, const AVCodecContext* decoder) {
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) return nullptr;
-    if (avcodec_parameters_to_context(c, parameters) < 0) {
-        avcodec_free_context(&c);
-        return nullptr;
-    }
+av::CodecContextPtr MCEnCoderBase::NewContext(const AVCodec* codec, const AVCodecParameters* parameters,
+                                              AVRational timeBase, const AVCodecContext* decoder) {
+    av::CodecContextPtr c(avcodec_alloc_context3(codec));
+    if (!c || avcodec_parameters_to_context(c.get(), parameters) < 0) return nullptr;
     c->framerate = av_inv_q(timeBase);
     c->time_base = timeBase;
     if (decoder) c->chroma_sample_location = decoder->chroma_sample_location;
     return c;
-}
-
-void MCEnCoderBase::KeepContext(AVCodecContext* context) {
-    avcodec_free_context(&codecContext);
-    codecContext = context;
 }
 
 void MCEnCoderBase::SetupContext(AVCodecContext* context, AVDictionary** options) {
@@ -270,10 +261,11 @@ void MCEnCoderBase::SetupContext(AVCodecContext* context, AVDictionary** options
 
 int MCEnCoderBase::InitEnCoder(const AVCodecParameters* parameters, AVRational timeBase, AVDictionary** options,
                                const AVCodecContext* decoder) {
-    AVDictionary* own = nullptr;
-    AVDictionary** dict = options ? options : &own;
+    av::DictionaryPtr own;  // the options when the caller gave none
+    av::InOutPtr ownAddress(own);
+    AVDictionary** dict = options ? options : ownAddress;
     int ret = 0;
-    AVCodecContext* c = nullptr;
+    av::CodecContextPtr c;
     const AVCodec* codec = parameters ? avcodec_find_encoder(parameters->codec_id) : nullptr;
     // MPEG-4 Part 2 is made by Xvid when FFmpeg has it, else by FFmpeg's own encoder.
     if (codec && codec->id == AV_CODEC_ID_MPEG4) {
@@ -301,19 +293,17 @@ int MCEnCoderBase::InitEnCoder(const AVCodecParameters* parameters, AVRational t
         }
         if (ret >= 0) {
             if (subtitle) subtitlePasses = c->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
-            SetupContext(c, dict);
-            av_dict_free(&savedOptions);
-            av_dict_copy(&savedOptions, *dict, 0);
-            ret = avcodec_open2(c, codec, dict);
+            SetupContext(c.get(), dict);
+            savedOptions.reset();
+            av_dict_copy(av::InOutPtr(savedOptions), *dict, 0);
+            ret = avcodec_open2(c.get(), codec, dict);
         }
     }
-    av_dict_free(&own);
     if (ret < 0) {
-        avcodec_free_context(&c);
         SetEngineError(error, ret, kInitModule);
         return ret;
     }
-    KeepContext(c);
+    codecContext = std::move(c);
     return 0;
 }
 
@@ -340,10 +330,10 @@ int MCEnCoderBase::SendFrame(AVFrame* frame, AVSubtitle* subtitle) {
             frame->pict_type = AV_PICTURE_TYPE_NONE;
             lastPts = frame->pts;
             if (type == AVMEDIA_TYPE_AUDIO) SanitizeFloatSamples(frame);
-            ret = avcodec_send_frame(codecContext, frame);
+            ret = avcodec_send_frame(codecContext.get(), frame);
             av_frame_remove_side_data(frame, AV_FRAME_DATA_A53_CC);
         } else {
-            ret = avcodec_send_frame(codecContext, nullptr);
+            ret = avcodec_send_frame(codecContext.get(), nullptr);
         }
     } else if (type == AVMEDIA_TYPE_SUBTITLE && subtitle) {
         currentSubtitle = *subtitle;
@@ -361,7 +351,7 @@ int MCEnCoderBase::EnCodeFrame(AVPacket* packet) {
     if (!codecContext) return AVERROR(EINVAL);
     const AVMediaType type = codecContext->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
-        int ret = avcodec_receive_packet(codecContext, packet);
+        int ret = avcodec_receive_packet(codecContext.get(), packet);
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
             SetEngineError(error, ret, "MCEnCoderBase::EnCodeFrame");
         }
@@ -377,7 +367,7 @@ int MCEnCoderBase::EnCodeFrame(AVPacket* packet) {
     // The second pass of a DVB subtitle is the empty one that clears it from the screen.
     const unsigned rects = s.num_rects;
     if (subtitlePass == 1) s.num_rects = 0;
-    const int size = avcodec_encode_subtitle(codecContext, subtitleBuffer, subtitleBufferSize, &s);
+    const int size = avcodec_encode_subtitle(codecContext.get(), subtitleBuffer, subtitleBufferSize, &s);
     s.num_rects = rects;
     if (size < 0) return AVERROR(EAGAIN);
 
@@ -460,33 +450,31 @@ int MCEnCoderHw::InitEnCoder(const AVCodecParameters* parameters, AVRational tim
     const std::vector<std::string> candidates = GetHwEncoderNames(parameters->codec_id);
     if (candidates.empty()) return MCEnCoderBase::InitEnCoder(parameters, timeBase, options, decoder);
 
-    AVDictionary* own = nullptr;
-    AVDictionary** dict = options ? options : &own;
+    av::DictionaryPtr own;  // the options when the caller gave none
+    av::InOutPtr ownAddress(own);
+    AVDictionary** dict = options ? options : ownAddress;
     for (const std::string& name : candidates) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
         if (!codec) continue;
-        AVCodecContext* c = NewContext(codec, parameters, timeBase, decoder);
+        av::CodecContextPtr c = NewContext(codec, parameters, timeBase, decoder);
         if (!c) continue;
         c->pix_fmt = parameters->format < 0 ? static_cast<AVPixelFormat>(0) : static_cast<AVPixelFormat>(parameters->format);
-        av_dict_free(&savedOptions);
-        av_dict_copy(&savedOptions, *dict, 0);
-        SetupContext(c, dict);
-        MapHwEncoderOptions(c, dict);
+        savedOptions.reset();
+        av_dict_copy(av::InOutPtr(savedOptions), *dict, 0);
+        SetupContext(c.get(), dict);
+        MapHwEncoderOptions(c.get(), dict);
         if (EndsWith(codec->name, "qsv")) {
             c->has_b_frames = 0;
             c->max_b_frames = 0;
         }
-        if (avcodec_open2(c, codec, dict) >= 0) {
-            av_dict_free(&own);
-            KeepContext(c);
+        if (avcodec_open2(c.get(), codec, dict) >= 0) {
+            codecContext = std::move(c);
             return 0;
         }
         // The next candidate starts from the caller's options again; nothing is recorded.
-        avcodec_free_context(&c);
         av_dict_free(dict);
-        av_dict_copy(dict, savedOptions, 0);
+        av_dict_copy(dict, savedOptions.get(), 0);
     }
-    av_dict_free(&own);
     return MCEnCoderBase::InitEnCoder(parameters, timeBase, options, decoder);
 }
 
@@ -497,23 +485,19 @@ int MCEnCoderStreamCopy::InitEnCoder(const AVCodecParameters* parameters, AVRati
         return error.code;
     }
     const AVCodec* codec = avcodec_find_encoder(parameters->codec_id);
-    AVCodecContext* c = NewContext(codec, parameters, timeBase, decoder);
+    av::CodecContextPtr c = NewContext(codec, parameters, timeBase, decoder);
     if (!c) {
         SetEngineError(error, AVERROR(ENOMEM), "MCEnCoderStreamCopy::InitEnCoder");
         return error.code;
     }
-    AVDictionary* own = nullptr;
-    AVDictionary** dict = options ? options : &own;
-    if (codec && avcodec_open2(c, codec, dict) < 0) {
+    if (codec && avcodec_open2(c.get(), codec, options) < 0) {
         // A copied stream needs no working encoder: the parameters alone describe it.
-        avcodec_free_context(&c);
         c = NewContext(nullptr, parameters, timeBase, decoder);
     }
-    av_dict_free(&own);
     if (!c) {
         SetEngineError(error, AVERROR(ENOMEM), "MCEnCoderStreamCopy::InitEnCoder");
         return error.code;
     }
-    KeepContext(c);
+    codecContext = std::move(c);
     return 0;
 }

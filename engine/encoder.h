@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 class MCEnCoderBase {
 public:
@@ -31,7 +28,7 @@ public:
     // The engine's per-codec settings of a context that is about to be opened.
     static void SetupContext(AVCodecContext* context, AVDictionary** options);
 
-    AVCodecContext* codecContext = nullptr;
+    pressa::av::CodecContextPtr codecContext;
     MCErrorInfo error;
     int64_t lastPts = AV_NOPTS_VALUE;
     int subtitlePass = 0;
@@ -39,14 +36,13 @@ public:
     AVSubtitle currentSubtitle{};
     int subtitleBufferSize = 0;
     uint8_t* subtitleBuffer = nullptr;
-    AVDictionary* savedOptions = nullptr;
+    pressa::av::DictionaryPtr savedOptions;
 
 protected:
     // A context for codec with the parameters, frame rate and time base, and the decoder's
     // chroma location; null when it cannot be made.
-    static AVCodecContext* NewContext(const AVCodec* codec, const AVCodecParameters* parameters, AVRational timeBase,
-                                      const AVCodecContext* decoder);
-    void KeepContext(AVCodecContext* context);
+    static pressa::av::CodecContextPtr NewContext(const AVCodec* codec, const AVCodecParameters* parameters,
+                                                  AVRational timeBase, const AVCodecContext* decoder);
 };
 
 class MCEnCoderHw : public MCEnCoderBase {

@@ -49,12 +49,12 @@ std::wstring EngineUtf8ToWide(const std::string& text) { return Utf8ToWString(te
 
 std::string EngineWideToUtf8(const std::wstring& text) { return WStringToUtf8(text); }
 
-std::wstring EngineOemToWide(const std::string& text) {
+std::wstring EngineGb18030ToWide(const std::string& text) {
     if (text.empty()) return {};
     return Convert<std::wstring>("WCHAR_T", "GB18030", text.data(), text.size(), 1, kReplacement);
 }
 
-std::string EngineWideToOem(const std::wstring& text) {
+std::string EngineWideToGb18030(const std::wstring& text) {
     if (text.empty()) return {};
     return Convert<std::string>("GB18030", "WCHAR_T", reinterpret_cast<const char*>(text.data()),
                                 text.size() * sizeof(wchar_t), sizeof(wchar_t), '?');

@@ -1,17 +1,17 @@
 #pragma once
 // Text and path functions shared by the engine's objects and the probe.
 //
-// The engine's "OEM" text is GB18030: tags that are not UTF-8 come from players and
-// taggers of the Chinese-language world this program serves, and GB18030 covers every
-// Unicode character, so wav/aac outputs can carry any tag text back out.
+// Tags that are not UTF-8 are read as GB18030, and wav/aac outputs get their tags in it: such
+// tags come from players and taggers of the Chinese-language world this program serves, and
+// GB18030 covers every Unicode character, so those outputs can carry any tag text back out.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 std::wstring EngineUtf8ToWide(const std::string& text);
-std::wstring EngineOemToWide(const std::string& text);
+std::wstring EngineGb18030ToWide(const std::string& text);
 std::string EngineWideToUtf8(const std::wstring& text);
-std::string EngineWideToOem(const std::wstring& text);
+std::string EngineWideToGb18030(const std::wstring& text);
 
 // Size in bytes of a file; 0 when it cannot be opened or is not a regular file.
 int64_t GetFileSize64(const std::wstring& path);

@@ -47,7 +47,7 @@ int MCImageConvertBase::Configure(const AVCodecContext* decoder, const AVCodecCo
 }
 
 int MCImageConvertBase::InitGraph(AVFilterGraph** graphOut, AVFilterContext** sourceOut, AVFilterContext** sinkOut) {
-    AVFilterGraph* graph = avfilter_graph_alloc();
+    pressa::av::FilterGraphPtr graph(avfilter_graph_alloc());
     if (!graph) return AVERROR(ENOMEM);
     char args[512];
     int n = std::snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
@@ -59,20 +59,18 @@ int MCImageConvertBase::InitGraph(AVFilterGraph** graphOut, AVFilterContext** so
     if (settings.gifPaletteMode) graph->scale_sws_opts = av_strdup("flags=bilinear");
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    int ret = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "bufferh", args, nullptr, graph);
+    int ret =
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "bufferh", args, nullptr, graph.get());
     if (ret >= 0) {
         ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "buffersinkh", nullptr, nullptr,
-                                           graph);
+                                           graph.get());
     }
     if (ret >= 0) {
         const AVPixelFormat formats[] = {static_cast<AVPixelFormat>(outputPixelFormat), AV_PIX_FMT_NONE};
         ret = av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
     }
-    if (ret < 0) {
-        avfilter_graph_free(&graph);
-        return ret;
-    }
-    *graphOut = graph;
+    if (ret < 0) return ret;
+    *graphOut = graph.release();
     *sourceOut = source;
     *sinkOut = sink;
     return 0;
@@ -88,10 +86,8 @@ int MCImageConvertBase::BuildChain() {
     chain.reset();
     auto c = std::make_unique<MCVideoFilterPlus>();
     c->init = this;
-    AVFilterGraph* graph = nullptr;
-    int ret = InitGraph(&graph, &c->bufferSource, &c->bufferSink);
+    int ret = InitGraph(pressa::av::InOutPtr(c->graph), &c->bufferSource, &c->bufferSink);
     if (ret < 0) return ret;
-    c->graph = graph;
     c->lastFilter = c->bufferSource;
     c->width = inputWidth;
     c->height = inputHeight;

@@ -38,8 +38,8 @@ public:
     MCVideoFilterSettings settings;
     int inputHeight = 0;
     int inputWidth = 0;
-    MCFramePtr heldFrame;
-    MCFramePtr nextFrame;
+    pressa::av::FramePtr heldFrame;
+    pressa::av::FramePtr nextFrame;
     int inputPixelFormat = 0;
     AVRational inputFrameRate{0, 1};
     AVRational inputTimeBase{0, 1};

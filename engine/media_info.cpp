@@ -85,7 +85,7 @@ void ReadMediaTags(MCTagMap& tags, const AVDictionary* dict, bool overwrite) {
         }
         std::string value = e->value ? e->value : "";
         std::wstring wkey = EngineUtf8ToWide(key);
-        std::wstring wvalue = IsValidUtf8Text(value) ? EngineUtf8ToWide(value) : EngineOemToWide(value);
+        std::wstring wvalue = IsValidUtf8Text(value) ? EngineUtf8ToWide(value) : EngineGb18030ToWide(value);
         if (overwrite) tags.insert_or_assign(std::move(wkey), std::move(wvalue));
         else tags.emplace(std::move(wkey), std::move(wvalue));
     }
@@ -94,8 +94,8 @@ void ReadMediaTags(MCTagMap& tags, const AVDictionary* dict, bool overwrite) {
 AVDictionary* WriteMediaTags(const MCTagMap& tags, bool asUtf8) {
     AVDictionary* dict = nullptr;
     for (const auto& [key, value] : tags) {
-        std::string k = asUtf8 ? EngineWideToUtf8(key) : EngineWideToOem(key);
-        std::string v = asUtf8 ? EngineWideToUtf8(value) : EngineWideToOem(value);
+        std::string k = asUtf8 ? EngineWideToUtf8(key) : EngineWideToGb18030(key);
+        std::string v = asUtf8 ? EngineWideToUtf8(value) : EngineWideToGb18030(value);
         av_dict_set(&dict, k.c_str(), v.c_str(), 0);
     }
     return dict;

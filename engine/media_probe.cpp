@@ -41,7 +41,7 @@ MCMediaInfo* MCMediaProbe::Fill() {
     auto info = std::make_unique<MCMediaInfo>();
     info->path = path;
     info->fileSize = GetFileSize64(path);
-    AVFormatContext* ctx = demuxer ? demuxer->formatContext : nullptr;
+    AVFormatContext* ctx = demuxer ? demuxer->formatContext.get() : nullptr;
     if (!ctx) return nullptr;
 
     info->duration = static_cast<double>(ctx->duration) / 1000000.0;

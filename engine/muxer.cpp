@@ -10,6 +10,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+namespace av = pressa::av;
+
 namespace {
 
 struct DefaultCodecRow {
@@ -53,13 +55,7 @@ bool IsSameFilePath(const std::string& a, const std::string& b) {
     return na == nb;
 }
 
-MCMuxerBase::~MCMuxerBase() {
-    if (formatContext) {
-        if (formatContext->oformat && !(formatContext->oformat->flags & AVFMT_NOFILE)) avio_closep(&formatContext->pb);
-        avformat_free_context(formatContext);
-        formatContext = nullptr;
-    }
-}
+MCMuxerBase::~MCMuxerBase() = default;
 
 int32_t MCMuxerBase::InitOutputFmt(const char* outputPath, const char* formatName, const char* inputPath) {
     constexpr const char* kModule = "MCMuxerBase::InitOutputFmt";
@@ -71,15 +67,14 @@ int32_t MCMuxerBase::InitOutputFmt(const char* outputPath, const char* formatNam
         SetEngineError(error, AVERROR(EINVAL), kModule);
         return error.code;
     }
-    AVFormatContext* ctx = nullptr;
+    av::OutputFormatPtr ctx;
     const char* name = formatName && *formatName ? formatName : nullptr;
-    int ret = avformat_alloc_output_context2(&ctx, nullptr, name, outputPath);
+    int ret = avformat_alloc_output_context2(av::InOutPtr(ctx), nullptr, name, outputPath);
     if (ret < 0 || !ctx) {
         SetEngineError(error, ret < 0 ? ret : AVERROR_UNKNOWN, kModule);
         return error.code;
     }
-    if (formatContext) avformat_free_context(formatContext);
-    formatContext = ctx;
+    formatContext = std::move(ctx);
     path = outputPath;
     return 0;
 }
@@ -117,7 +112,7 @@ int32_t MCMuxerBase::AddStream(AVCodecParameters* parameters, AVRational* timeBa
         SetEngineError(error, AVERROR(EINVAL), kModule);
         return error.code;
     }
-    AVStream* st = avformat_new_stream(formatContext, avcodec_find_encoder(parameters->codec_id));
+    AVStream* st = avformat_new_stream(formatContext.get(), avcodec_find_encoder(parameters->codec_id));
     if (!st) {
         SetEngineError(error, AVERROR(ENOMEM), kModule);
         return error.code;
@@ -131,19 +126,19 @@ int32_t MCMuxerBase::AddStream(AVCodecParameters* parameters, AVRational* timeBa
     st->time_base = *timeBase;
     AVCodecParameters* par = st->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-        if (IsNamed(formatContext, "mxf")) {
+        if (IsNamed(formatContext.get(), "mxf")) {
             const int fps = st->time_base.num ? st->time_base.den / st->time_base.num : 0;
             st->time_base = AVRational{1, fps <= 30 ? 30 : 60};
-        } else if (IsNamed(formatContext, "mp3") || IsNamed(formatContext, "flac") ||
-                   (IsNamed(formatContext, "asf") && EngineFileExtension(path) == "wma")) {
+        } else if (IsNamed(formatContext.get(), "mp3") || IsNamed(formatContext.get(), "flac") ||
+                   (IsNamed(formatContext.get(), "asf") && EngineFileExtension(path) == "wma")) {
             st->disposition |= AV_DISPOSITION_ATTACHED_PIC;
-        } else if (IsNamed(formatContext, "gif")) {
+        } else if (IsNamed(formatContext.get(), "gif")) {
             if (st->time_base.num != 0 && av_cmp_q(st->time_base, AVRational{1, 100}) < 0) {
                 st->time_base = AVRational{1, 100};
             }
         }
     } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-        if (IsNamed(formatContext, "flv") || IsNamed(formatContext, "swf")) {
+        if (IsNamed(formatContext.get(), "flv") || IsNamed(formatContext.get(), "swf")) {
             if (par->sample_rate != 11025 && par->sample_rate != 22050 && par->sample_rate != 44100) {
                 par->sample_rate = 44100;
             }
@@ -151,9 +146,9 @@ int32_t MCMuxerBase::AddStream(AVCodecParameters* parameters, AVRational* timeBa
                 av_channel_layout_uninit(&par->ch_layout);
                 av_channel_layout_default(&par->ch_layout, 2);
             }
-        } else if (IsNamed(formatContext, "mxf")) {
+        } else if (IsNamed(formatContext.get(), "mxf")) {
             par->sample_rate = 48000;
-        } else if (IsNamed(formatContext, "wtv")) {
+        } else if (IsNamed(formatContext.get(), "wtv")) {
             if (par->sample_rate < 44100) par->sample_rate = 44100;
         }
     }
@@ -176,25 +171,24 @@ int32_t MCMuxerBase::WritePacket(AVPacket* packet) {
         SetEngineError(error, AVERROR(ENOSPC), kModule);
         return error.code;
     }
-    int ret = av_interleaved_write_frame(formatContext, packet);
+    int ret = av_interleaved_write_frame(formatContext.get(), packet);
     if (ret < 0) SetEngineError(error, ret, kModule);
     return ret;
 }
 
 int32_t MCMuxerBase::WriteHead(AVDictionary* options) {
     constexpr const char* kModule = "MCMuxerBase::WriteHead";
+    av::DictionaryPtr opts(options);
     if (!formatContext) {
-        av_dict_free(&options);
         SetEngineError(error, AVERROR(EINVAL), kModule);
         return error.code;
     }
-    if (IsNamed(formatContext, "mp3")) av_dict_set(&options, "id3v2_version", "3", 0);
+    if (IsNamed(formatContext.get(), "mp3")) av_dict_set(av::InOutPtr(opts), "id3v2_version", "3", 0);
     int ret = 0;
     if (!(formatContext->oformat->flags & AVFMT_NOFILE) && !formatContext->pb) {
         ret = avio_open(&formatContext->pb, path.c_str(), AVIO_FLAG_WRITE);
     }
-    if (ret >= 0) ret = avformat_write_header(formatContext, &options);
-    av_dict_free(&options);
+    if (ret >= 0) ret = avformat_write_header(formatContext.get(), av::InOutPtr(opts));
     if (ret < 0) SetEngineError(error, ret, kModule);
     return ret < 0 ? ret : 0;
 }
@@ -204,7 +198,7 @@ int32_t MCMuxerBase::WriteTrailer() {
         SetEngineError(error, AVERROR(EINVAL), "MCMuxerBase::WriteTrailer");
         return error.code;
     }
-    int ret = av_write_trailer(formatContext);
+    int ret = av_write_trailer(formatContext.get());
     if (ret < 0) SetEngineError(error, ret, "MCMuxerBase::WriteTrailer");
     return ret;
 }

@@ -5,10 +5,7 @@
 #include <string>
 
 #include "engine/engine_error.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 class MCMuxerBase {
 public:
@@ -31,7 +28,7 @@ public:
     void GetDefaultCodecs(int* video, int* audio, int* textSubtitle, int* pictureSubtitle) const;
 
     MCErrorInfo error;
-    AVFormatContext* formatContext = nullptr;
+    pressa::av::OutputFormatPtr formatContext;
     std::string path;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/pipeline_states.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 extern "C" {
 #include <libavutil/display.h>
 }
+
+namespace av = pressa::av;
 
 namespace {
 
@@ -42,6 +45,176 @@ void RecordInitFailure(MCStateMachine* m, int code) {
     if (m->error.code == 0 && !AnyPipelineError(*m)) SetEngineError(m->error, code, "StateInit::StateHandle");
 }
 
+// Picks the input stream of each type (the caller's choice, else the demuxer's best) into the
+// machine, and answers the codec of each type's output: 0 for a type the output does not get.
+// A subtitle the output cannot carry as a stream of its own is burnt into the picture instead.
+std::array<int, kMCMediaTypeCount> ChooseStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
+    MCConvertParam& p = m->param;
+    int videoCodec = 0, audioCodec = 0, textCodec = 0, pictureCodec = 0;
+    m->muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &pictureCodec);
+
+    const AVFormatContext* in = m->demuxer->formatContext.get();
+    const int best[kMCMediaTypeCount] = {m->demuxer->videoStreamIndex, m->demuxer->audioStreamIndex, -1,
+                                         m->demuxer->subtitleStreamIndex, -1};
+    for (int t : {kVideo, kAudio, kSubtitle}) {
+        if (p.streamIndex[t] < 0) p.streamIndex[t] = best[t];
+        const int idx = p.streamIndex[t];
+        AVStream* st = idx >= 0 && static_cast<unsigned>(idx) < in->nb_streams ? in->streams[idx] : nullptr;
+        m->inStreams[t] = st && st->codecpar->codec_type == t ? st : nullptr;
+    }
+    if (p.burnSubtitles) textCodec = pictureCodec = 0;
+
+    int subtitleCodec = 0;
+    if (m->inStreams[kSubtitle] && p.keepSubtitle) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get(m->inStreams[kSubtitle]->codecpar->codec_id);
+        subtitleCodec = d && (d->props & AV_CODEC_PROP_TEXT_SUB) ? textCodec : pictureCodec;
+        if (p.filter.rotation != 0 || p.filter.cropWidth != -1 || subtitleCodec == 0) {
+            subtitleCodec = 0;
+            ext.burnSource = m->inputPath;
+        }
+    }
+    std::array<int, kMCMediaTypeCount> codecs{};
+    if (m->inStreams[kVideo] && p.keepVideo) codecs[kVideo] = videoCodec;
+    if (m->inStreams[kAudio] && p.keepAudio) codecs[kAudio] = audioCodec;
+    if (m->inStreams[kSubtitle] && p.keepSubtitle) codecs[kSubtitle] = subtitleCodec;
+    return codecs;
+}
+
+// How one output stream is to be made.
+struct MCStreamPlan {
+    // kStop: the container takes no further stream; the output keeps the ones it has.
+    enum class Outcome { kMake, kSkip, kStop };
+    Outcome outcome = Outcome::kSkip;
+    AVStream* output = nullptr;
+    av::CodecParametersPtr parameters;  // the encoder's, as the container accepted them
+    av::DictionaryPtr options;          // the encoder's
+    AVRational timeBase{1, 1};
+    AVRational guessedRate{0, 1};  // the input's frame rate
+    bool copy = false;             // packets go out as they come in
+};
+
+// Plans the output stream of type t, made with codec from the machine's input stream of
+// that type: checks that the input decodes, works out the picture size, builds the encoder's
+// parameters, adds the output stream and decides whether packets can be copied. What it learns
+// goes into the run's settings (picture size, timestamp repair) and ext (stream rotation).
+// 0 with the plan, or a negative error.
+int PlanStream(MCStateMachine* m, int t, int codec, MCExtFilterSettings& ext, MCStreamPlan& plan) {
+    MCConvertParam& p = m->param;
+    AVFormatContext* in = m->demuxer->formatContext.get();
+    AVStream* st = m->inStreams[t];
+    plan.outcome = MCStreamPlan::Outcome::kSkip;
+    plan.guessedRate = av_guess_frame_rate(in, st, nullptr);
+    if (t == kVideo && av_q2d(plan.guessedRate) < 1) p.fixTimestamps = 0;
+
+    if (!(p.allowStreamCopy && st->codecpar->codec_id == p.encoderCodecId[t])) {
+        MCDeCoderBase probe;
+        if (probe.InitDeCoder(st->codecpar, st->time_base, nullptr) < 0) {
+            // A picture or sound stream the caller keeps must not vanish from the output
+            // unnoticed; subtitles and cover pictures are only extras.
+            if (t == kSubtitle || IsCover(st)) return 0;
+            m->error = probe.error;
+            return probe.error.code;
+        }
+    }
+    if (t == kVideo) {
+        if (st->codecpar->width <= 0 || st->codecpar->height <= 0) return 0;
+        ext.streamRotation = static_cast<int32_t>(GetStreamRotation(st));
+        if (p.width < 1 || p.height < 1) {
+            const double a = (p.filter.rotation + ext.streamRotation) * M_PI / 180.0;
+            const AVRational sar = st->codecpar->sample_aspect_ratio;
+            const AVRational s = sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
+            const AVRational r = av_mul_q(AVRational{st->codecpar->width, st->codecpar->height}, s);
+            const double W = static_cast<double>(static_cast<int64_t>(r.num) * st->codecpar->height / r.den);
+            const double H = st->codecpar->height;
+            p.width = static_cast<int32_t>(std::fabs(std::cos(a) * W) + std::fabs(std::sin(a) * H));
+            p.height = static_cast<int32_t>(std::fabs(std::cos(a) * H) + std::fabs(std::sin(a) * W));
+        }
+    }
+
+    int ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, av::InOutPtr(plan.parameters),
+                                     av::InOutPtr(plan.options), &plan.timeBase);
+    if (ret < 0) return ret;
+    AVRational& tb = plan.timeBase;
+    // Pictures dropped for a lower frame rate stay dropped only when the encoder runs at
+    // that lower rate; at the input's rate the constant-rate stage would repeat them.
+    if (t == kVideo && p.frameRateFactor < 1 && p.frameRateFactor > 0 && !(p.frameRateNum && p.frameRateDen) &&
+        !IsCover(st)) {
+        AVRational rate = av_mul_q(av_inv_q(tb), av_d2q(p.frameRateFactor, 1000));
+        if (rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
+    }
+    const int idx = m->muxer->AddStream(plan.parameters.get(), &tb);
+    if (idx < 0) {
+        plan.outcome = MCStreamPlan::Outcome::kStop;
+        return 0;
+    }
+    plan.output = m->muxer->formatContext->streams[idx];
+
+    const AVCodecParameters* par = plan.parameters.get();
+    bool copy = false;
+    if (p.allowStreamCopy && par->codec_id == st->codecpar->codec_id) {
+        if (t == kVideo) {
+            const AVRational inRate = NormalizeFrameRate(st, plan.guessedRate);
+            copy = par->width == st->codecpar->width && par->height == st->codecpar->height &&
+                   inRate.num > 0 && av_cmp_q(tb, av_inv_q(inRate)) == 0 &&
+                   NoVideoProcessing(p.filter, ext.burnSource);
+        } else if (t == kAudio) {
+            // Any sound effect (speed, volume, mix, the caller's own) needs decoding.
+            copy = par->sample_rate == st->codecpar->sample_rate &&
+                   av_channel_layout_compare(&par->ch_layout, &st->codecpar->ch_layout) == 0 &&
+                   par->ch_layout.nb_channels == st->codecpar->ch_layout.nb_channels && p.filter.mixFile.empty() &&
+                   p.filter.volume == 1.0 && p.filter.speed == 1.0 && p.filter.extraEffects.empty();
+        }
+    }
+    plan.copy = copy;
+    plan.outcome = MCStreamPlan::Outcome::kMake;
+    return 0;
+}
+
+// Makes the planned output stream of type t part of the run, with what turns the input's
+// packets into its packets: copied packets need only the output's parameters (and, for H.264
+// and HEVC without global headers, the bitstream filter set up with the converters);
+// anything else gets a decoder and an encoder, a copying one when the codec stays.
+// 0 or a negative error.
+int CreateCoders(MCStateMachine* m, int t, MCStreamPlan& plan) {
+    AVStream* st = m->inStreams[t];
+    AVStream* os = plan.output;
+    m->streamCopy[t] = plan.copy ? 1 : 0;
+    m->outStreams[t] = os;
+    const bool globalHeader = GlobalHeader(m);
+
+    if (plan.copy && (globalHeader || !IsH264OrHevc(st->codecpar->codec_id))) {
+        av::CodecContextPtr c(avcodec_alloc_context3(nullptr));
+        int ret = c ? avcodec_parameters_to_context(c.get(), st->codecpar) : AVERROR(ENOMEM);
+        if (ret >= 0) {
+            c->time_base = plan.timeBase;
+            ret = avcodec_parameters_from_context(os->codecpar, c.get());
+        }
+        if (ret >= 0 && t == kAudio) {
+            const int ba = os->codecpar->block_align;
+            if ((os->codecpar->codec_id == AV_CODEC_ID_MP3 && (ba == 1 || ba == 576 || ba == 1152)) ||
+                os->codecpar->codec_id == AV_CODEC_ID_AC3) {
+                os->codecpar->block_align = 0;
+            }
+        }
+        os->codecpar->codec_tag = 0;
+        return ret;
+    }
+
+    m->decoders[t] = std::make_unique<MCDeCoderBase>();
+    m->decoders[t]->runningFlag = m->cancelFlag;
+    int ret = m->decoders[t]->InitDeCoder(st->codecpar, st->time_base, nullptr);
+    if (ret < 0) return ret;
+    if (plan.copy) m->encoders[t] = std::make_unique<MCEnCoderStreamCopy>();
+    else if (m->param.useHwEncoder) m->encoders[t] = std::make_unique<MCEnCoderHw>();
+    else m->encoders[t] = std::make_unique<MCEnCoderBase>();
+    if (t == kVideo) m->decoders[t]->codecContext->framerate = plan.guessedRate;
+    if (globalHeader) av_dict_set(av::InOutPtr(plan.options), "flags", "+global_header", AV_DICT_APPEND);
+    ret = m->encoders[t]->InitEnCoder(plan.parameters.get(), plan.timeBase, av::InOutPtr(plan.options),
+                                      m->decoders[t]->codecContext.get());
+    if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext.get());
+    return ret;
+}
+
 }  // namespace
 
 int NextDrainType(const MCStateMachine& m, int after, bool withSubtitles) {
@@ -65,7 +238,7 @@ int StateInit::StateHandle(MCStateMachine* m) {
 
     int ret = OpenStreams(m, ext);
     if (ret >= 0) {
-        AVFormatContext* out = m->muxer->formatContext;
+        AVFormatContext* out = m->muxer->formatContext.get();
         if (out && std::strcmp(out->oformat->name, "amv") == 0 && m->outStreams[kAudio] && m->outStreams[kVideo]) {
             const int64_t rate = m->outStreams[kAudio]->codecpar->sample_rate;
             const AVRational tb = m->outStreams[kVideo]->time_base;
@@ -81,7 +254,7 @@ int StateInit::StateHandle(MCStateMachine* m) {
         ret = m->muxer->WriteHead(nullptr);
         if (ret >= 0) ret = SetupConverters(m, ext);
     }
-    if (!m->frame) m->frame = av_frame_alloc();
+    if (!m->frame) m->frame.reset(av_frame_alloc());
     if (ret >= 0 && (!m->frame || !m->packet)) ret = AVERROR(ENOMEM);
     if (ret < 0) RecordInitFailure(m, ret);
     next_ = (ret < 0 || !m->frame) ? kStateError : kStateDeMux;
@@ -97,142 +270,25 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
                                   m->inputPath.c_str());
     if (ret < 0) return ret;
 
-    int videoCodec = 0, audioCodec = 0, textCodec = 0, pictureCodec = 0;
-    m->muxer->GetDefaultCodecs(&videoCodec, &audioCodec, &textCodec, &pictureCodec);
-
-    AVFormatContext* in = m->demuxer->formatContext;
-    const int best[kMCMediaTypeCount] = {m->demuxer->videoStreamIndex, m->demuxer->audioStreamIndex, -1,
-                                         m->demuxer->subtitleStreamIndex, -1};
-    for (int t : {kVideo, kAudio, kSubtitle}) {
-        if (p.streamIndex[t] < 0) p.streamIndex[t] = best[t];
-        const int idx = p.streamIndex[t];
-        AVStream* st = idx >= 0 && static_cast<unsigned>(idx) < in->nb_streams ? in->streams[idx] : nullptr;
-        m->inStreams[t] = st && st->codecpar->codec_type == t ? st : nullptr;
-    }
-    if (p.burnSubtitles) textCodec = pictureCodec = 0;
-
-    int subtitleCodec = 0;
-    if (m->inStreams[kSubtitle] && p.keepSubtitle) {
-        const AVCodecDescriptor* d = avcodec_descriptor_get(m->inStreams[kSubtitle]->codecpar->codec_id);
-        subtitleCodec = d && (d->props & AV_CODEC_PROP_TEXT_SUB) ? textCodec : pictureCodec;
-        if (p.filter.rotation != 0 || p.filter.cropWidth != -1 || subtitleCodec == 0) {
-            subtitleCodec = 0;
-            ext.burnSource = m->inputPath;
-        }
-    }
+    const std::array<int, kMCMediaTypeCount> codecs = ChooseStreams(m, ext);
+    AVFormatContext* in = m->demuxer->formatContext.get();
     if (in->start_time != AV_NOPTS_VALUE) m->startTime = in->start_time;
 
-    AVFormatContext* out = m->muxer->formatContext;
-    const bool globalHeader = GlobalHeader(m);
     for (int t : {kVideo, kAudio, kSubtitle}) {
+        if (codecs[t] == 0) continue;
+        MCStreamPlan plan;
+        ret = PlanStream(m, t, codecs[t], ext, plan);
+        if (ret < 0) return ret;
+        if (plan.outcome == MCStreamPlan::Outcome::kSkip) continue;
+        if (plan.outcome == MCStreamPlan::Outcome::kStop) break;
+        ret = CreateCoders(m, t, plan);
+        if (ret < 0) return ret;
         AVStream* st = m->inStreams[t];
-        const int codec = t == kVideo ? videoCodec : t == kAudio ? audioCodec : subtitleCodec;
-        const bool keep = t == kVideo ? p.keepVideo : t == kAudio ? p.keepAudio : p.keepSubtitle;
-        if (!st || codec == 0 || !keep) continue;
-        const AVRational guessed = av_guess_frame_rate(in, st, nullptr);
-        if (t == kVideo && av_q2d(guessed) < 1) p.fixTimestamps = 0;
-
-        if (!(p.allowStreamCopy && st->codecpar->codec_id == p.encoderCodecId[t])) {
-            MCDeCoderBase probe;
-            if (probe.InitDeCoder(st->codecpar, st->time_base, nullptr) < 0) {
-                // A picture or sound stream the caller keeps must not vanish from the output
-                // unnoticed; subtitles and cover pictures are only extras.
-                if (t == kSubtitle || IsCover(st)) continue;
-                m->error = probe.error;
-                return probe.error.code;
-            }
-        }
-        if (t == kVideo) {
-            if (st->codecpar->width <= 0 || st->codecpar->height <= 0) continue;
-            ext.streamRotation = static_cast<int32_t>(GetStreamRotation(st));
-            if (p.width < 1 || p.height < 1) {
-                const double a = (p.filter.rotation + ext.streamRotation) * M_PI / 180.0;
-                const AVRational sar = st->codecpar->sample_aspect_ratio;
-                const AVRational s = sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
-                const AVRational r = av_mul_q(AVRational{st->codecpar->width, st->codecpar->height}, s);
-                const double W = static_cast<double>(static_cast<int64_t>(r.num) * st->codecpar->height / r.den);
-                const double H = st->codecpar->height;
-                p.width = static_cast<int32_t>(std::fabs(std::cos(a) * W) + std::fabs(std::sin(a) * H));
-                p.height = static_cast<int32_t>(std::fabs(std::cos(a) * H) + std::fabs(std::sin(a) * W));
-            }
-        }
-
-        AVCodecParameters* par = nullptr;
-        AVDictionary* opts = nullptr;
-        AVRational tb{1, 1};
-        ret = BuildEncoderParameters(p, static_cast<AVCodecID>(codec), st, &par, &opts, &tb);
-        if (ret < 0) return ret;
-        // Pictures dropped for a lower frame rate stay dropped only when the encoder runs at
-        // that lower rate; at the input's rate the constant-rate stage would repeat them.
-        if (t == kVideo && p.frameRateFactor < 1 && p.frameRateFactor > 0 && !(p.frameRateNum && p.frameRateDen) &&
-            !IsCover(st)) {
-            AVRational rate = av_mul_q(av_inv_q(tb), av_d2q(p.frameRateFactor, 1000));
-            if (rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
-        }
-        const int idx = m->muxer->AddStream(par, &tb);
-        if (idx < 0) {
-            avcodec_parameters_free(&par);
-            av_dict_free(&opts);
-            ret = 0;
-            break;
-        }
-        AVStream* os = out->streams[idx];
-
-        bool copy = false;
-        if (p.allowStreamCopy && par->codec_id == st->codecpar->codec_id) {
-            if (t == kVideo) {
-                const AVRational inRate = NormalizeFrameRate(st, guessed);
-                copy = par->width == st->codecpar->width && par->height == st->codecpar->height &&
-                       inRate.num > 0 && av_cmp_q(tb, av_inv_q(inRate)) == 0 &&
-                       NoVideoProcessing(p.filter, ext.burnSource);
-            } else if (t == kAudio) {
-                // Any sound effect (speed, volume, mix, the caller's own) needs decoding.
-                copy = par->sample_rate == st->codecpar->sample_rate &&
-                       av_channel_layout_compare(&par->ch_layout, &st->codecpar->ch_layout) == 0 &&
-                       par->ch_layout.nb_channels == st->codecpar->ch_layout.nb_channels && p.filter.mixFile.empty() &&
-                       p.filter.volume == 1.0 && p.filter.speed == 1.0 && p.filter.extraEffects.empty();
-            }
-        }
-        m->streamCopy[t] = copy ? 1 : 0;
-        m->outStreams[t] = os;
-
-        if (copy && (globalHeader || !IsH264OrHevc(st->codecpar->codec_id))) {
-            AVCodecContext* c = avcodec_alloc_context3(nullptr);
-            ret = c ? avcodec_parameters_to_context(c, st->codecpar) : AVERROR(ENOMEM);
-            if (ret >= 0) {
-                c->time_base = tb;
-                ret = avcodec_parameters_from_context(os->codecpar, c);
-            }
-            avcodec_free_context(&c);
-            if (ret >= 0 && t == kAudio) {
-                const int ba = os->codecpar->block_align;
-                if ((os->codecpar->codec_id == AV_CODEC_ID_MP3 && (ba == 1 || ba == 576 || ba == 1152)) ||
-                    os->codecpar->codec_id == AV_CODEC_ID_AC3) {
-                    os->codecpar->block_align = 0;
-                }
-            }
-            os->codecpar->codec_tag = 0;
-        } else {
-            m->decoders[t] = std::make_unique<MCDeCoderBase>();
-            m->decoders[t]->runningFlag = m->cancelFlag;
-            ret = m->decoders[t]->InitDeCoder(st->codecpar, st->time_base, nullptr);
-            if (ret >= 0) {
-                if (copy) m->encoders[t] = std::make_unique<MCEnCoderStreamCopy>();
-                else if (p.useHwEncoder) m->encoders[t] = std::make_unique<MCEnCoderHw>();
-                else m->encoders[t] = std::make_unique<MCEnCoderBase>();
-                if (t == kVideo) m->decoders[t]->codecContext->framerate = guessed;
-                if (globalHeader) av_dict_set(&opts, "flags", "+global_header", AV_DICT_APPEND);
-                ret = m->encoders[t]->InitEnCoder(par, tb, &opts, m->decoders[t]->codecContext);
-                if (ret >= 0) ApplyEncoderToStream(os, m->encoders[t]->codecContext);
-            }
-        }
-        avcodec_parameters_free(&par);
-        av_dict_free(&opts);
-        if (ret < 0) return ret;
         if (st->start_time == AV_NOPTS_VALUE) st->start_time = 0;
         m->startTime = std::min(m->startTime, av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
     }
 
+    AVFormatContext* out = m->muxer->formatContext.get();
     if (m->streamCopy[kVideo] && m->outStreams[kVideo]) {
         size_t size = 0;
         const uint8_t* matrix = av_stream_get_side_data(m->inStreams[kVideo], AV_PKT_DATA_DISPLAYMATRIX, &size);
@@ -267,9 +323,9 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
                 const AVBitStreamFilter* f =
                     av_bsf_get_by_name(codec == AV_CODEC_ID_H264 ? "h264_mp4toannexb" : "hevc_mp4toannexb");
                 if (!f) return AVERROR_BSF_NOT_FOUND;
-                int ret = av_bsf_alloc(f, &m->bsfs[kVideo]);
+                int ret = av_bsf_alloc(f, av::InOutPtr(m->bsfs[kVideo]));
                 if (ret < 0) return ret;
-                AVBSFContext* bsf = m->bsfs[kVideo];
+                AVBSFContext* bsf = m->bsfs[kVideo].get();
                 ret = avcodec_parameters_copy(bsf->par_in, m->inStreams[kVideo]->codecpar);
                 if (ret >= 0) ret = avcodec_parameters_copy(bsf->par_out, m->outStreams[kVideo]->codecpar);
                 bsf->time_base_in = m->outStreams[kVideo]->time_base;
@@ -282,10 +338,10 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
             MCVideoFilterSettings settings = MCVideoFilterSettings::FromFilterParam(ext.filter);
             settings.streamRotation = ext.streamRotation;
             settings.burnSource = ext.burnSource;
-            const AVCodecContext* enc = m->encoders[kVideo]->codecContext;
+            const AVCodecContext* enc = m->encoders[kVideo]->codecContext.get();
             if (enc->codec_id == AV_CODEC_ID_GIF && enc->pix_fmt == AV_PIX_FMT_PAL8) settings.gifPaletteMode = 1;
             m->imageConvert->settings = settings;
-            int ret = m->imageConvert->Configure(m->decoders[kVideo]->codecContext, enc, -1);
+            int ret = m->imageConvert->Configure(m->decoders[kVideo]->codecContext.get(), enc, -1);
             if (ret < 0) return ret;
         }
     }
@@ -293,7 +349,8 @@ int StateInit::SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext) {
         m->audioConvert = std::make_unique<MCAudioConvertBase>();
         m->audioConvert->effects = std::move(effects);
         m->audioConvert->fillGaps = p.fillAudioGaps;
-        int ret = m->audioConvert->Configure(m->decoders[kAudio]->codecContext, m->encoders[kAudio]->codecContext, -1);
+        int ret = m->audioConvert->Configure(m->decoders[kAudio]->codecContext.get(),
+                                             m->encoders[kAudio]->codecContext.get(), -1);
         if (ret < 0) return ret;
     }
     return 0;
@@ -310,7 +367,7 @@ void StateDeMux::Reset() {
 }
 
 void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
-    AVPacket* pkt = m->packet;
+    AVPacket* pkt = m->packet.get();
     AVStream* st = m->inStreams[type];
     const AVInputFormat* ifmt = m->demuxer->formatContext->iformat;
     const bool discont = ifmt && (ifmt->flags & AVFMT_TS_DISCONT);
@@ -358,7 +415,7 @@ void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
 int StateDeMux::StateHandle(MCStateMachine* m) {
     if (coverMode == -1) coverMode = IsCover(m->outStreams[kVideo]) ? 1 : 0;
     next = kStateDeMux;
-    int ret = m->demuxer->GetStreamPacket(m->packet);
+    int ret = m->demuxer->GetStreamPacket(m->packet.get());
     if (ret == AVERROR_EOF) {
         readErrors = 0;
         next = kStateFlush;
@@ -383,7 +440,7 @@ int StateDeMux::StateHandle(MCStateMachine* m) {
     AVStream* in = m->inStreams[type];
     if (m->outStreams[type] && !IsCover(in)) {
         next = kStateDeCode;
-        AVPacket* pkt = m->packet;
+        AVPacket* pkt = m->packet.get();
         if (m->param.fixTimestamps) {
             if (!offsetSet) {
                 offset = -m->startTime;
@@ -421,15 +478,15 @@ int StateDeCode::StateHandle(MCStateMachine* m) {
     }
     if (m->curState == kStateDeMux || m->curState == kStateFlush) {
         lastFromFlush_ = m->curState == kStateFlush && m->packet->size > 0;
-        decoder->SendPacket(m->packet);
+        decoder->SendPacket(m->packet.get());
     }
-    int ret = decoder->ReceiveFrame(m->frame, &m->subtitle);
+    int ret = decoder->ReceiveFrame(m->frame.get(), &m->subtitle);
     if (ret == AVERROR(EAGAIN) && lastFromFlush_) {
         // Nothing follows a packet handed in by the end-of-input path: drain the decoder.
         lastFromFlush_ = 0;
-        av_packet_unref(m->packet);
-        decoder->SendPacket(m->packet);
-        ret = decoder->ReceiveFrame(m->frame, &m->subtitle);
+        av_packet_unref(m->packet.get());
+        decoder->SendPacket(m->packet.get());
+        ret = decoder->ReceiveFrame(m->frame.get(), &m->subtitle);
     }
     if (ret == 0) {
         next_ = kStateConvert;
@@ -454,8 +511,8 @@ int StateConvert::StateHandle(MCStateMachine* m) {
         return 0;
     }
     if (m->curState == kStateDeCode) {
-        int ret = picture ? picture->SendFrameConvert(m->frame) : sound->SendFrameConvert(m->frame);
-        av_frame_unref(m->frame);
+        int ret = picture ? picture->SendFrameConvert(m->frame.get()) : sound->SendFrameConvert(m->frame.get());
+        av_frame_unref(m->frame.get());
         if (ret == AVERROR(EINVAL)) {
             next_ = kStateDeCode;
             return AVERROR(EAGAIN);
@@ -465,10 +522,10 @@ int StateConvert::StateHandle(MCStateMachine* m) {
             return ret;
         }
     }
-    int ret = picture ? picture->GetFrameConvert(m->frame) : sound->GetFrameConvert(m->frame);
+    int ret = picture ? picture->GetFrameConvert(m->frame.get()) : sound->GetFrameConvert(m->frame.get());
     if (ret == 0) {
         if (sound) {
-            const AVCodecContext* enc = m->encoders[kAudio]->codecContext;
+            const AVCodecContext* enc = m->encoders[kAudio]->codecContext.get();
             m->frame->pts = av_rescale_q(m->frame->pts, AVRational{1, enc->sample_rate}, enc->time_base);
         }
         next_ = kStateEnCode;
@@ -495,9 +552,9 @@ int StateEnCode::StateHandle(MCStateMachine* m) {
     const int needMore = t == kSubtitle ? kStateDeCode : kStateConvert;
     int ret = 0;
     if (m->curState == kStateConvert) {
-        ret = encoder->SendFrame(m->frame, t == kSubtitle ? &m->subtitle : nullptr);
+        ret = encoder->SendFrame(m->frame.get(), t == kSubtitle ? &m->subtitle : nullptr);
     }
-    if (ret == 0) ret = encoder->EnCodeFrame(m->packet);
+    if (ret == 0) ret = encoder->EnCodeFrame(m->packet.get());
     if (ret == 0) next_ = kStateMux;
     else if (ret == AVERROR(EAGAIN)) next_ = needMore;
     else if (ret == AVERROR_EOF) next_ = kStateFlush;
@@ -515,7 +572,7 @@ int StateMux::StateHandle(MCStateMachine* m) {
         next_ = kStateError;
         return AVERROR(EINVAL);
     }
-    AVPacket* pkt = m->packet;
+    AVPacket* pkt = m->packet.get();
     pkt->stream_index = out->index;
     int ret = 0;
     bool write = true;
@@ -529,8 +586,8 @@ int StateMux::StateHandle(MCStateMachine* m) {
             if (!startCode) m->bsfActive[t] = 1;
         }
         if (m->bsfActive[t]) {
-            ret = av_bsf_send_packet(m->bsfs[t], pkt);
-            if (ret >= 0) ret = av_bsf_receive_packet(m->bsfs[t], pkt);
+            ret = av_bsf_send_packet(m->bsfs[t].get(), pkt);
+            if (ret >= 0) ret = av_bsf_receive_packet(m->bsfs[t].get(), pkt);
             if (ret < 0) write = false;
         }
     }
@@ -566,17 +623,16 @@ int StateFlush::StateHandle(MCStateMachine* m) {
         if (type >= 0) {
             cursor = type;
             m->curType = type;
-            av_packet_unref(m->packet);
+            av_packet_unref(m->packet.get());
             m->packet->stream_index = m->inStreams[type]->index;
             next = kStateDeCode;
             if (type == kVideo && IsCover(m->inStreams[kVideo]) && !m->outStreams[kVideo]->attached_pic.data) {
-                AVPacket* cover = av_packet_alloc();
-                if (cover && av_packet_ref(cover, &m->inStreams[kVideo]->attached_pic) == 0) {
-                    av_packet_move_ref(m->packet, cover);
+                av::PacketPtr cover(av_packet_alloc());
+                if (cover && av_packet_ref(cover.get(), &m->inStreams[kVideo]->attached_pic) == 0) {
+                    av_packet_move_ref(m->packet.get(), cover.get());
                     m->packet->stream_index = m->inStreams[kVideo]->index;
                     m->packet->pts = m->packet->dts = 0;
                 }
-                av_packet_free(&cover);
             }
             return 0;
         }
@@ -589,8 +645,8 @@ int StateFlush::StateHandle(MCStateMachine* m) {
         next = kStateConvert;
     } else if (t == kVideo && from == kStateDeCode && m->imageConvert) {
         // Pictures still inside the filter graph are let out before the encoder is drained.
-        av_frame_unref(m->frame);
-        ret = m->imageConvert->SendFrameConvert(m->frame);
+        av_frame_unref(m->frame.get());
+        ret = m->imageConvert->SendFrameConvert(m->frame.get());
         next = kStateConvert;
         if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) ret = 0;
         m->curState = kStateFlush;

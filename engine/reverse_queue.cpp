@@ -65,35 +65,30 @@ void ReverseAudioSamples(AVFrame* frame) {
 }
 
 int MCReverseFrameQueue::Push(AVFrame* frame) {
-    AVFrame* own = av_frame_alloc();
+    pressa::av::FramePtr own(av_frame_alloc());
     if (!own) return AVERROR(ENOMEM);
-    av_frame_move_ref(own, frame);
+    av_frame_move_ref(own.get(), frame);
     if (own->nb_samples > 0) {
         // The samples are rewritten, so the buffer must be this frame's alone.
-        if (av_frame_make_writable(own) < 0) {
-            av_frame_free(&own);
-            return AVERROR(ENOMEM);
-        }
-        ReverseAudioSamples(own);
+        if (av_frame_make_writable(own.get()) < 0) return AVERROR(ENOMEM);
+        ReverseAudioSamples(own.get());
     }
     if (own->pts != AV_NOPTS_VALUE) largestPts = std::max(largestPts, own->pts);
-    frames.push_back(own);
+    frames.push_back(std::move(own));
     return 0;
 }
 
 int MCReverseFrameQueue::Pop(AVFrame* frame) {
     if (frames.empty()) return AVERROR_EOF;
-    AVFrame* last = frames.back();
+    pressa::av::FramePtr last = std::move(frames.back());
     frames.pop_back();
     av_frame_unref(frame);
-    av_frame_move_ref(frame, last);
+    av_frame_move_ref(frame, last.get());
     if (frame->pts != AV_NOPTS_VALUE) frame->pts = largestPts - frame->pts;
-    av_frame_free(&last);
     return 0;
 }
 
 void MCReverseFrameQueue::Clear() {
-    for (AVFrame*& f : frames) av_frame_free(&f);
     frames.clear();
     frames.shrink_to_fit();
 }

@@ -4,16 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 class MCReverseFrameQueue {
 public:
     MCReverseFrameQueue() = default;
     MCReverseFrameQueue(const MCReverseFrameQueue&) = delete;
     MCReverseFrameQueue& operator=(const MCReverseFrameQueue&) = delete;
-    ~MCReverseFrameQueue() { Clear(); }
+    ~MCReverseFrameQueue() = default;
 
     // Takes over the frame's reference (the caller's frame is left empty). 0 or AVERROR(ENOMEM).
     int Push(AVFrame* frame);
@@ -23,7 +21,7 @@ public:
     void Clear();
     bool Empty() const { return frames.empty(); }
 
-    std::vector<AVFrame*> frames;
+    std::vector<pressa::av::FramePtr> frames;
     int64_t largestPts = INT64_MIN;
 };
 

@@ -16,7 +16,7 @@ constexpr int kAudio = AVMEDIA_TYPE_AUDIO;
 constexpr int kSubtitle = AVMEDIA_TYPE_SUBTITLE;
 
 int64_t InputDuration(const MCStateMachine* m) {
-    const AVFormatContext* fmt = m->demuxer ? m->demuxer->formatContext : nullptr;
+    const AVFormatContext* fmt = m->demuxer ? m->demuxer->formatContext.get() : nullptr;
     return fmt ? fmt->duration : AV_NOPTS_VALUE;
 }
 
@@ -34,7 +34,7 @@ void Report(MCConverter* c, bool convert, const std::wstring& name, const MCStat
 bool IsCover(const AVStream* st) { return st && (st->disposition & AV_DISPOSITION_ATTACHED_PIC); }
 
 AVRational GuessedRate(MCStateMachine* m, AVStream* st) {
-    AVRational rate = NormalizeFrameRate(st, av_guess_frame_rate(m->demuxer->formatContext, st, nullptr));
+    AVRational rate = NormalizeFrameRate(st, av_guess_frame_rate(m->demuxer->formatContext.get(), st, nullptr));
     return rate.num > 0 && rate.den > 0 ? rate : AVRational{25, 1};
 }
 
@@ -75,7 +75,7 @@ int ConvertHook::StatePrepare(MCStateMachine* m) {
             // stage fills with a repeat while the next kept picture lands on a taken slot.
             m->frame->pts = av_rescale_q(index, frameInterval, tb);
         } else {
-            av_frame_unref(m->frame);
+            av_frame_unref(m->frame.get());
             m->curState = kStateConvert;
             m->nextState = kStateDeCode;
         }
@@ -135,12 +135,12 @@ int MergeHook::StatePrepare(MCStateMachine* m) {
             if (m->curType >= 0) {
                 const int t = m->curType;
                 flushCursor = t;
-                av_packet_unref(m->packet);
+                av_packet_unref(m->packet.get());
                 m->packet->stream_index = m->inStreams[t] ? m->inStreams[t]->index : 0;
                 m->curState = kStateFlush;
                 m->nextState = kStateDeCode;
                 if (t == kVideo && IsCover(m->inStreams[kVideo]) && IsCover(m->outStreams[kVideo]) &&
-                    av_packet_ref(m->packet, &m->inStreams[kVideo]->attached_pic) == 0) {
+                    av_packet_ref(m->packet.get(), &m->inStreams[kVideo]->attached_pic) == 0) {
                     m->packet->stream_index = m->inStreams[kVideo]->index;
                     m->packet->pts = m->packet->dts =
                         av_rescale_q(-timeOffset, AV_TIME_BASE_Q, m->inStreams[kVideo]->time_base);
@@ -181,7 +181,7 @@ int MergeHook::StatePrepare(MCStateMachine* m) {
                 at = av_rescale_q(maxEnd[kAudio], etb, AV_TIME_BASE_Q);
             }
             if (at > limit) {
-                av_frame_unref(m->frame);
+                av_frame_unref(m->frame.get());
                 avsubtitle_free(&m->subtitle);
                 m->curState = kStateEnCode;
                 m->nextState = t == kSubtitle ? kStateDeCode : kStateConvert;
@@ -193,7 +193,7 @@ int MergeHook::StatePrepare(MCStateMachine* m) {
             } else {
                 if (t == kVideo && IsCover(m->outStreams[kVideo])) {
                     if (!firstCoverFrame) {
-                        av_frame_unref(m->frame);
+                        av_frame_unref(m->frame.get());
                         m->curState = kStateDeCode;
                         m->nextState = kStateDeMux;
                     }
@@ -223,7 +223,7 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
     converter->lastConvertTotal = converter->lastReadTotal = 1;
 
     if (currentIndex > 0 && m->demuxer && m->demuxer->formatContext) {
-        AVFormatContext* ended = m->demuxer->formatContext;
+        AVFormatContext* ended = m->demuxer->formatContext.get();
         if (ended->duration < 0 || ended->duration == AV_NOPTS_VALUE) ended->duration = m->readPosition;
         const int64_t length = std::max(m->readPosition, ended->duration);
         const size_t gapIndex = static_cast<size_t>(currentIndex - 1);
@@ -232,8 +232,8 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
     }
     m->readPosition = 0;
     m->bytesRead = 0;
-    av_packet_unref(m->packet);
-    if (m->frame) av_frame_unref(m->frame);
+    av_packet_unref(m->packet.get());
+    if (m->frame) av_frame_unref(m->frame.get());
     avsubtitle_free(&m->subtitle);
     m->demuxer.reset();
     for (auto& d : m->decoders) d.reset();
@@ -251,7 +251,7 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
     m->inputSize = GetFileSize64(name);
     DeMuxState(m)->Reset();
 
-    AVFormatContext* fmt = m->demuxer->formatContext;
+    AVFormatContext* fmt = m->demuxer->formatContext.get();
     auto streamAt = [fmt](int idx) { return idx >= 0 && static_cast<unsigned>(idx) < fmt->nb_streams ? fmt->streams[idx] : nullptr; };
     if (firstCoverFrame || !IsCover(m->outStreams[kVideo])) m->inStreams[kVideo] = streamAt(m->demuxer->videoStreamIndex);
     m->inStreams[kAudio] = streamAt(m->demuxer->audioStreamIndex);
@@ -279,16 +279,16 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
         m->decoders[t]->runningFlag = &converter->running;
         ret = m->decoders[t]->InitDeCoder(st->codecpar, st->time_base, nullptr);
         if (ret < 0) return ret;
-        const AVCodecContext* enc = m->encoders[t]->codecContext;
+        const AVCodecContext* enc = m->encoders[t]->codecContext.get();
         const int64_t offsetInEncoder = av_rescale_q(timeOffset, AV_TIME_BASE_Q, enc->time_base);
         if (t == kVideo && m->imageConvert) {
             m->decoders[t]->codecContext->framerate = av_guess_frame_rate(fmt, st, nullptr);
             m->imageConvert->settings.streamRotation = static_cast<int>(GetStreamRotation(st));
-            ret = m->imageConvert->Configure(m->decoders[t]->codecContext, enc, maxEnd[kVideo] - offsetInEncoder);
+            ret = m->imageConvert->Configure(m->decoders[t]->codecContext.get(), enc, maxEnd[kVideo] - offsetInEncoder);
         } else if (t == kAudio && m->audioConvert) {
             const int rate = m->decoders[t]->codecContext->sample_rate;
             const int64_t start = av_rescale_q(maxEnd[kAudio] - offsetInEncoder, enc->time_base, AVRational{1, rate > 0 ? rate : 1});
-            ret = m->audioConvert->Configure(m->decoders[t]->codecContext, enc, start);
+            ret = m->audioConvert->Configure(m->decoders[t]->codecContext.get(), enc, start);
             m->audioConvert->fillGaps = 1;
         }
         if (ret < 0) return ret;
@@ -317,7 +317,7 @@ void UpEndHook::MarkDone(int type) {
 }
 
 void UpEndHook::StartWindow(MCStateMachine* m) {
-    AVFormatContext* fmt = m->demuxer->formatContext;
+    AVFormatContext* fmt = m->demuxer->formatContext.get();
     if (windowStart == INT64_MAX) {
         // The first window ends just before the end of the input.
         const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
@@ -338,7 +338,7 @@ void UpEndHook::StartWindow(MCStateMachine* m) {
     }
     if (m->imageConvert && m->decoders[kVideo] && m->encoders[kVideo]) {
         m->imageConvert->settings.burnSource.clear();
-        m->imageConvert->Configure(m->decoders[kVideo]->codecContext, m->encoders[kVideo]->codecContext, -1);
+        m->imageConvert->Configure(m->decoders[kVideo]->codecContext.get(), m->encoders[kVideo]->codecContext.get(), -1);
     }
     skipFirstSound = windowEnd > 0 ? 1 : 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -367,21 +367,21 @@ int UpEndHook::StatePrepare(MCStateMachine* m) {
                 MarkDone(t);
             } else if (t == kAudio) {
                 if (skipFirstSound) skipFirstSound = 0;
-                else soundStack.Push(m->frame);
+                else soundStack.Push(m->frame.get());
             } else {
-                pictureStack.Push(m->frame);
+                pictureStack.Push(m->frame.get());
             }
             if (m->frame->pts != AV_NOPTS_VALUE && ts < windowStart) {
                 windowStart = ts;
                 int64_t estimate = 0;
                 const int64_t span = windowEnd - ts;
                 if (m->decoders[kVideo] && m->inStreams[kVideo]) {
-                    const AVCodecContext* c = m->decoders[kVideo]->codecContext;
+                    const AVCodecContext* c = m->decoders[kVideo]->codecContext.get();
                     const AVRational rate = GuessedRate(m, m->inStreams[kVideo]);
                     const int64_t frames = av_rescale(span, rate.num, static_cast<int64_t>(rate.den) * AV_TIME_BASE);
                     estimate = frames * c->width * c->height * 3;
                 } else if (m->decoders[kAudio]) {
-                    const AVCodecContext* c = m->decoders[kAudio]->codecContext;
+                    const AVCodecContext* c = m->decoders[kAudio]->codecContext.get();
                     const int64_t samples = av_rescale(span, c->sample_rate, AV_TIME_BASE);
                     estimate = samples * av_get_bytes_per_sample(c->sample_fmt) * c->ch_layout.nb_channels;
                 }
@@ -393,7 +393,7 @@ int UpEndHook::StatePrepare(MCStateMachine* m) {
                 }
             }
         }
-        av_frame_unref(m->frame);
+        av_frame_unref(m->frame.get());
         m->curState = kStateConvert;
         m->nextState = kStateDeCode;
     }
@@ -403,7 +403,7 @@ int UpEndHook::StatePrepare(MCStateMachine* m) {
             if (t >= 0) {
                 flushCursor = t;
                 m->curType = t;
-                av_packet_unref(m->packet);
+                av_packet_unref(m->packet.get());
                 m->packet->stream_index = m->inStreams[t] ? m->inStreams[t]->index : 0;
                 m->curState = kStateFlush;
                 m->nextState = kStateDeCode;
@@ -415,11 +415,11 @@ int UpEndHook::StatePrepare(MCStateMachine* m) {
         }
     }
     if (m->nextState == kStateDeCode && doneTypes == kMCMediaTypeCount && !finished) {
-        if (soundStack.Pop(m->frame) == 0) {
+        if (soundStack.Pop(m->frame.get()) == 0) {
             m->curType = kAudio;
             m->curState = kStateDeCode;
             m->nextState = kStateConvert;
-        } else if (pictureStack.Pop(m->frame) == 0) {
+        } else if (pictureStack.Pop(m->frame.get()) == 0) {
             m->curType = kVideo;
             m->curState = kStateDeCode;
             m->nextState = kStateConvert;

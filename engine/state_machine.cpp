@@ -24,11 +24,8 @@ MCStateMachine::~MCStateMachine() {
     demuxer.reset();
     imageConvert.reset();
     audioConvert.reset();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
     avsubtitle_free(&subtitle);
     states.clear();
-    for (AVBSFContext*& bsf : bsfs) av_bsf_free(&bsf);
 }
 
 StateBase* MCStateMachine::State(int32_t id) const {

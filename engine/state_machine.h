@@ -16,10 +16,7 @@
 #include "engine/engine_error.h"
 #include "engine/image_convert.h"
 #include "engine/muxer.h"
-
-extern "C" {
-#include <libavcodec/bsf.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 // State ids; states, hooks and the facade compare these numbers.
 enum MCStateId : int32_t {
@@ -74,7 +71,7 @@ public:
     AVStream* outStreams[kMCMediaTypeCount] = {};
     std::unique_ptr<MCEnCoderBase> encoders[kMCMediaTypeCount];
     std::unique_ptr<MCDeCoderBase> decoders[kMCMediaTypeCount];
-    AVBSFContext* bsfs[kMCMediaTypeCount] = {};
+    pressa::av::BitStreamFilterPtr bsfs[kMCMediaTypeCount];
     uint8_t bsfActive[kMCMediaTypeCount] = {};
     uint8_t streamCopy[kMCMediaTypeCount] = {};
     std::unique_ptr<MCImageConvertBase> imageConvert;
@@ -83,8 +80,8 @@ public:
     int32_t curType = -1;
     int32_t curState = kStateError;
     int32_t nextState = kStateInit;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
+    pressa::av::PacketPtr packet;
+    pressa::av::FramePtr frame;
     AVSubtitle subtitle{};
     std::string inputPath;
     std::string outputPath;

@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+namespace av = pressa::av;
+
 namespace {
 
 constexpr int64_t kCanvasChunk = 1000000;  // µs of one canvas send
@@ -127,15 +129,13 @@ int RenderSubtitle(int width, int height, const AVSubtitle& subtitle, AVFrame* c
     return 0;
 }
 
-MCVideoFilter::~MCVideoFilter() { avfilter_graph_free(&graph); }
-
 int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int pictureHeight, AVRational sar) {
     if (!graph) return 0;
     auto input = std::make_unique<MCSubtitleInput>();
     input->path = path;
     int ret = input->demuxer.InitDeMuxer(path.c_str(), nullptr);
     if (ret < 0) return ret;
-    AVFormatContext* fmt = input->demuxer.formatContext;
+    AVFormatContext* fmt = input->demuxer.formatContext.get();
     input->streamIndex = input->demuxer.subtitleStreamIndex;
     if (input->streamIndex < 0) return AVERROR_STREAM_NOT_FOUND;
     input->startOffset = fmt->start_time != AV_NOPTS_VALUE && fmt->start_time > 0 ? fmt->start_time : 0;
@@ -144,7 +144,7 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int p
 
     if (desc && (desc->props & AV_CODEC_PROP_TEXT_SUB)) {
         AVFilterContext* subtitles = nullptr;
-        ret = MakeFilterWithOptions(graph, "subtitles", "subtitles" + std::to_string(subtitleCounter++),
+        ret = MakeFilterWithOptions(graph.get(), "subtitles", "subtitles" + std::to_string(subtitleCounter++),
                                     {{"filename", path}}, &subtitles);
         if (ret >= 0) ret = avfilter_link(lastFilter, 0, subtitles, 0);
         if (ret < 0) return ret;
@@ -171,15 +171,15 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int p
     AVFilterContext* source = nullptr;
     AVFilterContext* scale = nullptr;
     AVFilterContext* overlay = nullptr;
-    ret = MakeFilter(graph, "buffer", "in" + std::to_string(k), args, &source);
+    ret = MakeFilter(graph.get(), "buffer", "in" + std::to_string(k), args, &source);
     char size[64];
     std::snprintf(size, sizeof(size), "%d:%d", width, height);
-    if (ret >= 0) ret = MakeFilter(graph, "scale", "scale" + std::to_string(k), size, &scale);
-    if (ret >= 0) ret = MakeFilter(graph, "overlay", "overlay" + std::to_string(k), "0:0", &overlay);
+    if (ret >= 0) ret = MakeFilter(graph.get(), "scale", "scale" + std::to_string(k), size, &scale);
+    if (ret >= 0) ret = MakeFilter(graph.get(), "overlay", "overlay" + std::to_string(k), "0:0", &overlay);
     if (ret >= 0) ret = avfilter_link(source, 0, scale, 0);
     if (ret >= 0) ret = avfilter_link(scale, 0, overlay, 1);
     if (ret >= 0) ret = avfilter_link(lastFilter, 0, overlay, 0);
-    MCFramePtr canvas(av_frame_alloc());
+    av::FramePtr canvas(av_frame_alloc());
     if (ret >= 0 && !canvas) ret = AVERROR(ENOMEM);
     if (ret < 0) return ret;
     lastFilter = overlay;
@@ -193,18 +193,18 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int p
 
 bool MCVideoFilter::ReadSubtitle(MCSubtitleInput& input, int* ret) {
     *ret = 0;
-    AVPacket* packet = av_packet_alloc();
+    av::PacketPtr packet(av_packet_alloc());
     if (!packet) {
         *ret = AVERROR(ENOMEM);
         return false;
     }
     bool got = false;
     while (!got && !input.ended) {
-        int r = input.demuxer.GetStreamPacket(packet);
+        int r = input.demuxer.GetStreamPacket(packet.get());
         if (r == AVERROR_EOF) {
             // The decoder holds the last subtitle back until its input ends.
-            av_packet_unref(packet);
-            input.decoder.SendPacket(packet);
+            av_packet_unref(packet.get());
+            input.decoder.SendPacket(packet.get());
             got = input.decoder.ReceiveFrame(nullptr, &input.pending) == 0;
             input.ended = true;
             break;
@@ -214,10 +214,9 @@ bool MCVideoFilter::ReadSubtitle(MCSubtitleInput& input, int* ret) {
             break;
         }
         if (packet->stream_index != input.streamIndex) continue;
-        input.decoder.SendPacket(packet);
+        input.decoder.SendPacket(packet.get());
         got = input.decoder.ReceiveFrame(nullptr, &input.pending) == 0;
     }
-    av_packet_free(&packet);
     if (got) {
         if (input.pending.pts != AV_NOPTS_VALUE) input.pending.pts -= input.startOffset;
         input.hasPending = true;
@@ -269,7 +268,7 @@ int MCVideoFilter::UpdateSubtitle(size_t index, int64_t t) {
     if (from + kCanvasChunk < t) from = t;
     const int64_t until = input.canvasEnd == kForever ? from + kCanvasChunk
                                                       : std::min(input.canvasEnd, from + kCanvasChunk);
-    MCFramePtr send(av_frame_alloc());
+    av::FramePtr send(av_frame_alloc());
     if (!send) return AVERROR(ENOMEM);
     int ret = av_frame_ref(send.get(), canvas);
     if (ret < 0) return ret;
@@ -468,7 +467,7 @@ std::string MCVideoFilterPlus::AddMovieSource(const std::string& path) {
         return label;
     }
     AVFilterContext* movie = nullptr;
-    int ret = MakeFilterWithOptions(graph, "movie", label, {{"filename", path}}, &movie);
+    int ret = MakeFilterWithOptions(graph.get(), "movie", label, {{"filename", path}}, &movie);
     if (ret < 0) {
         if (buildError == 0) buildError = ret;
         return label;
@@ -535,18 +534,18 @@ AVFilterGraph* MCVideoFilterPlus::Finish() {
     const unsigned before = graph->nb_filters;
     int ret;
     if (!text.empty()) {
-        AVFilterInOut* outputs = nullptr;  // where the text's open inputs come from
+        av::FilterInOutPtr outputs;  // where the text's open inputs come from
         auto addOutput = [&outputs](const std::string& name, AVFilterContext* ctx) {
-            AVFilterInOut* io = avfilter_inout_alloc();
+            av::FilterInOutPtr io(avfilter_inout_alloc());
             if (!io) return false;
             io->name = av_strdup(name.c_str());
             io->filter_ctx = ctx;
             io->pad_idx = 0;
-            io->next = outputs;
-            outputs = io;
-            return io->name != nullptr;
+            io->next = outputs.release();
+            outputs = std::move(io);
+            return outputs->name != nullptr;
         };
-        AVFilterInOut* inputs = avfilter_inout_alloc();
+        av::FilterInOutPtr inputs(avfilter_inout_alloc());
         bool ok = inputs && addOutput("in", lastFilter);
         for (const auto& [label, ctx] : fileSources) ok = ok && addOutput(label, ctx);
         if (ok) {
@@ -556,16 +555,16 @@ AVFilterGraph* MCVideoFilterPlus::Finish() {
             inputs->next = nullptr;
             ok = inputs->name != nullptr;
         }
-        ret = ok ? avfilter_graph_parse_ptr(graph, text.c_str(), &inputs, &outputs, nullptr) : AVERROR(ENOMEM);
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
+        ret = ok ? avfilter_graph_parse_ptr(graph.get(), text.c_str(), av::InOutPtr(inputs), av::InOutPtr(outputs),
+                                            nullptr)
+                 : AVERROR(ENOMEM);
     } else {
         ret = avfilter_link(lastFilter, 0, bufferSink, 0);
     }
     if (ret < 0) return nullptr;
     const unsigned added = graph->nb_filters - before;
     for (unsigned i = 0; i < added; ++i) std::swap(graph->filters[i], graph->filters[before + i]);
-    if (avfilter_graph_config(graph, nullptr) < 0) return nullptr;
+    if (avfilter_graph_config(graph.get(), nullptr) < 0) return nullptr;
     ready = 1;
-    return graph;
+    return graph.get();
 }

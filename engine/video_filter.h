@@ -13,10 +13,7 @@
 #include "engine/convert_param.h"
 #include "engine/decoder.h"
 #include "engine/demuxer.h"
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 // The picture settings the chain reads, copied from the run's filter settings.
 struct MCVideoFilterSettings {
@@ -55,11 +52,6 @@ protected:
     ~IVideoFilterInit() = default;
 };
 
-struct MCFrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using MCFramePtr = std::unique_ptr<AVFrame, MCFrameFree>;
-
 // A subtitle file whose pictures are drawn onto a canvas that is overlaid on the video.
 struct MCSubtitleInput {
     MCDeMuxerBase demuxer;
@@ -92,7 +84,7 @@ public:
     MCVideoFilter() = default;
     MCVideoFilter(const MCVideoFilter&) = delete;
     MCVideoFilter& operator=(const MCVideoFilter&) = delete;
-    ~MCVideoFilter();
+    ~MCVideoFilter() = default;
 
     // Draws the subtitles of a file into the picture, behind the last filter.
     int AddSubtitles(const std::string& path, int pictureWidth, int pictureHeight, AVRational sampleAspect);
@@ -106,11 +98,11 @@ public:
     AVRational sourceTimeBase{1, 90000};
     uint8_t ready = 0;
     IVideoFilterInit* init = nullptr;
-    AVFilterGraph* graph = nullptr;
+    pressa::av::FilterGraphPtr graph;
     AVFilterContext* lastFilter = nullptr;
     std::vector<AVFilterContext*> subtitleSources;
     std::vector<std::unique_ptr<MCSubtitleInput>> subtitleInputs;
-    std::vector<MCFramePtr> canvases;
+    std::vector<pressa::av::FramePtr> canvases;
     std::vector<int64_t> nextUpdates;
     int subtitleCounter = 0;
 

@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ffmpeg/av_handles.h"
+
 extern "C" {
-#include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace QAE {
@@ -39,19 +37,7 @@ std::string Describe(const AVChannelLayout& layout) {
     return text;
 }
 
-struct GraphDeleter {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct SwrDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct FifoDeleter {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using pressa::av::FramePtr;
 
 // The format of the samples at some point of the chain.
 struct SampleSpec {
@@ -315,12 +301,10 @@ private:
         } else {
             convertFrom.layout = in_.layout;
         }
-        SwrContext* swr = nullptr;
-        int ret = swr_alloc_set_opts2(&swr, &out_.layout, out_.format, out_.rate, &convertFrom.layout,
-                                      convertFrom.format, convertFrom.rate, 0, nullptr);
+        int ret = swr_alloc_set_opts2(pressa::av::InOutPtr(swr_), &out_.layout, out_.format, out_.rate,
+                                      &convertFrom.layout, convertFrom.format, convertFrom.rate, 0, nullptr);
         if (ret < 0) return ret;
-        swr_.reset(swr);
-        return swr_init(swr);
+        return swr_init(swr_.get());
     }
 
     int BuildGraph() {
@@ -431,11 +415,11 @@ private:
 
     std::vector<std::unique_ptr<IAEEffect>> effects_;
     SampleSpec in_, out_, graphOut_;
-    std::unique_ptr<AVFilterGraph, GraphDeleter> graph_;
+    pressa::av::FilterGraphPtr graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
-    std::unique_ptr<SwrContext, SwrDeleter> swr_;
-    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
+    pressa::av::ResamplerPtr swr_;
+    pressa::av::AudioFifoPtr fifo_;
     std::vector<uint8_t*> buffer_;
     int capacity_ = 0;
     double tempo_ = 1.0;

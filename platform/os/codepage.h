@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the program's wide text (32-bit wchar_t, one code point a unit),
-// UTF-8 and UTF-16. On this system the "ANSI" and "OEM" code pages are UTF-8 too.
+// UTF-8 and UTF-16. On this system the "ANSI" and "OEM" code pages are UTF-8, wherever the
+// program names them; text in any other encoding is named after that encoding.
 #include <string>
 #include <string_view>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio_convert.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,14 +15,8 @@ extern "C" {
 
 namespace {
 
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Context = pressa::av::CodecContextPtr;
+using Frame = pressa::av::FramePtr;
 
 // A context as the converter reads it (nothing is opened).
 Context SoundContext(AVSampleFormat fmt, int channels, int rate, int frameSize = 0, bool unspecified = false) {

@@ -5,6 +5,7 @@
 
 #include "engine/codec_params.h"
 #include "engine/demuxer.h"
+#include "platform/ffmpeg/av_handles.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,6 +15,7 @@ extern "C" {
 
 namespace {
 
+namespace av = pressa::av;
 using Rates = std::vector<int32_t>;
 
 TEST(CodecTablesTest, SampleRatesPerEncoder) {
@@ -152,20 +154,17 @@ protected:
 
     struct Built {
         int ret = 0;
-        AVCodecParameters* params = nullptr;
-        AVDictionary* options = nullptr;
+        av::CodecParametersPtr params;
+        av::DictionaryPtr options;
         AVRational timeBase{0, 1};
-        ~Built() {
-            avcodec_parameters_free(&params);
-            av_dict_free(&options);
-        }
         std::string Option(const char* key) const {
-            const AVDictionaryEntry* e = av_dict_get(options, key, nullptr, 0);
+            const AVDictionaryEntry* e = av_dict_get(options.get(), key, nullptr, 0);
             return e ? e->value : "<none>";
         }
     };
     void Build(const MCConvertParam& param, AVCodecID codec, const AVStream* st, Built& out) {
-        out.ret = BuildEncoderParameters(param, codec, st, &out.params, &out.options, &out.timeBase);
+        out.ret = BuildEncoderParameters(param, codec, st, av::InOutPtr(out.params), av::InOutPtr(out.options),
+                                         &out.timeBase);
     }
 
     AVFormatContext* ctx_ = nullptr;
@@ -370,24 +369,22 @@ TEST_F(FrameRateTest, RotationFromTheDisplayMatrix) {
 TEST(OutputStreamTest, OpenedEncoderDescribesItsStream) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     ASSERT_NE(codec, nullptr);
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    av::CodecContextPtr enc(avcodec_alloc_context3(codec));
     enc->width = 320;
     enc->height = 240;
     enc->pix_fmt = AV_PIX_FMT_YUV420P;
     enc->time_base = AVRational{1, 30};
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ASSERT_EQ(avcodec_open2(enc, codec, nullptr), 0);
-    AVFormatContext* out = avformat_alloc_context();
-    AVStream* st = avformat_new_stream(out, nullptr);
-    ApplyEncoderToStream(st, enc);
+    ASSERT_EQ(avcodec_open2(enc.get(), codec, nullptr), 0);
+    const av::OutputFormatPtr out(avformat_alloc_context());
+    AVStream* st = avformat_new_stream(out.get(), nullptr);
+    ApplyEncoderToStream(st, enc.get());
     EXPECT_EQ(st->codecpar->codec_id, AV_CODEC_ID_MPEG4);
     EXPECT_EQ(st->codecpar->width, 320);
     EXPECT_GT(st->codecpar->extradata_size, 0);
     EXPECT_EQ(av_cmp_q(st->time_base, AVRational{1, 30}), 0);
     EXPECT_EQ(av_cmp_q(st->avg_frame_rate, AVRational{30, 1}), 0);
     EXPECT_EQ(av_cmp_q(st->r_frame_rate, AVRational{30, 1}), 0);
-    avformat_free_context(out);
-    avcodec_free_context(&enc);
 }
 
 std::string OutputTag(const AVDictionary* d, const char* key) {
@@ -411,20 +408,20 @@ TEST(OutputStreamTest, MetadataGoesToTheOutputInItsEncoding) {
         {"caller.wav", L"中文", "\xD6\xD0\xCE\xC4"},            // into a wav output as GB18030
     };
     for (const auto& c : cases) {
-        AVFormatContext* out = nullptr;
-        ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, nullptr, (dir.path() / c.name).c_str()), 0);
-        AVStream* audio = avformat_new_stream(out, nullptr);
+        av::OutputFormatPtr out;
+        ASSERT_GE(avformat_alloc_output_context2(av::InOutPtr(out), nullptr, nullptr, (dir.path() / c.name).c_str()),
+                  0);
+        AVStream* audio = avformat_new_stream(out.get(), nullptr);
         audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
         av_dict_set(&audio->metadata, "title", "kept", 0);
         MCConvertParam param;
         if (c.callerTitle) param.metadata.tags[L"TITLE"] = c.callerTitle;
-        EXPECT_GE(CopyMetadataToOutput(param, input, out), 0) << c.name;
+        EXPECT_GE(CopyMetadataToOutput(param, input, out.get()), 0) << c.name;
         EXPECT_EQ(OutputTag(out->metadata, "TITLE"), c.title) << c.name;
         EXPECT_EQ(param.metadata.tags.count(L"TITLE"), 1u);
         // The input audio stream's tags join the output's without replacing what is there.
         EXPECT_EQ(OutputTag(audio->metadata, "title"), "kept") << c.name;
         EXPECT_NE(OutputTag(audio->metadata, "DURATION"), "<none>") << c.name;
-        avformat_free_context(out);
     }
 }
 

@@ -149,10 +149,10 @@ TEST_F(ConverterTest, HardwareEncodersFallBackToSoftware) {
     ASSERT_NE(encoder, nullptr);
     EXPECT_STREQ(encoder->codecContext->codec->name, "libx264");
     // The caller's options reach the software encoder unchanged.
-    const AVDictionaryEntry* preset = av_dict_get(encoder->savedOptions, "preset", nullptr, 0);
+    const AVDictionaryEntry* preset = av_dict_get(encoder->savedOptions.get(), "preset", nullptr, 0);
     ASSERT_NE(preset, nullptr);
     EXPECT_STREQ(preset->value, "veryfast");
-    EXPECT_NE(av_dict_get(encoder->savedOptions, "crf", nullptr, 0), nullptr);
+    EXPECT_NE(av_dict_get(encoder->savedOptions.get(), "crf", nullptr, 0), nullptr);
     EXPECT_TRUE(Machine().error.text.empty());
 }
 

@@ -7,11 +7,13 @@
 
 #include "engine/decoder.h"
 #include "engine/demuxer.h"
+#include "platform/ffmpeg/av_handles.h"
 #include "tests/engine/transcode_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace av = pressa::av;
 using pressa::test::Clip;
 using pressa::test::ClipPath;
 
@@ -33,16 +35,15 @@ struct Opened {
 };
 
 TEST(DecoderTest, CodecWithoutDecoderIsRecorded) {
-    AVCodecParameters* par = avcodec_parameters_alloc();
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = AVMEDIA_TYPE_VIDEO;
     par->codec_id = AV_CODEC_ID_A64_MULTI;  // FFmpeg can only encode it
     MCDeCoderBase decoder;
-    EXPECT_EQ(decoder.InitDeCoder(par, {1, 25}, nullptr), AVERROR_DECODER_NOT_FOUND);
+    EXPECT_EQ(decoder.InitDeCoder(par.get(), {1, 25}, nullptr), AVERROR_DECODER_NOT_FOUND);
     EXPECT_EQ(decoder.error.code, AVERROR_DECODER_NOT_FOUND);
     EXPECT_EQ(decoder.error.module, "MCDeCoderBase::InitDeCoder");
     EXPECT_EQ(decoder.error.text, EngineErrorText(AVERROR_DECODER_NOT_FOUND));
     EXPECT_EQ(decoder.codecContext, nullptr);
-    avcodec_parameters_free(&par);
 }
 
 TEST(DecoderTest, VideoDecodesOnSeveralThreads) {
@@ -55,63 +56,59 @@ TEST(DecoderTest, VideoDecodesOnSeveralThreads) {
 TEST(DecoderTest, SoundWithoutTimestampsGetsGapFreeOnes) {
     Opened a;
     ASSERT_TRUE(a.Open(ClipPath(Clip::Wav).string(), AVMEDIA_TYPE_AUDIO));
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    av::PacketPtr pkt(av_packet_alloc());
+    av::FramePtr frame(av_frame_alloc());
     int64_t expected = 0;
     int frames = 0;
     auto take = [&] {
         int ret;
-        while ((ret = a.decoder.ReceiveFrame(frame, nullptr)) == 0) {
+        while ((ret = a.decoder.ReceiveFrame(frame.get(), nullptr)) == 0) {
             EXPECT_EQ(frame->pts, expected) << "frame " << frames;
             EXPECT_EQ(frame->best_effort_timestamp, expected);
             expected += frame->nb_samples;
             ++frames;
-            av_frame_unref(frame);
+            av_frame_unref(frame.get());
         }
         return ret;
     };
-    while (a.demuxer.GetStreamPacket(pkt) == 0) {
+    while (a.demuxer.GetStreamPacket(pkt.get()) == 0) {
         pkt->pts = pkt->dts = AV_NOPTS_VALUE;
-        a.decoder.SendPacket(pkt);
+        a.decoder.SendPacket(pkt.get());
         EXPECT_EQ(take(), AVERROR(EAGAIN));
     }
-    av_packet_unref(pkt);
-    a.decoder.SendPacket(pkt);  // end of input
+    av_packet_unref(pkt.get());
+    a.decoder.SendPacket(pkt.get());  // end of input
     EXPECT_EQ(take(), AVERROR_EOF);
     EXPECT_GT(frames, 1);
     EXPECT_EQ(expected, 44100);
     EXPECT_EQ(a.decoder.draining, 0);  // flushed itself: usable again
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
 }
 
 TEST(DecoderTest, VideoFramesCarryTheirBestEffortTimestamp) {
     Opened v;
     ASSERT_TRUE(v.Open(ClipPath(Clip::H264AacMp4).string(), AVMEDIA_TYPE_VIDEO));
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    av::PacketPtr pkt(av_packet_alloc());
+    av::FramePtr frame(av_frame_alloc());
     std::vector<int64_t> pts;
     auto take = [&] {
-        while (v.decoder.ReceiveFrame(frame, nullptr) == 0) {
+        while (v.decoder.ReceiveFrame(frame.get(), nullptr) == 0) {
             pts.push_back(frame->pts);
-            av_frame_unref(frame);
+            av_frame_unref(frame.get());
         }
     };
-    while (v.demuxer.GetStreamPacket(pkt) == 0) {
+    while (v.demuxer.GetStreamPacket(pkt.get()) == 0) {
         if (pkt->stream_index != v.stream) continue;
-        v.decoder.SendPacket(pkt);
+        v.decoder.SendPacket(pkt.get());
         take();
     }
-    av_packet_unref(pkt);
-    v.decoder.SendPacket(pkt);
+    av_packet_unref(pkt.get());
+    v.decoder.SendPacket(pkt.get());
     take();
     ASSERT_EQ(pts.size(), 50u);
     const AVRational tb = v.demuxer.formatContext->streams[v.stream]->time_base;
     for (size_t i = 0; i < pts.size(); ++i) {
         EXPECT_EQ(av_rescale_q(pts[i], tb, {1, 25}), static_cast<int64_t>(i));  // in display order
     }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
 }
 
 TEST(DecoderTest, SubtitlesComeOutOneCallLate) {
@@ -122,14 +119,14 @@ TEST(DecoderTest, SubtitlesComeOutOneCallLate) {
                                "3\n00:00:03,000 --> 00:00:03,500\nThree\n\n");
     Opened s;
     ASSERT_TRUE(s.Open(srt.string(), AVMEDIA_TYPE_SUBTITLE));
-    AVPacket* pkt = av_packet_alloc();
+    av::PacketPtr pkt(av_packet_alloc());
     AVSubtitle sub{};
     std::vector<int64_t> out;
     std::vector<uint32_t> ends;
     std::vector<int> answers;
     // The first one is held back: an end-of-stream answer, after which the decoder goes on.
-    while (s.demuxer.GetStreamPacket(pkt) == 0) {
-        s.decoder.SendPacket(pkt);
+    while (s.demuxer.GetStreamPacket(pkt.get()) == 0) {
+        s.decoder.SendPacket(pkt.get());
         const int ret = s.decoder.ReceiveFrame(nullptr, &sub);
         answers.push_back(ret);
         if (ret == 0) {
@@ -139,8 +136,8 @@ TEST(DecoderTest, SubtitlesComeOutOneCallLate) {
         }
     }
     EXPECT_EQ(answers, (std::vector<int>{AVERROR_EOF, 0, 0}));
-    av_packet_unref(pkt);
-    s.decoder.SendPacket(pkt);
+    av_packet_unref(pkt.get());
+    s.decoder.SendPacket(pkt.get());
     ASSERT_EQ(s.decoder.ReceiveFrame(nullptr, &sub), 0);
     out.push_back(sub.pts);
     avsubtitle_free(&sub);
@@ -149,7 +146,6 @@ TEST(DecoderTest, SubtitlesComeOutOneCallLate) {
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[0], 500u);
     EXPECT_EQ(ends[1], 500u);
-    av_packet_free(&pkt);
 }
 
 TEST(DecoderTest, AbortFlagIsChangedByExchange) {

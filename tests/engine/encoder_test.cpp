@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/encoder.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,14 +15,8 @@ extern "C" {
 
 namespace {
 
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
-
-struct DictFree {
-    void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
+namespace av = pressa::av;
+using Context = av::CodecContextPtr;
 
 Context VideoContext(const char* encoder, int w, int h, AVRational tb) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -34,7 +29,7 @@ Context VideoContext(const char* encoder, int w, int h, AVRational tb) {
     return c;
 }
 
-std::string Option(AVDictionary* d, const char* key) {
+std::string Option(const AVDictionary* d, const char* key) {
     const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0);
     return e ? e->value : "(none)";
 }
@@ -45,89 +40,80 @@ TEST(EncoderTest, GroupOfPicturesFollowsThePictureSize) {
     };
     for (const Case& c : {Case{1920, 1080, 250}, Case{7680, 4320, 21}, Case{16, 16, 250}}) {
         Context ctx = VideoContext("libx264", c.w, c.h, {1, 25});
-        AVDictionary* opts = nullptr;
-        MCEnCoderBase::SetupContext(ctx.get(), &opts);
+        av::DictionaryPtr opts;
+        MCEnCoderBase::SetupContext(ctx.get(), av::InOutPtr(opts));
         EXPECT_EQ(ctx->gop_size, c.gop) << c.w << "x" << c.h;
         EXPECT_EQ(ctx->bit_rate, int64_t{c.w} * c.h * 12);
-        av_dict_free(&opts);
     }
 }
 
 TEST(EncoderTest, PerCodecSettings) {
     {  // MPEG-2 below 24 frames per second runs at 24, without B-frames.
         Context c = VideoContext("mpeg2video", 320, 240, {1, 15});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "crf", "23", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(av_cmp_q(c->time_base, AVRational{1, 24}), 0);
         EXPECT_EQ(c->max_b_frames, 0);
         EXPECT_EQ(c->qmin, 8);
         EXPECT_EQ(c->qmax, 21);
-        EXPECT_EQ(Option(opts, "crf"), "(none)");
-        EXPECT_EQ(Option(opts, "sc_threshold"), "1000000000");
+        EXPECT_EQ(Option(opts.get(), "crf"), "(none)");
+        EXPECT_EQ(Option(opts.get(), "sc_threshold"), "1000000000");
         EXPECT_TRUE(c->flags & AV_CODEC_FLAG_CLOSED_GOP);
-        av_dict_free(&opts);
     }
     {  // Of two listed rates equally near, the higher one.
         Context c = VideoContext("mpeg1video", 320, 240, {2, 49});
-        AVDictionary* opts = nullptr;
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(av_cmp_q(c->framerate, AVRational{25, 1}), 0);
-        av_dict_free(&opts);
     }
     {  // H.264: at most two B-frames.
         Context c = VideoContext("libx264", 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "crf", "23", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(c->max_b_frames, 2);
         EXPECT_EQ(c->has_b_frames, 1);
         EXPECT_FLOAT_EQ(c->qcompress, 0.5f);
-        EXPECT_EQ(Option(opts, "crf"), "23");  // x264 takes it itself
-        av_dict_free(&opts);
+        EXPECT_EQ(Option(opts.get(), "crf"), "23");  // x264 takes it itself
     }
     {  // MPEG-4 Part 2: quantisers from crf.
         Context c = VideoContext("mpeg4", 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "crf", "23", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(c->qmin, 11);
         EXPECT_EQ(c->qmax, 21);
-        EXPECT_EQ(Option(opts, "crf"), "(none)");
-        av_dict_free(&opts);
+        EXPECT_EQ(Option(opts.get(), "crf"), "(none)");
     }
     {  // Theora: quality scale from crf.
         Context c = VideoContext("libtheora", 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "crf", "23", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_TRUE(c->flags & AV_CODEC_FLAG_QSCALE);
         EXPECT_EQ(c->global_quality, static_cast<int>((51 - 23) * 118 / 5.1));
-        av_dict_free(&opts);
     }
     {  // GIF with pal8select: 8-bit palette pictures, the option consumed.
         Context c = VideoContext("gif", 320, 240, {1, 10});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "pal8select", "1", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "pal8select", "1", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(c->pix_fmt, AV_PIX_FMT_PAL8);
-        EXPECT_EQ(Option(opts, "pal8select"), "(none)");
-        av_dict_free(&opts);
+        EXPECT_EQ(Option(opts.get(), "pal8select"), "(none)");
     }
     {  // VP8 has no "tune".
         Context c = VideoContext("libvpx", 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "tune", "film", 0);
-        MCEnCoderBase::SetupContext(c.get(), &opts);
-        EXPECT_EQ(Option(opts, "tune"), "(none)");
-        av_dict_free(&opts);
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "tune", "film", 0);
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
+        EXPECT_EQ(Option(opts.get(), "tune"), "(none)");
     }
     {  // MJPEG takes full-range YUV.
         Context c = VideoContext("mjpeg", 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        MCEnCoderBase::SetupContext(c.get(), &opts);
+        av::DictionaryPtr opts;
+        MCEnCoderBase::SetupContext(c.get(), av::InOutPtr(opts));
         EXPECT_EQ(c->pix_fmt, AV_PIX_FMT_YUVJ420P);
-        av_dict_free(&opts);
     }
 }
 
@@ -151,7 +137,7 @@ TEST(EncoderTest, AudioSettingsFitTheEncoder) {
         const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
         ASSERT_NE(codec, nullptr) << c.encoder;
         // The parameters as the set-up builds them: the input's channels and rate.
-        AVCodecParameters* par = avcodec_parameters_alloc();
+        av::CodecParametersPtr par(avcodec_parameters_alloc());
         par->codec_type = AVMEDIA_TYPE_AUDIO;
         par->codec_id = codec->id;
         par->sample_rate = c.rate;
@@ -160,14 +146,13 @@ TEST(EncoderTest, AudioSettingsFitTheEncoder) {
         av_channel_layout_default(&par->ch_layout, c.channels);
         MCEnCoderBase encoder;
         // Opened for real: the encoder must accept what the settings made of it.
-        ASSERT_EQ(encoder.InitEnCoder(par, {1, c.rate > 0 ? c.rate : 44100}, nullptr, nullptr), 0)
+        ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, c.rate > 0 ? c.rate : 44100}, nullptr, nullptr), 0)
             << c.encoder << " " << c.channels << ": " << encoder.error.text;
-        const AVCodecContext* ctx = encoder.codecContext;
+        const AVCodecContext* ctx = encoder.codecContext.get();
         EXPECT_EQ(ctx->ch_layout.nb_channels, c.outChannels) << c.encoder << " " << c.channels;
         EXPECT_EQ(ctx->sample_rate, c.outRate) << c.encoder;
         EXPECT_EQ(ctx->bit_rate, c.outBitRate) << c.encoder;
         EXPECT_EQ(av_cmp_q(ctx->time_base, AVRational{1, c.outRate}), 0);
-        avcodec_parameters_free(&par);
     }
 }
 
@@ -202,15 +187,15 @@ TEST_P(HwPresetTest, MapsPresetRefsAndQuality) {
                                {"libx264", row.amf, true, true}};
     for (const Family& f : families) {
         Context c = VideoContext(f.encoder, 320, 240, {1, 25});
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "preset", row.x264, 0);
-        av_dict_set(&opts, "crf", "23", 0);
-        av_dict_set(&opts, "tune", "film", 0);
-        MapHwEncoderOptions(c.get(), &opts);
-        EXPECT_EQ(Option(opts, "preset"), f.preset) << f.encoder << " " << row.x264;
-        EXPECT_EQ(Option(opts, "refs"), f.keepsRefs ? row.refs : "(none)") << f.encoder << " " << row.x264;
-        EXPECT_EQ(Option(opts, "tune"), f.keepsTune ? "film" : "(none)") << f.encoder;
-        EXPECT_EQ(Option(opts, "crf"), "(none)") << f.encoder;
+        av::DictionaryPtr opts;
+        av_dict_set(av::InOutPtr(opts), "preset", row.x264, 0);
+        av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+        av_dict_set(av::InOutPtr(opts), "tune", "film", 0);
+        MapHwEncoderOptions(c.get(), av::InOutPtr(opts));
+        EXPECT_EQ(Option(opts.get(), "preset"), f.preset) << f.encoder << " " << row.x264;
+        EXPECT_EQ(Option(opts.get(), "refs"), f.keepsRefs ? row.refs : "(none)") << f.encoder << " " << row.x264;
+        EXPECT_EQ(Option(opts.get(), "tune"), f.keepsTune ? "film" : "(none)") << f.encoder;
+        EXPECT_EQ(Option(opts.get(), "crf"), "(none)") << f.encoder;
         if (std::string(f.encoder) == "h264_qsv") {
             EXPECT_EQ(c->global_quality, 23);
             EXPECT_FALSE(c->flags & AV_CODEC_FLAG_QSCALE);
@@ -219,7 +204,6 @@ TEST_P(HwPresetTest, MapsPresetRefsAndQuality) {
             EXPECT_EQ(c->qmin, 21) << f.encoder;
             EXPECT_EQ(c->qmax, 26) << f.encoder;
         }
-        av_dict_free(&opts);
     }
 }
 
@@ -240,17 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EncoderTest, OptionsWithoutPresetOrCrfAreLeftAlone) {
     Context c = VideoContext("h264_nvenc", 320, 240, {1, 25});
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "b", "1000000", 0);
-    MapHwEncoderOptions(c.get(), &opts);
-    EXPECT_EQ(Option(opts, "b"), "1000000");
-    EXPECT_EQ(Option(opts, "preset"), "(none)");
+    av::DictionaryPtr opts;
+    av_dict_set(av::InOutPtr(opts), "b", "1000000", 0);
+    MapHwEncoderOptions(c.get(), av::InOutPtr(opts));
+    EXPECT_EQ(Option(opts.get(), "b"), "1000000");
+    EXPECT_EQ(Option(opts.get(), "preset"), "(none)");
     EXPECT_FALSE(c->flags & AV_CODEC_FLAG_QSCALE);
-    av_dict_free(&opts);
 }
 
-AVCodecParameters* VideoParameters(AVCodecID id, int w, int h) {
-    AVCodecParameters* par = avcodec_parameters_alloc();
+av::CodecParametersPtr VideoParameters(AVCodecID id, int w, int h) {
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = AVMEDIA_TYPE_VIDEO;
     par->codec_id = id;
     par->width = w;
@@ -260,58 +243,54 @@ AVCodecParameters* VideoParameters(AVCodecID id, int w, int h) {
 }
 
 TEST(EncoderTest, HardwareAttemptsFallBackToTheSoftwareEncoder) {
-    AVCodecParameters* par = VideoParameters(AV_CODEC_ID_H264, 320, 240);
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "preset", "slow", 0);
-    av_dict_set(&opts, "crf", "23", 0);
-    av_dict_set(&opts, "tune", "film", 0);
+    av::CodecParametersPtr par = VideoParameters(AV_CODEC_ID_H264, 320, 240);
+    av::DictionaryPtr opts;
+    av_dict_set(av::InOutPtr(opts), "preset", "slow", 0);
+    av_dict_set(av::InOutPtr(opts), "crf", "23", 0);
+    av_dict_set(av::InOutPtr(opts), "tune", "film", 0);
     MCEnCoderHw encoder;
-    ASSERT_EQ(encoder.InitEnCoder(par, {1, 25}, &opts, nullptr), 0);
+    ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, 25}, av::InOutPtr(opts), nullptr), 0);
     EXPECT_STREQ(encoder.codecContext->codec->name, "libx264");
     // The software encoder got the caller's options, not a hardware family's.
-    EXPECT_EQ(Option(encoder.savedOptions, "preset"), "slow");
-    EXPECT_EQ(Option(encoder.savedOptions, "crf"), "23");
-    EXPECT_EQ(Option(encoder.savedOptions, "tune"), "film");
-    EXPECT_EQ(Option(encoder.savedOptions, "refs"), "(none)");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "preset"), "slow");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "crf"), "23");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "tune"), "film");
+    EXPECT_EQ(Option(encoder.savedOptions.get(), "refs"), "(none)");
     EXPECT_TRUE(encoder.error.text.empty());
-    av_dict_free(&opts);
-    avcodec_parameters_free(&par);
 }
 
 TEST(EncoderTest, Mpeg4IsMadeByXvid) {
-    AVCodecParameters* par = VideoParameters(AV_CODEC_ID_MPEG4, 320, 240);
+    av::CodecParametersPtr par = VideoParameters(AV_CODEC_ID_MPEG4, 320, 240);
     MCEnCoderBase encoder;
-    ASSERT_EQ(encoder.InitEnCoder(par, {1, 25}, nullptr, nullptr), 0);
+    ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, 25}, nullptr, nullptr), 0);
     EXPECT_STREQ(encoder.codecContext->codec->name,
                  avcodec_find_encoder_by_name("libxvid") ? "libxvid" : "mpeg4");
-    avcodec_parameters_free(&par);
 }
 
 TEST(EncoderTest, OpenFailuresAreRecorded) {
-    AVCodecParameters* par = VideoParameters(AV_CODEC_ID_VP6, 320, 240);  // FFmpeg decodes VP6 only
+    const av::CodecParametersPtr par = VideoParameters(AV_CODEC_ID_VP6, 320, 240);  // FFmpeg decodes VP6 only
     MCEnCoderBase encoder;
-    EXPECT_EQ(encoder.InitEnCoder(par, {1, 25}, nullptr, nullptr), AVERROR_ENCODER_NOT_FOUND);
+    EXPECT_EQ(encoder.InitEnCoder(par.get(), {1, 25}, nullptr, nullptr), AVERROR_ENCODER_NOT_FOUND);
     EXPECT_EQ(encoder.error.module, "MCEnCoderBase::InitEnCoder");
     EXPECT_FALSE(encoder.error.text.empty());
     EXPECT_EQ(encoder.codecContext, nullptr);
     // A copied stream needs no encoder: its context only carries the parameters.
     MCEnCoderStreamCopy copy;
-    EXPECT_EQ(copy.InitEnCoder(par, {1, 25}, nullptr, nullptr), 0);
+    EXPECT_EQ(copy.InitEnCoder(par.get(), {1, 25}, nullptr, nullptr), 0);
     ASSERT_NE(copy.codecContext, nullptr);
     EXPECT_EQ(copy.codecContext->codec_id, AV_CODEC_ID_VP6);
     EXPECT_EQ(copy.codecContext->width, 320);
-    avcodec_parameters_free(&par);
 }
 
 TEST(EncoderTest, FramesMustMoveForward) {
-    AVCodecParameters* par = avcodec_parameters_alloc();
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = AVMEDIA_TYPE_AUDIO;
     par->codec_id = AV_CODEC_ID_PCM_S16LE;
     par->format = AV_SAMPLE_FMT_S16;
     par->sample_rate = 8000;
     av_channel_layout_default(&par->ch_layout, 1);
     MCEnCoderBase encoder;
-    ASSERT_EQ(encoder.InitEnCoder(par, {1, 8000}, nullptr, nullptr), 0);
+    ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, 8000}, nullptr, nullptr), 0);
     auto frame = [](int64_t pts) {
         AVFrame* f = av_frame_alloc();
         f->format = AV_SAMPLE_FMT_S16;
@@ -323,7 +302,7 @@ TEST(EncoderTest, FramesMustMoveForward) {
         av_samples_set_silence(f->extended_data, 0, 100, 1, AV_SAMPLE_FMT_S16);
         return f;
     };
-    AVPacket* pkt = av_packet_alloc();
+    av::PacketPtr pkt(av_packet_alloc());
     struct Step {
         int64_t pts;
         int result;
@@ -332,31 +311,28 @@ TEST(EncoderTest, FramesMustMoveForward) {
     const Step steps[] = {{100, 0}, {100, AVERROR(EAGAIN)}, {50, AVERROR(EAGAIN)},
                           {AV_NOPTS_VALUE, AVERROR(EAGAIN)}, {200, 0}};
     for (const Step& step : steps) {
-        AVFrame* f = frame(step.pts);
-        EXPECT_EQ(encoder.SendFrame(f, nullptr), step.result) << step.pts;
+        av::FramePtr f(frame(step.pts));
+        EXPECT_EQ(encoder.SendFrame(f.get(), nullptr), step.result) << step.pts;
         EXPECT_EQ(f->buf[0], nullptr);  // always released
-        av_frame_free(&f);
         if (step.result == 0) {
-            EXPECT_EQ(encoder.EnCodeFrame(pkt), 0);
+            EXPECT_EQ(encoder.EnCodeFrame(pkt.get()), 0);
         }
     }
     EXPECT_EQ(encoder.lastPts, 200);
     EXPECT_TRUE(encoder.error.text.empty());
     // Draining.
     EXPECT_EQ(encoder.SendFrame(nullptr, nullptr), 0);
-    EXPECT_EQ(encoder.EnCodeFrame(pkt), AVERROR_EOF);
-    av_packet_free(&pkt);
-    avcodec_parameters_free(&par);
+    EXPECT_EQ(encoder.EnCodeFrame(pkt.get()), AVERROR_EOF);
 }
 
 TEST(EncoderTest, DvbSubtitleGivesTheSubtitleAndItsClearing) {
-    AVCodecParameters* par = avcodec_parameters_alloc();
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = AVMEDIA_TYPE_SUBTITLE;
     par->codec_id = AV_CODEC_ID_DVB_SUBTITLE;
     par->width = 320;
     par->height = 240;
     MCEnCoderBase encoder;
-    ASSERT_EQ(encoder.InitEnCoder(par, {1, 90000}, nullptr, nullptr), 0);
+    ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, 90000}, nullptr, nullptr), 0);
     EXPECT_EQ(encoder.subtitlePasses, 2);
 
     AVSubtitle sub{};
@@ -379,15 +355,13 @@ TEST(EncoderTest, DvbSubtitleGivesTheSubtitleAndItsClearing) {
     ASSERT_EQ(encoder.SendFrame(nullptr, &sub), 0);
     EXPECT_EQ(sub.num_rects, 0u);  // taken over
 
-    AVPacket* pkt = av_packet_alloc();
-    ASSERT_EQ(encoder.EnCodeFrame(pkt), 0);
+    av::PacketPtr pkt(av_packet_alloc());
+    ASSERT_EQ(encoder.EnCodeFrame(pkt.get()), 0);
     EXPECT_EQ(pkt->pts, 180000);
     EXPECT_GT(pkt->size, 0);
-    ASSERT_EQ(encoder.EnCodeFrame(pkt), 0);
+    ASSERT_EQ(encoder.EnCodeFrame(pkt.get()), 0);
     EXPECT_EQ(pkt->pts, 180000 + 135000);  // the clearing one, at the end
-    EXPECT_EQ(encoder.EnCodeFrame(pkt), AVERROR(EAGAIN));
-    av_packet_free(&pkt);
-    avcodec_parameters_free(&par);
+    EXPECT_EQ(encoder.EnCodeFrame(pkt.get()), AVERROR(EAGAIN));
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include "engine/engine_error.h"
 #include "engine/engine_text.h"
 #include "engine/media_info.h"
-
-extern "C" {
-#include <libavutil/dict.h>
-}
+#include "platform/ffmpeg/av_handles.h"
 
 namespace {
+
+namespace av = pressa::av;
 
 struct ErrorCase {
     int32_t code;
@@ -89,12 +88,12 @@ TEST(EngineTextTest, SplitKeepsEmptyElements) {
 TEST(EngineTextTest, Utf8AndGb18030RoundTrip) {
     const std::wstring text = L"音乐 Ab é 😀";
     EXPECT_EQ(EngineUtf8ToWide(EngineWideToUtf8(text)), text);
-    EXPECT_EQ(EngineOemToWide(EngineWideToOem(text)), text);
-    EXPECT_EQ(EngineWideToOem(L"中文"), "\xD6\xD0\xCE\xC4");
-    EXPECT_EQ(EngineOemToWide("\xD6\xD0\xCE\xC4"), L"中文");
+    EXPECT_EQ(EngineGb18030ToWide(EngineWideToGb18030(text)), text);
+    EXPECT_EQ(EngineWideToGb18030(L"中文"), "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(EngineGb18030ToWide("\xD6\xD0\xCE\xC4"), L"中文");
     // Broken input never stops the conversion: bad bytes stand for U+FFFD.
     EXPECT_EQ(EngineUtf8ToWide("a\xC0\xAF" "b"), L"a\uFFFD\uFFFDb");
-    EXPECT_EQ(EngineOemToWide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(EngineGb18030ToWide("a\xFF" "b"), L"a\uFFFDb");
 }
 
 TEST(EngineTextTest, FileSizeOfFilesOnly) {
@@ -126,19 +125,19 @@ TEST(MediaTagsTest, Utf8Validation) {
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8Text(text), valid) << text;
 }
 
-AVDictionary* Dict(std::initializer_list<std::pair<const char*, const char*>> entries) {
-    AVDictionary* d = nullptr;
-    for (const auto& [k, v] : entries) av_dict_set(&d, k, v, 0);
+av::DictionaryPtr Dict(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    av::DictionaryPtr d;
+    for (const auto& [k, v] : entries) av_dict_set(av::InOutPtr(d), k, v, 0);
     return d;
 }
 
 TEST(MediaTagsTest, ReadUpperCasesKeysAndHonoursOverwrite) {
-    AVDictionary* first = Dict({{"title", "Ab"}});
-    AVDictionary* second = Dict({{"TITLE", "Cd"}, {"artist", "X"}});
+    av::DictionaryPtr first = Dict({{"title", "Ab"}});
+    av::DictionaryPtr second = Dict({{"TITLE", "Cd"}, {"artist", "X"}});
     for (bool overwrite : {true, false}) {
         MCTagMap tags;
-        ReadMediaTags(tags, first, true);
-        ReadMediaTags(tags, second, overwrite);
+        ReadMediaTags(tags, first.get(), true);
+        ReadMediaTags(tags, second.get(), overwrite);
         ASSERT_EQ(tags.size(), 2u);
         EXPECT_EQ(tags[L"TITLE"], overwrite ? L"Cd" : L"Ab");
         EXPECT_EQ(tags[L"ARTIST"], L"X");
@@ -146,8 +145,6 @@ TEST(MediaTagsTest, ReadUpperCasesKeysAndHonoursOverwrite) {
     MCTagMap untouched{{L"A", L"B"}};
     ReadMediaTags(untouched, nullptr, true);
     EXPECT_EQ(untouched.size(), 1u);
-    av_dict_free(&first);
-    av_dict_free(&second);
 }
 
 TEST(MediaTagsTest, ValuesAreReadAsUtf8OrElseGb18030) {
@@ -156,15 +153,14 @@ TEST(MediaTagsTest, ValuesAreReadAsUtf8OrElseGb18030) {
         {"\xD6\xD0\xCE\xC4", L"中文"},                  // GB18030
         {"\xC9\xCF\xBA\xA3 2024", L"上海 2024"},        // GB18030 with ASCII
         {"plain", L"plain"},
-        {"\xE9" "a", EngineOemToWide("\xE9" "a")},      // Latin-1 bytes go through GB18030
+        {"\xE9" "a", EngineGb18030ToWide("\xE9" "a")},      // Latin-1 bytes go through GB18030
     };
     for (const auto& [raw, expected] : cases) {
-        AVDictionary* d = Dict({{"album", raw}});
+        av::DictionaryPtr d = Dict({{"album", raw}});
         MCTagMap tags;
-        ReadMediaTags(tags, d, true);
+        ReadMediaTags(tags, d.get(), true);
         EXPECT_EQ(tags[L"ALBUM"], expected) << raw;
         EXPECT_NE(tags[L"ALBUM"], L"\u00E9a");
-        av_dict_free(&d);
     }
 }
 
@@ -183,11 +179,10 @@ TEST(MediaTagsTest, WriteAsUtf8OrGb18030ByOutputExtension) {
         {L"/out/a.wav/song", "\xE4\xB8\xAD\xE6\x96\x87"},
     };
     for (const auto& c : cases) {
-        AVDictionary* d = WriteMediaTagsForOutput(tags, c.output);
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(av_dict_count(d), 2);
-        EXPECT_STREQ(av_dict_get(d, "TITLE", nullptr, AV_DICT_MATCH_CASE)->value, c.title) << c.output;
-        av_dict_free(&d);
+        av::DictionaryPtr d(WriteMediaTagsForOutput(tags, c.output));
+        ASSERT_NE(d.get(), nullptr);
+        EXPECT_EQ(av_dict_count(d.get()), 2);
+        EXPECT_STREQ(av_dict_get(d.get(), "TITLE", nullptr, AV_DICT_MATCH_CASE)->value, c.title) << c.output;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/muxer.h"
+#include "platform/ffmpeg/av_handles.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 
 namespace {
 
+namespace av = pressa::av;
 using pressa::test::TempDir;
 
 struct DefaultCase {
@@ -61,7 +63,7 @@ Added AddTo(const char* file, const char* format, AVMediaType type, AVRational t
     TempDir dir("pressa-mux");
     MCMuxerBase muxer;
     EXPECT_EQ(muxer.InitOutputFmt((dir / file).c_str(), format), 0);
-    AVCodecParameters* par = avcodec_parameters_alloc();
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = type;
     if (type == AVMEDIA_TYPE_VIDEO) {
         par->codec_id = AV_CODEC_ID_MPEG2VIDEO;
@@ -73,12 +75,11 @@ Added AddTo(const char* file, const char* format, AVMediaType type, AVRational t
         av_channel_layout_default(&par->ch_layout, channels);
     }
     AVRational tb = timeBase;
-    const int index = muxer.AddStream(par, &tb);
+    const int index = muxer.AddStream(par.get(), &tb);
     EXPECT_EQ(index, 0);
     Added a{tb, par->sample_rate, par->ch_layout.nb_channels,
             index >= 0 && (muxer.formatContext->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0};
     EXPECT_EQ(muxer.formatContext->streams[0]->codecpar->codec_tag, 0u);
-    avcodec_parameters_free(&par);
     return a;
 }
 
@@ -161,14 +162,13 @@ TEST(MuxerTest, Mp3HeaderCarriesId3v23) {
     TempDir dir("pressa-mux");
     MCMuxerBase muxer;
     ASSERT_EQ(muxer.InitOutputFmt((dir / "a.mp3").c_str(), nullptr), 0);
-    AVCodecParameters* par = avcodec_parameters_alloc();
+    av::CodecParametersPtr par(avcodec_parameters_alloc());
     par->codec_type = AVMEDIA_TYPE_AUDIO;
     par->codec_id = AV_CODEC_ID_MP3;
     par->sample_rate = 44100;
     av_channel_layout_default(&par->ch_layout, 2);
     AVRational tb{1, 44100};
-    ASSERT_EQ(muxer.AddStream(par, &tb), 0);
-    avcodec_parameters_free(&par);
+    ASSERT_EQ(muxer.AddStream(par.get(), &tb), 0);
     av_dict_set(&muxer.formatContext->metadata, "title", "T", 0);
     ASSERT_EQ(muxer.WriteHead(nullptr), 0);
     ASSERT_EQ(muxer.WriteTrailer(), 0);

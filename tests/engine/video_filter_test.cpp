@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/image_convert.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -25,10 +26,8 @@ namespace {
 
 using pressa::test::TempDir;
 
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
+namespace av = pressa::av;
+using Context = av::CodecContextPtr;
 
 Context Picture(int w, int h, AVRational timeBase, AVRational rate, AVPixelFormat fmt = AV_PIX_FMT_YUV420P,
                 AVRational sar = {1, 1}) {
@@ -206,14 +205,14 @@ TEST(FilterGraphTest, WatermarkFileNameNeverBecomesFilterSyntax) {
     }
 }
 
-AVFrame* Gray(int w, int h, int64_t pts, uint8_t level = 128) {
-    AVFrame* f = av_frame_alloc();
+av::FramePtr Gray(int w, int h, int64_t pts, uint8_t level = 128) {
+    av::FramePtr f(av_frame_alloc());
     f->format = AV_PIX_FMT_YUV420P;
     f->width = w;
     f->height = h;
     f->pts = pts;
     f->sample_aspect_ratio = AVRational{1, 1};
-    EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
+    EXPECT_EQ(av_frame_get_buffer(f.get(), 0), 0);
     for (int y = 0; y < h; ++y) std::memset(f->data[0] + y * f->linesize[0], level, w);
     for (int p = 1; p < 3; ++p) {
         for (int y = 0; y < h / 2; ++y) std::memset(f->data[p] + y * f->linesize[p], 128, w / 2);
@@ -227,27 +226,24 @@ AVFrame* Gray(int w, int h, int64_t pts, uint8_t level = 128) {
 std::vector<int64_t> Pump(MCImageConvertBase& conv, const std::vector<int64_t>& pts, int w, int h,
                           std::vector<std::pair<int, int>>* sizes = nullptr) {
     std::vector<int64_t> out;
-    AVFrame* got = av_frame_alloc();
+    av::FramePtr got(av_frame_alloc());
     auto take = [&] {
-        while (conv.GetFrameConvert(got) == 0) {
+        while (conv.GetFrameConvert(got.get()) == 0) {
             if (out.empty() || got->pts > out.back()) {
                 out.push_back(got->pts);
                 if (sizes) sizes->emplace_back(got->width, got->height);
             }
-            av_frame_unref(got);
+            av_frame_unref(got.get());
         }
     };
     for (int64_t p : pts) {
-        AVFrame* f = Gray(w, h, p);
-        EXPECT_EQ(conv.SendFrameConvert(f), 0);
-        av_frame_free(&f);
+        av::FramePtr f = Gray(w, h, p);
+        EXPECT_EQ(conv.SendFrameConvert(f.get()), 0);
         take();
     }
-    AVFrame* end = av_frame_alloc();
-    conv.SendFrameConvert(end);
-    av_frame_free(&end);
+    av::FramePtr end(av_frame_alloc());
+    conv.SendFrameConvert(end.get());
     take();
-    av_frame_free(&got);
     return out;
 }
 
@@ -284,10 +280,9 @@ TEST(ConstantFrameRateTest, PictureWithoutTimeIsDropped) {
     Context dec = Picture(64, 48, {1, 25}, {25, 1});
     Context enc = Picture(64, 48, {1, 25}, {25, 1});
     ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
-    AVFrame* f = Gray(64, 48, AV_NOPTS_VALUE);
-    EXPECT_EQ(conv.SendFrameConvert(f), AVERROR(EAGAIN));
+    av::FramePtr f = Gray(64, 48, AV_NOPTS_VALUE);
+    EXPECT_EQ(conv.SendFrameConvert(f.get()), AVERROR(EAGAIN));
     EXPECT_EQ(f->buf[0], nullptr);
-    av_frame_free(&f);
 }
 
 TEST(ConstantFrameRateTest, NewPictureSizeRebuildsTheGraph) {
@@ -313,10 +308,9 @@ TEST(ConstantFrameRateTest, InterlacedPicturesAreDeinterlaced) {
     Context dec = Picture(64, 48, {1, 25}, {25, 1});
     Context enc = Picture(64, 48, {1, 25}, {25, 1});
     ASSERT_EQ(conv.Configure(dec.get(), enc.get(), -1), 0);
-    AVFrame* f = Gray(64, 48, 0);
+    av::FramePtr f = Gray(64, 48, 0);
     f->interlaced_frame = 1;
-    EXPECT_EQ(conv.SendFrameConvert(f), 0);
-    av_frame_free(&f);
+    EXPECT_EQ(conv.SendFrameConvert(f.get()), 0);
     EXPECT_EQ(conv.chain->graphText.rfind("[in]yadif[yadif0];", 0), 0u);
 }
 
@@ -344,10 +338,10 @@ TEST(RenderSubtitleTest, DrawsBitmapRectanglesThroughTheirPalette) {
     sub.start_display_time = 100;
     sub.end_display_time = UINT32_MAX;  // open: shown for half a second
 
-    AVFrame* canvas = av_frame_alloc();
-    ASSERT_EQ(RenderSubtitle(16, 4, sub, canvas), 0);
+    av::FramePtr canvas(av_frame_alloc());
+    ASSERT_EQ(RenderSubtitle(16, 4, sub, canvas.get()), 0);
     EXPECT_EQ(canvas->format, AV_PIX_FMT_BGRA);
-    auto at = [canvas](int x, int y) { return reinterpret_cast<uint32_t*>(canvas->data[0] + y * canvas->linesize[0])[x]; };
+    auto at = [&canvas](int x, int y) { return reinterpret_cast<uint32_t*>(canvas->data[0] + y * canvas->linesize[0])[x]; };
     EXPECT_EQ(at(3, 1), 0xFFAA5511u);
     EXPECT_EQ(at(2, 1), 0u);
     EXPECT_EQ(at(2, 2), 0xFFAA5511u);
@@ -355,7 +349,6 @@ TEST(RenderSubtitleTest, DrawsBitmapRectanglesThroughTheirPalette) {
     EXPECT_EQ(at(0, 0), 0u);
     EXPECT_EQ(canvas->pts, 3100000);
     EXPECT_EQ(canvas->pkt_duration, 500000);
-    av_frame_free(&canvas);
 }
 
 }  // namespace

@@ -8,27 +8,13 @@
 
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
+#include "platform/ffmpeg/av_handles.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/samplefmt.h>
 }
 
 namespace {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 // Decodes into the open output; the WAV header is written first for the sample count the
 // APE header announces, and the decoded count must come out the same.
@@ -40,7 +26,7 @@ public:
         const AVInputFormat* ape = av_find_input_format("ape");
         AVFormatContext* raw = nullptr;
         if (ape == nullptr || avformat_open_input(&raw, path.c_str(), ape, nullptr) < 0) return false;
-        std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+        pressa::av::InputFormatPtr format(raw);
         const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index < 0) return false;
         const AVStream* stream = format->streams[index];
@@ -53,7 +39,7 @@ public:
         }
         if (!PrepareLayout(stream->duration)) return false;
 
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        pressa::av::PacketPtr packet(av_packet_alloc());
         frame_.reset(av_frame_alloc());
         if (!packet || !frame_) return false;
         for (;;) {
@@ -137,8 +123,8 @@ private:
 
     const std::atomic<bool>& running_;
     CSAFile& out_;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    pressa::av::CodecContextPtr codec_;
+    pressa::av::FramePtr frame_;
     std::vector<uint8_t> buffer_;
     int channels_ = 0;
     int bits_ = 0;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/audiofx/ae_linker.h"
+#include "platform/ffmpeg/av_handles.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -22,10 +22,7 @@ namespace {
 
 using pressa::test::TempDir;
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Frame = pressa::av::FramePtr;
 
 struct Chain {
     QAE::IAELinkerFfmpeg* linker = QAE::__gnrLinkerFfmpeg();
