@@ -1,8 +1,12 @@
 # Shared build settings and the helpers every folder uses.
 
 add_library(pressa_warnings INTERFACE)
-target_compile_options(pressa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(pressa_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wshadow -Woverloaded-virtual -Wnon-virtual-dtor)
 target_compile_definitions(pressa_warnings INTERFACE _FILE_OFFSET_BITS=64)
+option(PRESSA_WERROR "Treat warnings as errors (CI does)" OFF)
+if(PRESSA_WERROR)
+  target_compile_options(pressa_warnings INTERFACE -Werror)
+endif()
 
 if(PRESSA_SANITIZE)
   add_compile_options(-fsanitize=${PRESSA_SANITIZE} -fno-omit-frame-pointer)

@@ -23,7 +23,7 @@ public:
     virtual void OnMergeFile(int32_t index, int32_t nextState, MCConverter* converter) {}
 
 protected:
-    ~IProgressHandler() = default;
+    virtual ~IProgressHandler() = default;
 };
 
 class MCConverter {

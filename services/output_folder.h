@@ -19,7 +19,7 @@ public:
     virtual int ConfirmLowSpaceFolder(std::wstring proposed) = 0;
 
 protected:
-    ~IUIShareCustom() = default;
+    virtual ~IUIShareCustom() = default;
 };
 
 struct DriveCandidate {

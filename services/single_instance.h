@@ -46,7 +46,7 @@ std::string SingleInstanceLockFolder();
 class CNamedSharedMemory {
 public:
     CNamedSharedMemory() = default;
-    CNamedSharedMemory(std::wstring name, int32_t size) : size(size), name(std::move(name)) {}
+    CNamedSharedMemory(std::wstring blockName, int32_t blockSize) : size(blockSize), name(std::move(blockName)) {}
     ~CNamedSharedMemory() { Close(); }
     CNamedSharedMemory(const CNamedSharedMemory&) = delete;
     CNamedSharedMemory& operator=(const CNamedSharedMemory&) = delete;

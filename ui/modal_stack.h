@@ -15,7 +15,7 @@ public:
     virtual HWND GetDlgHwnd() = 0;
 
 protected:
-    ~IDlgRecall() = default;
+    virtual ~IDlgRecall() = default;
 };
 
 class CDlgModalStack {

@@ -35,7 +35,7 @@ public:
     SCtrlPart* GetPartCtrl() const { return partCtrl_; }
 
 protected:
-    ~ISCtrlPartHandler() = default;
+    virtual ~ISCtrlPartHandler() = default;
 
     SDlgBaseWnd* const hostWnd_;
     SCtrlPart* const partCtrl_;

@@ -34,6 +34,7 @@ public:
 class CConvertTask : public CImgConvertTask, public ITask {
 public:
     CConvertTask() = default;
+    using CImgConvertTask::Run;
 
     // On a pool worker: chooses the output path, converts, sends the result. A task whose
     // cancel came first does nothing: its cancel has already sent the one result.

@@ -28,7 +28,7 @@ public:
     virtual IMissionT<Record>* CreateMission(Record* record) = 0;
 
 protected:
-    ~IMissionFactoryT() = default;
+    virtual ~IMissionFactoryT() = default;
 };
 
 // A mission over a GIF or video record. Building one marks the record queued.
@@ -48,7 +48,7 @@ public:
     CPIMission* CreateMission(CPInfoItem* item) override = 0;
 
 protected:
-    ~CPMissionCreateFactory() = default;
+    ~CPMissionCreateFactory() override = default;
 };
 
 class CPIControler {

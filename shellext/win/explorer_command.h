@@ -59,7 +59,8 @@ public:
 
     static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
 
-    // IExplorerCommand
+    // IExplorerCommand; IDispatch's Invoke stays reachable beside it.
+    using DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt, LIBID_LsExtShellLib>::Invoke;
     STDMETHODIMP GetTitle(IShellItemArray* items, LPWSTR* name) override;
     STDMETHODIMP GetIcon(IShellItemArray* items, LPWSTR* icon) override;
     STDMETHODIMP Invoke(IShellItemArray* items, IBindCtx* context) override;

@@ -98,7 +98,7 @@ TEST_P(ConverterCancelTest, CancelFromAnotherThreadEndsTheRunWithAnError) {
 INSTANTIATE_TEST_SUITE_P(Runs, ConverterCancelTest,
                          ::testing::Values(CancelCase{"convert", false, false}, CancelCase{"reverse", true, false},
                                            CancelCase{"merge", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ConverterThreadsTest, ConversionsRunSideBySide) {
     // The audio module converts several files at once on its pool's threads.

@@ -144,7 +144,7 @@ const GraphCase kGraphCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, FilterGraphTest, ::testing::ValuesIn(kGraphCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FilterGraphTest, GifPaletteModeScalesBilinear) {
     MCImageConvertBase conv;

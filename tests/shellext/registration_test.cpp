@@ -132,8 +132,8 @@ TEST_P(RegistrationTest, AFailedKeyStopsRegistrationWithItsError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, RegistrationTest, ::testing::ValuesIn(kLibraries),
-                         [](const ::testing::TestParamInfo<LibraryCase>& info) {
-                             return info.index == 0 ? std::string("CmdExt") : std::string("MenuExt");
+                         [](const ::testing::TestParamInfo<LibraryCase>& testInfo) {
+                             return testInfo.index == 0 ? std::string("CmdExt") : std::string("MenuExt");
                          });
 
 TEST(Registration, OnlyTheWordUserInAnyCaseMeansPerUser) {

@@ -336,6 +336,7 @@ public:
     }
     SIZE getViewDesiredSize(int position, SWindow*, int, int) override { return CSize(0, position % 3 == 0 ? 60 : 20); }
     int getViewTypeCount() override { return 2; }
+    using SAdapterBase::getItemViewType;
     int getItemViewType(int position) override { return position % 2; }
     void InitByTemplate(pugi::xml_node) override {}
 };

@@ -240,8 +240,8 @@ TEST_P(ServerTest, PerUserInstallTakesTheWordUserInAnyCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ServerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ServerCase>& info) {
-                             return info.index == 0 ? std::string("CmdExt") : std::string("MenuExt");
+                         [](const ::testing::TestParamInfo<ServerCase>& testInfo) {
+                             return testInfo.index == 0 ? std::string("CmdExt") : std::string("MenuExt");
                          });
 
 }  // namespace
