@@ -27,7 +27,8 @@ int MCAudioConvertBase::Configure(const AVCodecContext* decoder, const AVCodecCo
     inputChannels = decoder->ch_layout.nb_channels;
     inputRate = decoder->sample_rate;
     const AVRational inputTimeBase{1, inputRate > 0 ? inputRate : 1};
-    if (nextPtsTimeBase.num > 0 && nextPtsTimeBase.den > 0) nextPts = av_rescale_q(nextPts, nextPtsTimeBase, inputTimeBase);
+    if (nextPtsTimeBase.num > 0 && nextPtsTimeBase.den > 0)
+        nextPts = av_rescale_q(nextPts, nextPtsTimeBase, inputTimeBase);
     if (startPts != -1) nextPts = startPts;
     nextPtsTimeBase = inputTimeBase;
 
@@ -79,7 +80,8 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
         inputLayout = layout;
         inputChannels = channels;
         const int newRate = frame->sample_rate > 0 ? frame->sample_rate : inputRate;
-        if (inputRate > 0 && newRate > 0) nextPts = av_rescale_q(nextPts, AVRational{1, inputRate}, AVRational{1, newRate});
+        if (inputRate > 0 && newRate > 0)
+            nextPts = av_rescale_q(nextPts, AVRational{1, inputRate}, AVRational{1, newRate});
         inputRate = newRate;
         nextPtsTimeBase = AVRational{1, inputRate};
         int ret = ConfigureFilter(effects);
@@ -108,7 +110,8 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
                     SetEngineError(error, AVERROR(ENOMEM), kModule);
                     return error.code;
                 }
-                av_samples_set_silence(silence->extended_data, 0, n, channels, static_cast<AVSampleFormat>(frame->format));
+                av_samples_set_silence(silence->extended_data, 0, n, channels,
+                                       static_cast<AVSampleFormat>(frame->format));
                 ret = chain->linker->SendFrame(0, silence.get());
                 if (ret < 0) {
                     SetEngineError(error, ret, kModule);

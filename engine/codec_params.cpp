@@ -21,7 +21,7 @@ const int kMp3Mpeg1[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 25
 // MPEG-2 lower sampling frequencies share one table for Layers II and III.
 const int kMpeg2Lsf[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 
-const std::vector<int32_t> kFullRates = {8000, 11025, 16000, 22050, 44100, 48000,
+const std::vector<int32_t> kFullRates = {8000,  11025, 16000,  22050,  44100,  48000,
                                          88200, 96000, 176400, 192000, 352800, 384000};
 
 bool IsPcmOrFlac(int codecId) {
@@ -30,12 +30,20 @@ bool IsPcmOrFlac(int codecId) {
 
 bool UsesCrf(AVCodecID id) {
     switch (id) {
-    case AV_CODEC_ID_MPEG1VIDEO: case AV_CODEC_ID_MPEG2VIDEO: case AV_CODEC_ID_H263: case AV_CODEC_ID_RV20:
-    case AV_CODEC_ID_MPEG4: case AV_CODEC_ID_FLV1: case AV_CODEC_ID_H264: case AV_CODEC_ID_THEORA:
-    case AV_CODEC_ID_VP8: case AV_CODEC_ID_VP9: case AV_CODEC_ID_HEVC:
-        return true;
-    default:
-        return false;
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+        case AV_CODEC_ID_H263:
+        case AV_CODEC_ID_RV20:
+        case AV_CODEC_ID_MPEG4:
+        case AV_CODEC_ID_FLV1:
+        case AV_CODEC_ID_H264:
+        case AV_CODEC_ID_THEORA:
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9:
+        case AV_CODEC_ID_HEVC:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -50,7 +58,11 @@ int SmallestNotBelow(const int (&table)[N], int64_t kbps) {
 bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
 
 void FixMp2(int64_t& bitRate, int& sampleRate) {
-    struct List { const int* v; int n; int lo, hi; };
+    struct List {
+        const int* v;
+        int n;
+        int lo, hi;
+    };
     const List mpeg1{kMp2Mpeg1, 14, 32000, 48000};
     const List mpeg2{kMpeg2Lsf, 14, 16000, 24000};
     auto contains = [](const List& l, int64_t kbps) { return std::find(l.v, l.v + l.n, kbps) != l.v + l.n; };
@@ -68,7 +80,10 @@ void FixMp2(int64_t& bitRate, int& sampleRate) {
     } else {
         int chosen = other.v[other.n - 1];
         for (int i = 0; i < other.n; ++i) {
-            if (other.v[i] >= kbps) { chosen = other.v[i]; break; }
+            if (other.v[i] >= kbps) {
+                chosen = other.v[i];
+                break;
+            }
         }
         bitRate = 1000LL * chosen;
         moveInto(other);
@@ -86,7 +101,8 @@ std::vector<int32_t> GetAudioSampleRates(const AVCodec* encoder) {
     else if (name == "wmav2") rates = {8000, 11025, 16000, 22050, 44100, 48000};
     else if (name == "mp2") rates = {16000, 22050, 24000, 32000, 44100, 48000};
     else if (name == "aac") rates = {16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000};
-    else if (name == "libvorbis") rates = {8000, 11025, 16000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000};
+    else if (name == "libvorbis")
+        rates = {8000, 11025, 16000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000};
     else if (IsPcmOrFlac(encoder->id)) rates = kFullRates;
     else if (encoder->supported_samplerates) {
         for (const int* r = encoder->supported_samplerates; *r; ++r) rates.push_back(*r);
@@ -124,28 +140,28 @@ std::vector<int32_t> GetAudioChannelCounts(const char* encoderName) {
 
 void FixAudioEncoderParams(int codecId, int64_t& bitRate, int& sampleRate, int& channels) {
     switch (codecId) {
-    case AV_CODEC_ID_AMR_NB:
-        channels = 1;
-        sampleRate = 8000;
-        break;
-    case AV_CODEC_ID_MP2:
-        FixMp2(bitRate, sampleRate);
-        break;
-    case AV_CODEC_ID_MP3:
-        if (bitRate == 144000) sampleRate = std::min(sampleRate, 24000);
-        else if (bitRate < 32000) sampleRate = std::min(sampleRate, 8000);
-        else if (bitRate < 64000) sampleRate = std::min(sampleRate, 32000);
-        else if (bitRate > 64000) sampleRate = std::max(sampleRate, 32000);
-        break;
-    case AV_CODEC_ID_AC3:
-        if (bitRate <= sampleRate) {
-            std::vector<int32_t> rates = GetAudioSampleRates("ac3");
-            sampleRate = rates.empty() ? 32000 : rates.front();
-        }
-        if (bitRate <= 32000) channels = std::min(channels, 4);
-        break;
-    default:
-        break;
+        case AV_CODEC_ID_AMR_NB:
+            channels = 1;
+            sampleRate = 8000;
+            break;
+        case AV_CODEC_ID_MP2:
+            FixMp2(bitRate, sampleRate);
+            break;
+        case AV_CODEC_ID_MP3:
+            if (bitRate == 144000) sampleRate = std::min(sampleRate, 24000);
+            else if (bitRate < 32000) sampleRate = std::min(sampleRate, 8000);
+            else if (bitRate < 64000) sampleRate = std::min(sampleRate, 32000);
+            else if (bitRate > 64000) sampleRate = std::max(sampleRate, 32000);
+            break;
+        case AV_CODEC_ID_AC3:
+            if (bitRate <= sampleRate) {
+                std::vector<int32_t> rates = GetAudioSampleRates("ac3");
+                sampleRate = rates.empty() ? 32000 : rates.front();
+            }
+            if (bitRate <= 32000) channels = std::min(channels, 4);
+            break;
+        default:
+            break;
     }
 }
 
@@ -167,9 +183,8 @@ int64_t DefaultAudioBitRate(int codecId, int& sampleRate) {
     return d;
 }
 
-void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters* params,
-                                 const AVCodecParameters* input, AVRational* outTimeBase,
-                                 AVDictionary** options) {
+void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters* params, const AVCodecParameters* input,
+                                 AVRational* outTimeBase, AVDictionary** options) {
     params->format = input->format;
     int sampleRate = param.sampleRate > 0 ? param.sampleRate : input->sample_rate;
     int channels = param.channels > 0 ? param.channels : input->ch_layout.nb_channels;
@@ -225,12 +240,14 @@ int BuildEncoderParameters(const MCConvertParam& param, AVCodecID defaultCodecId
         params->chroma_location = in->chroma_location;
         params->format = AV_PIX_FMT_YUV420P;
 
-        AVRational rate = NormalizeFrameRate(input, av_guess_frame_rate(nullptr, const_cast<AVStream*>(input), nullptr));
+        AVRational rate =
+            NormalizeFrameRate(input, av_guess_frame_rate(nullptr, const_cast<AVStream*>(input), nullptr));
         // A stream without a usable rate (0/0, 0/1) would give an invalid time base.
         if (!ValidRate(rate)) rate = AVRational{25, 1};
         AVRational timeBase = av_inv_q(rate);
         if (input->disposition & AV_DISPOSITION_ATTACHED_PIC) timeBase = AVRational{1, 25};
-        if (param.frameRateNum > 0 && param.frameRateDen > 0) timeBase = AVRational{param.frameRateDen, param.frameRateNum};
+        if (param.frameRateNum > 0 && param.frameRateDen > 0)
+            timeBase = AVRational{param.frameRateDen, param.frameRateNum};
         *outTimeBase = timeBase;
 
         if (param.videoQuality > 0 && UsesCrf(codecId)) {
@@ -238,7 +255,8 @@ int BuildEncoderParameters(const MCConvertParam& param, AVCodecID defaultCodecId
             av_dict_set(outOptions, "crf", crf, 0);
         }
         if (codecId == AV_CODEC_ID_GIF && param.filter.gifPal8Select) av_dict_set(outOptions, "pal8select", "1", 0);
-        for (const auto& [key, value] : param.videoEncoderOptions) av_dict_set(outOptions, key.c_str(), value.c_str(), 0);
+        for (const auto& [key, value] : param.videoEncoderOptions)
+            av_dict_set(outOptions, key.c_str(), value.c_str(), 0);
     } else if (type == AVMEDIA_TYPE_AUDIO) {
         BuildAudioEncoderParameters(param, params, in, outTimeBase, outOptions);
     } else if (type == AVMEDIA_TYPE_SUBTITLE) {

@@ -22,9 +22,8 @@ int BuildEncoderParameters(const MCConvertParam& param, AVCodecID defaultCodecId
                            AVCodecParameters** outParams, AVDictionary** outOptions, AVRational* outTimeBase);
 
 // The audio part of BuildEncoderParameters: fills params (codec id already set) from the input.
-void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters* params,
-                                 const AVCodecParameters* input, AVRational* outTimeBase,
-                                 AVDictionary** options);
+void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters* params, const AVCodecParameters* input,
+                                 AVRational* outTimeBase, AVDictionary** options);
 
 // Fits a requested bit rate, sample rate and channel count to what the codec can encode.
 void FixAudioEncoderParams(int codecId, int64_t& bitRate, int& sampleRate, int& channels);

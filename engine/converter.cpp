@@ -93,13 +93,11 @@ bool Filter(const std::atomic<uint8_t>& running, IProgressHandler* handler, int6
 }  // namespace
 
 bool MCConverter::ReportConvertProgress(const std::wstring& name, int64_t done, int64_t total) {
-    return Filter(running, handler, lastConvertDone, lastConvertTotal, done, total, [&] {
-        return handler->OnConvertProgress(displayName.empty() ? name : displayName, done, total);
-    });
+    return Filter(running, handler, lastConvertDone, lastConvertTotal, done, total,
+                  [&] { return handler->OnConvertProgress(displayName.empty() ? name : displayName, done, total); });
 }
 
 bool MCConverter::ReportReadProgress(const std::wstring& name, int64_t done, int64_t total) {
-    return Filter(running, handler, lastReadDone, lastReadTotal, done, total, [&] {
-        return handler->OnReadProgress(displayName.empty() ? name : displayName, done, total);
-    });
+    return Filter(running, handler, lastReadDone, lastReadTotal, done, total,
+                  [&] { return handler->OnReadProgress(displayName.empty() ? name : displayName, done, total); });
 }

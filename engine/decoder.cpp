@@ -39,9 +39,7 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational t
     return 0;
 }
 
-bool MCDeCoderBase::Aborted() const {
-    return abortFlag.load() != 0 || (runningFlag && runningFlag->load() == 0);
-}
+bool MCDeCoderBase::Aborted() const { return abortFlag.load() != 0 || (runningFlag && runningFlag->load() == 0); }
 
 void MCDeCoderBase::SendPacket(AVPacket* packet) {
     if (!codecContext || !packet) return;
@@ -143,8 +141,8 @@ int MCDeCoderBase::ReceiveSubtitle(AVSubtitle* subtitle) {
     }
     if (heldSubtitle.end_display_time == UINT32_MAX && heldSubtitle.pts != AV_NOPTS_VALUE &&
         decoded.pts != AV_NOPTS_VALUE) {
-        heldSubtitle.end_display_time = static_cast<uint32_t>(
-            av_rescale_q(decoded.pts - heldSubtitle.pts, AV_TIME_BASE_Q, AVRational{1, 1000}));
+        heldSubtitle.end_display_time =
+            static_cast<uint32_t>(av_rescale_q(decoded.pts - heldSubtitle.pts, AV_TIME_BASE_Q, AVRational{1, 1000}));
     }
     handOut();
     heldSubtitle = decoded;

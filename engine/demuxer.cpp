@@ -165,7 +165,8 @@ int32_t MCDeMuxerBase::GetAttachedPic(AVPacket* packet) {
     av_packet_unref(packet);
     if (!formatContext) return 0;
     AVStream* pic = nullptr;
-    if (videoStreamIndex >= 0 && (formatContext->streams[videoStreamIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    if (videoStreamIndex >= 0 &&
+        (formatContext->streams[videoStreamIndex]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         pic = formatContext->streams[videoStreamIndex];
     } else {
         for (unsigned i = 0; i < formatContext->nb_streams && !pic; ++i) {
@@ -191,7 +192,8 @@ int32_t MCDeMuxerBase::SeekStream(int streamIndex, int64_t timestamp, bool seekT
         timestamp = formatContext->start_time;
         streamIndex = -1;
     }
-    int ret = avformat_seek_file(formatContext.get(), streamIndex, INT64_MIN, timestamp, timestamp, AVSEEK_FLAG_BACKWARD);
+    int ret =
+        avformat_seek_file(formatContext.get(), streamIndex, INT64_MIN, timestamp, timestamp, AVSEEK_FLAG_BACKWARD);
     if (ret != 0) SetEngineError(error, ret, "MCDeMuxerBase::SeekStream");
     return ret;
 }

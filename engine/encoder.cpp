@@ -70,60 +70,60 @@ void SetupVideo(AVCodecContext* c, AVDictionary** options) {
     const int crf = hasCrf ? std::atoi(crfEntry->value) : 0;
     bool crfConsumed = false;
     switch (c->codec_id) {
-    case AV_CODEC_ID_MPEG1VIDEO:
-    case AV_CODEC_ID_MPEG2VIDEO:
-        ReduceMpegTimeBase(c);
-        c->rc_min_rate = 0;
-        c->rc_max_rate = c->bit_rate;
-        c->rc_buffer_size = static_cast<int>(std::min<int64_t>(c->bit_rate, INT32_MAX));
-        c->max_b_frames = 0;
-        c->has_b_frames = 0;
-        c->mb_decision = 2;
-        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-        av_dict_set(options, "sc_threshold", "1000000000", 0);
-        [[fallthrough]];
-    case AV_CODEC_ID_H263:
-    case AV_CODEC_ID_RV20:
-    case AV_CODEC_ID_FLV1:
-        if (hasCrf) {
-            c->qmin = crf - 15;
-            c->qmax = crf - 2;
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+            ReduceMpegTimeBase(c);
+            c->rc_min_rate = 0;
+            c->rc_max_rate = c->bit_rate;
+            c->rc_buffer_size = static_cast<int>(std::min<int64_t>(c->bit_rate, INT32_MAX));
+            c->max_b_frames = 0;
+            c->has_b_frames = 0;
+            c->mb_decision = 2;
+            c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+            av_dict_set(options, "sc_threshold", "1000000000", 0);
+            [[fallthrough]];
+        case AV_CODEC_ID_H263:
+        case AV_CODEC_ID_RV20:
+        case AV_CODEC_ID_FLV1:
+            if (hasCrf) {
+                c->qmin = crf - 15;
+                c->qmax = crf - 2;
+            }
+            crfConsumed = true;
+            break;
+        case AV_CODEC_ID_MPEG4:
+            if (hasCrf) {
+                c->qmin = crf - 12;
+                c->qmax = crf - 2;
+            }
+            ReduceMpegTimeBase(c);
+            crfConsumed = true;
+            break;
+        case AV_CODEC_ID_H264:
+            if (c->max_b_frames < 0 || c->max_b_frames > 2) c->max_b_frames = 2;
+            c->has_b_frames = 1;
+            c->qcompress = 0.5f;
+            break;
+        case AV_CODEC_ID_THEORA:
+            if (hasCrf) {
+                c->flags |= AV_CODEC_FLAG_QSCALE;
+                c->global_quality = static_cast<int>((51 - crf) * 118 / 5.1);
+            }
+            crfConsumed = true;
+            break;
+        case AV_CODEC_ID_GIF: {
+            const AVDictionaryEntry* pal = av_dict_get(*options, "pal8select", nullptr, 0);
+            const bool pal8 = pal && pal->value[0] == '1';
+            av_dict_set(options, "pal8select", nullptr, 0);
+            if (pal8) c->pix_fmt = AV_PIX_FMT_PAL8;
+            break;
         }
-        crfConsumed = true;
-        break;
-    case AV_CODEC_ID_MPEG4:
-        if (hasCrf) {
-            c->qmin = crf - 12;
-            c->qmax = crf - 2;
-        }
-        ReduceMpegTimeBase(c);
-        crfConsumed = true;
-        break;
-    case AV_CODEC_ID_H264:
-        if (c->max_b_frames < 0 || c->max_b_frames > 2) c->max_b_frames = 2;
-        c->has_b_frames = 1;
-        c->qcompress = 0.5f;
-        break;
-    case AV_CODEC_ID_THEORA:
-        if (hasCrf) {
-            c->flags |= AV_CODEC_FLAG_QSCALE;
-            c->global_quality = static_cast<int>((51 - crf) * 118 / 5.1);
-        }
-        crfConsumed = true;
-        break;
-    case AV_CODEC_ID_GIF: {
-        const AVDictionaryEntry* pal = av_dict_get(*options, "pal8select", nullptr, 0);
-        const bool pal8 = pal && pal->value[0] == '1';
-        av_dict_set(options, "pal8select", nullptr, 0);
-        if (pal8) c->pix_fmt = AV_PIX_FMT_PAL8;
-        break;
-    }
-    case AV_CODEC_ID_VP8:
-    case AV_CODEC_ID_VP9:
-        av_dict_set(options, "tune", nullptr, 0);
-        break;
-    default:
-        break;
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9:
+            av_dict_set(options, "tune", nullptr, 0);
+            break;
+        default:
+            break;
     }
 
     static const AVPixelFormat kMjpeg[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
@@ -180,7 +180,8 @@ void SetupAudio(AVCodecContext* c) {
         c->sample_fmt = AV_SAMPLE_FMT_S16;
         c->sample_rate = 8000;
     }
-    const int secondBytes = av_samples_get_buffer_size(nullptr, c->ch_layout.nb_channels, c->sample_rate, c->sample_fmt, 1);
+    const int secondBytes =
+        av_samples_get_buffer_size(nullptr, c->ch_layout.nb_channels, c->sample_rate, c->sample_fmt, 1);
     if (secondBytes > 0) c->bit_rate = std::min<int64_t>(c->bit_rate, 8LL * secondBytes);
     c->time_base = AVRational{1, c->sample_rate};
 #if FF_API_OLD_CHANNEL_LAYOUT
@@ -212,7 +213,7 @@ void SanitizeFloatSamples(AVFrame* frame) {
     }
 }
 
-const char* const kX264Presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+const char* const kX264Presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
 struct HwPresetRow {
     const char* refs;
@@ -248,14 +249,14 @@ av::CodecContextPtr MCEnCoderBase::NewContext(const AVCodec* codec, const AVCode
 void MCEnCoderBase::SetupContext(AVCodecContext* context, AVDictionary** options) {
     if (!context || !options) return;
     switch (context->codec_type) {
-    case AVMEDIA_TYPE_VIDEO:
-        SetupVideo(context, options);
-        break;
-    case AVMEDIA_TYPE_AUDIO:
-        SetupAudio(context);
-        break;
-    default:
-        break;
+        case AVMEDIA_TYPE_VIDEO:
+            SetupVideo(context, options);
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            SetupAudio(context);
+            break;
+        default:
+            break;
     }
 }
 
@@ -387,16 +388,16 @@ int MCEnCoderBase::EnCodeFrame(AVPacket* packet) {
 std::vector<std::string> GetHwEncoderNames(AVCodecID codecId) {
     const bool amf = IsAmfRuntimeUsable();
     switch (codecId) {
-    case AV_CODEC_ID_H264:
-        return amf ? std::vector<std::string>{"h264_nvenc", "h264_amf", "h264_qsv"}
-                   : std::vector<std::string>{"h264_nvenc", "h264_qsv"};
-    case AV_CODEC_ID_HEVC:
-        return amf ? std::vector<std::string>{"hevc_nvenc", "hevc_amf", "hevc_qsv"}
-                   : std::vector<std::string>{"hevc_nvenc", "hevc_qsv"};
-    case AV_CODEC_ID_VP9:
-        return {"vp9_qsv"};
-    default:
-        return {};
+        case AV_CODEC_ID_H264:
+            return amf ? std::vector<std::string>{"h264_nvenc", "h264_amf", "h264_qsv"}
+                       : std::vector<std::string>{"h264_nvenc", "h264_qsv"};
+        case AV_CODEC_ID_HEVC:
+            return amf ? std::vector<std::string>{"hevc_nvenc", "hevc_amf", "hevc_qsv"}
+                       : std::vector<std::string>{"hevc_nvenc", "hevc_qsv"};
+        case AV_CODEC_ID_VP9:
+            return {"vp9_qsv"};
+        default:
+            return {};
     }
 }
 
@@ -458,7 +459,8 @@ int MCEnCoderHw::InitEnCoder(const AVCodecParameters* parameters, AVRational tim
         if (!codec) continue;
         av::CodecContextPtr c = NewContext(codec, parameters, timeBase, decoder);
         if (!c) continue;
-        c->pix_fmt = parameters->format < 0 ? static_cast<AVPixelFormat>(0) : static_cast<AVPixelFormat>(parameters->format);
+        c->pix_fmt =
+            parameters->format < 0 ? static_cast<AVPixelFormat>(0) : static_cast<AVPixelFormat>(parameters->format);
         savedOptions.reset();
         av_dict_copy(av::InOutPtr(savedOptions), *dict, 0);
         SetupContext(c.get(), dict);

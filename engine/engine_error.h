@@ -14,9 +14,9 @@ extern "C" {
 #endif
 
 struct MCErrorInfo {
-    int32_t code = 0;     // 0: none; else a negative FFmpeg-style code
-    std::string module;   // "Class::Method" of the step that failed
-    std::string text;     // readable UTF-8 text
+    int32_t code = 0;    // 0: none; else a negative FFmpeg-style code
+    std::string module;  // "Class::Method" of the step that failed
+    std::string text;    // readable UTF-8 text
 };
 
 struct FFmpegErrorRow {

@@ -1,10 +1,10 @@
 #include "engine/engine_text.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "services/text.h"
 

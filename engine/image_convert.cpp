@@ -122,13 +122,11 @@ int MCImageConvertBase::BuildChain() {
             c->AddOverlayPicture(s.watermarkFile, h, "main_w-overlay_w-overlay_h/10:main_h-overlay_h-overlay_h/10");
         } else {
             const int sH = H / 10;
-            const bool tooWide = s.watermarkHeight != 0 &&
-                                 s.watermarkWidth * sH / s.watermarkHeight + sH / 10 > W;
+            const bool tooWide = s.watermarkHeight != 0 && s.watermarkWidth * sH / s.watermarkHeight + sH / 10 > W;
             if (tooWide && s.watermarkWidth != 0) {
                 const int h = (W * 3 / 10) * s.watermarkHeight / s.watermarkWidth;
                 c->AddOverlayPicture(s.watermarkFile, h, "overlay_w/10:overlay_w/10");
-                c->AddOverlayPicture(s.watermarkFile, h,
-                                     "main_w-overlay_w-overlay_w/10:main_h-overlay_h-overlay_w/10");
+                c->AddOverlayPicture(s.watermarkFile, h, "main_w-overlay_w-overlay_w/10:main_h-overlay_h-overlay_w/10");
                 c->AddOverlayPicture(s.watermarkFile, h, "(main_w-overlay_w)/2:(main_h-overlay_h)/2");
             } else {
                 c->AddOverlayPicture(s.watermarkFile, sH, "overlay_h/10:overlay_h/10");

@@ -124,8 +124,7 @@ MCMediaInfo* MCMediaProbe::Fill() {
     }
 
     const int64_t containerBitRate = ctx->bit_rate;
-    if (info->audio.bitRateKbps <= 0 ||
-        containerBitRate < static_cast<int64_t>(info->audio.bitRateKbps * 1000)) {
+    if (info->audio.bitRateKbps <= 0 || containerBitRate < static_cast<int64_t>(info->audio.bitRateKbps * 1000)) {
         double rate = GetAudioBitRateByMediaInfo(path);
         if (rate > 0) info->audio.bitRateKbps = rate;
         if (info->audio.bitRateKbps < 0) info->audio.bitRateKbps = 0;

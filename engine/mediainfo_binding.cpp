@@ -1,8 +1,8 @@
 #include "engine/mediainfo_binding.h"
 
-#include <cwchar>
 #include <dlfcn.h>
 #include <locale.h>
+#include <cwchar>
 #include <mutex>
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-double GetDurationByMediaInfo(const std::wstring& path);      // seconds
-double GetAudioBitRateByMediaInfo(const std::wstring& path);  // kbit/s, first audio stream
-int32_t GetVideoBitRateByMediaInfo(const std::wstring& path); // kbit/s, first video stream
+double GetDurationByMediaInfo(const std::wstring& path);       // seconds
+double GetAudioBitRateByMediaInfo(const std::wstring& path);   // kbit/s, first audio stream
+int32_t GetVideoBitRateByMediaInfo(const std::wstring& path);  // kbit/s, first video stream
 
 // Seconds from MediaInfo's "HH:MM:SS.mmm" text; numbers are read in the C locale.
 double ParseDurationText(const std::wstring& text);

@@ -1,8 +1,8 @@
 #include "engine/muxer.h"
 
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "engine/engine_text.h"
 
@@ -45,7 +45,8 @@ bool IsNamed(const AVFormatContext* ctx, const char* name) {
 
 bool IsSameFilePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }

@@ -154,9 +154,8 @@ int PlanStream(MCStateMachine* m, int t, int codec, MCExtFilterSettings& ext, MC
     if (p.allowStreamCopy && par->codec_id == st->codecpar->codec_id) {
         if (t == kVideo) {
             const AVRational inRate = NormalizeFrameRate(st, plan.guessedRate);
-            copy = par->width == st->codecpar->width && par->height == st->codecpar->height &&
-                   inRate.num > 0 && av_cmp_q(tb, av_inv_q(inRate)) == 0 &&
-                   NoVideoProcessing(p.filter, ext.burnSource);
+            copy = par->width == st->codecpar->width && par->height == st->codecpar->height && inRate.num > 0 &&
+                   av_cmp_q(tb, av_inv_q(inRate)) == 0 && NoVideoProcessing(p.filter, ext.burnSource);
         } else if (t == kAudio) {
             // Any sound effect (speed, volume, mix, the caller's own) needs decoding.
             copy = par->sample_rate == st->codecpar->sample_rate &&
@@ -371,10 +370,10 @@ void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
     AVStream* st = m->inStreams[type];
     const AVInputFormat* ifmt = m->demuxer->formatContext->iformat;
     const bool discont = ifmt && (ifmt->flags & AVFMT_TS_DISCONT);
-    const int64_t D = pkt->dts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
-                                                 : av_rescale_q_rnd(pkt->dts, st->time_base, AV_TIME_BASE_Q,
-                                                                    static_cast<AVRounding>(AV_ROUND_NEAR_INF |
-                                                                                            AV_ROUND_PASS_MINMAX));
+    const int64_t D = pkt->dts == AV_NOPTS_VALUE
+                          ? AV_NOPTS_VALUE
+                          : av_rescale_q_rnd(pkt->dts, st->time_base, AV_TIME_BASE_Q,
+                                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     auto correct = [&](int64_t delta) {
         offset -= delta;
         pkt->dts -= av_rescale_q(delta, AV_TIME_BASE_Q, st->time_base);
@@ -393,9 +392,8 @@ void StateDeMux::CorrectDiscontinuity(MCStateMachine* m, int type) {
                 }
             } else {
                 if (std::llabs(delta) > kDtsErrorThreshold) pkt->dts = AV_NOPTS_VALUE;
-                if (pkt->pts != AV_NOPTS_VALUE &&
-                    std::llabs(av_rescale_q(pkt->pts, st->time_base, AV_TIME_BASE_Q) - nextDts[type]) >
-                        kDtsErrorThreshold) {
+                if (pkt->pts != AV_NOPTS_VALUE && std::llabs(av_rescale_q(pkt->pts, st->time_base, AV_TIME_BASE_Q) -
+                                                             nextDts[type]) > kDtsErrorThreshold) {
                     pkt->pts = AV_NOPTS_VALUE;
                 }
             }

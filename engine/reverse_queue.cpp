@@ -36,31 +36,31 @@ void ReverseAudioSamples(AVFrame* frame) {
     const int channels = frame->ch_layout.nb_channels;
     const int n = frame->nb_samples;
     switch (static_cast<AVSampleFormat>(frame->format)) {
-    case AV_SAMPLE_FMT_U8P:
-        for (int c = 0; c < channels; ++c) ReversePlane<uint8_t>(frame->extended_data[c], n);
-        break;
-    case AV_SAMPLE_FMT_S16P:
-        for (int c = 0; c < channels; ++c) ReversePlane<int16_t>(frame->extended_data[c], n);
-        break;
-    case AV_SAMPLE_FMT_S32P:
-        for (int c = 0; c < channels; ++c) ReversePlane<int32_t>(frame->extended_data[c], n);
-        break;
-    case AV_SAMPLE_FMT_FLTP:
-        for (int c = 0; c < channels; ++c) ReversePlane<float>(frame->extended_data[c], n);
-        break;
-    case AV_SAMPLE_FMT_DBLP:
-        for (int c = 0; c < channels; ++c) ReversePlane<double>(frame->extended_data[c], n);
-        break;
-    case AV_SAMPLE_FMT_U8:
-    case AV_SAMPLE_FMT_S16:
-    case AV_SAMPLE_FMT_S32:
-    case AV_SAMPLE_FMT_FLT:
-    case AV_SAMPLE_FMT_DBL:
-        ReversePacked(frame->extended_data[0], n,
-                      av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format)) * channels);
-        break;
-    default:
-        break;
+        case AV_SAMPLE_FMT_U8P:
+            for (int c = 0; c < channels; ++c) ReversePlane<uint8_t>(frame->extended_data[c], n);
+            break;
+        case AV_SAMPLE_FMT_S16P:
+            for (int c = 0; c < channels; ++c) ReversePlane<int16_t>(frame->extended_data[c], n);
+            break;
+        case AV_SAMPLE_FMT_S32P:
+            for (int c = 0; c < channels; ++c) ReversePlane<int32_t>(frame->extended_data[c], n);
+            break;
+        case AV_SAMPLE_FMT_FLTP:
+            for (int c = 0; c < channels; ++c) ReversePlane<float>(frame->extended_data[c], n);
+            break;
+        case AV_SAMPLE_FMT_DBLP:
+            for (int c = 0; c < channels; ++c) ReversePlane<double>(frame->extended_data[c], n);
+            break;
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_DBL:
+            ReversePacked(frame->extended_data[0], n,
+                          av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format)) * channels);
+            break;
+        default:
+            break;
     }
 }
 

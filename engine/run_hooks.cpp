@@ -60,7 +60,8 @@ int ConvertHook::StatePrepare(MCStateMachine* m) {
             Report(converter, false, name, m, m->readPosition);
             const int t = m->curType;
             if (m->nextState == kStateMux && t >= 0 && t < kMCMediaTypeCount && m->streamCopy[t] && m->outStreams[t]) {
-                Report(converter, true, name, m, av_rescale_q(m->packet->dts, m->outStreams[t]->time_base, AV_TIME_BASE_Q));
+                Report(converter, true, name, m,
+                       av_rescale_q(m->packet->dts, m->outStreams[t]->time_base, AV_TIME_BASE_Q));
             }
         }
     } else if (m->curState == kStateDeCode && m->nextState == kStateConvert && m->curType == kVideo && dropPictures &&
@@ -116,7 +117,8 @@ int MergeHook::StatePrepare(MCStateMachine* m) {
             readCountdown = m->param.progressStep;
             const int t = m->curType;
             if (t >= 0 && t < kMCMediaTypeCount && m->inStreams[t]) {
-                Report(converter, false, name, m, av_rescale_q(m->packet->dts, m->inStreams[t]->time_base, AV_TIME_BASE_Q));
+                Report(converter, false, name, m,
+                       av_rescale_q(m->packet->dts, m->inStreams[t]->time_base, AV_TIME_BASE_Q));
             }
         }
     } else if (m->nextState == kStateFlush && doneTypes != kMCMediaTypeCount && !lastInput) {
@@ -252,8 +254,11 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
     DeMuxState(m)->Reset();
 
     AVFormatContext* fmt = m->demuxer->formatContext.get();
-    auto streamAt = [fmt](int idx) { return idx >= 0 && static_cast<unsigned>(idx) < fmt->nb_streams ? fmt->streams[idx] : nullptr; };
-    if (firstCoverFrame || !IsCover(m->outStreams[kVideo])) m->inStreams[kVideo] = streamAt(m->demuxer->videoStreamIndex);
+    auto streamAt = [fmt](int idx) {
+        return idx >= 0 && static_cast<unsigned>(idx) < fmt->nb_streams ? fmt->streams[idx] : nullptr;
+    };
+    if (firstCoverFrame || !IsCover(m->outStreams[kVideo]))
+        m->inStreams[kVideo] = streamAt(m->demuxer->videoStreamIndex);
     m->inStreams[kAudio] = streamAt(m->demuxer->audioStreamIndex);
     if (m->param.keepSubtitle) {
         AVStream* sub = streamAt(m->demuxer->subtitleStreamIndex);
@@ -287,12 +292,14 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
             ret = m->imageConvert->Configure(m->decoders[t]->codecContext.get(), enc, maxEnd[kVideo] - offsetInEncoder);
         } else if (t == kAudio && m->audioConvert) {
             const int rate = m->decoders[t]->codecContext->sample_rate;
-            const int64_t start = av_rescale_q(maxEnd[kAudio] - offsetInEncoder, enc->time_base, AVRational{1, rate > 0 ? rate : 1});
+            const int64_t start =
+                av_rescale_q(maxEnd[kAudio] - offsetInEncoder, enc->time_base, AVRational{1, rate > 0 ? rate : 1});
             ret = m->audioConvert->Configure(m->decoders[t]->codecContext.get(), enc, start);
             m->audioConvert->fillGaps = 1;
         }
         if (ret < 0) return ret;
-        const int64_t streamStart = st->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+        const int64_t streamStart =
+            st->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
         m->startTime = std::min(m->startTime, streamStart);
     }
     // Types this input does not feed never see a frame: they count as done for the limit.
@@ -338,7 +345,8 @@ void UpEndHook::StartWindow(MCStateMachine* m) {
     }
     if (m->imageConvert && m->decoders[kVideo] && m->encoders[kVideo]) {
         m->imageConvert->settings.burnSource.clear();
-        m->imageConvert->Configure(m->decoders[kVideo]->codecContext.get(), m->encoders[kVideo]->codecContext.get(), -1);
+        m->imageConvert->Configure(m->decoders[kVideo]->codecContext.get(), m->encoders[kVideo]->codecContext.get(),
+                                   -1);
     }
     skipFirstSound = windowEnd > 0 ? 1 : 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -359,8 +367,9 @@ int UpEndHook::StatePrepare(MCStateMachine* m) {
         if (t == kSubtitle) {
             avsubtitle_free(&m->subtitle);
         } else if (t >= 0 && t < kMCMediaTypeCount) {
-            const int64_t ts = t == kAudio ? av_rescale_q(m->frame->pts, AVRational{1, m->frame->sample_rate}, AV_TIME_BASE_Q)
-                                           : av_rescale_q(m->frame->pts, m->inStreams[t]->time_base, AV_TIME_BASE_Q);
+            const int64_t ts = t == kAudio
+                                   ? av_rescale_q(m->frame->pts, AVRational{1, m->frame->sample_rate}, AV_TIME_BASE_Q)
+                                   : av_rescale_q(m->frame->pts, m->inStreams[t]->time_base, AV_TIME_BASE_Q);
             if (m->frame->pts == AV_NOPTS_VALUE) {
                 // A frame without a time cannot be placed.
             } else if (ts >= windowEnd) {

@@ -121,8 +121,8 @@ int RenderSubtitle(int width, int height, const AVSubtitle& subtitle, AVFrame* c
             for (int x = 0; x < r->w; ++x) dst[x] = palette[src[x]];
         }
     }
-    const uint32_t end = subtitle.end_display_time == UINT32_MAX ? subtitle.start_display_time + 500
-                                                                  : subtitle.end_display_time;
+    const uint32_t end =
+        subtitle.end_display_time == UINT32_MAX ? subtitle.start_display_time + 500 : subtitle.end_display_time;
     const int64_t start = subtitle.pts == AV_NOPTS_VALUE ? 0 : subtitle.pts;
     canvas->pts = start + int64_t{subtitle.start_display_time} * 1000;
     canvas->pkt_duration = (int64_t{end} - subtitle.start_display_time) * 1000;
@@ -155,7 +155,8 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int p
     AVRational aspect = (sar.num == 0 || sar.den == 0) ? AVRational{1, 1} : sar;
     aspect = av_mul_q(aspect, AVRational{pictureWidth, pictureHeight > 0 ? pictureHeight : 1});
     input->canvasHeight = pictureHeight;
-    input->canvasWidth = aspect.den ? static_cast<int>(static_cast<int64_t>(pictureHeight) * aspect.num / aspect.den) : 0;
+    input->canvasWidth =
+        aspect.den ? static_cast<int>(static_cast<int64_t>(pictureHeight) * aspect.num / aspect.den) : 0;
     ret = input->decoder.InitDeCoder(stream->codecpar, stream->time_base, nullptr);
     if (ret < 0) return ret;
     if (!desc || !(desc->props & AV_CODEC_PROP_BITMAP_SUB)) return AVERROR_FILTER_NOT_FOUND;
@@ -266,8 +267,8 @@ int MCVideoFilter::UpdateSubtitle(size_t index, int64_t t) {
     int64_t from = canvas->pts;
     if (input.lastSent != AV_NOPTS_VALUE) from = std::max(from, input.lastSent + 1);
     if (from + kCanvasChunk < t) from = t;
-    const int64_t until = input.canvasEnd == kForever ? from + kCanvasChunk
-                                                      : std::min(input.canvasEnd, from + kCanvasChunk);
+    const int64_t until =
+        input.canvasEnd == kForever ? from + kCanvasChunk : std::min(input.canvasEnd, from + kCanvasChunk);
     av::FramePtr send(av_frame_alloc());
     if (!send) return AVERROR(ENOMEM);
     int ret = av_frame_ref(send.get(), canvas);
@@ -389,9 +390,10 @@ int MCVideoFilterPlus::AddCrop(int cropWidth, int cropHeight, int x, int y) {
     const int w = cropWidth % 2 ? cropWidth - 1 : cropWidth;
     const int h = cropHeight % 2 ? cropHeight - 1 : cropHeight;
     const std::string out = NewLabel("crop");
-    AppendFilter({currentLabel}, "crop",
-                 {{"w", std::to_string(w)}, {"h", std::to_string(h)}, {"x", std::to_string(x)}, {"y", std::to_string(y)}},
-                 {out});
+    AppendFilter(
+        {currentLabel}, "crop",
+        {{"w", std::to_string(w)}, {"h", std::to_string(h)}, {"x", std::to_string(x)}, {"y", std::to_string(y)}},
+        {out});
     currentLabel = out;
     width = w;
     height = h;

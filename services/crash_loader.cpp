@@ -96,8 +96,7 @@ bool CCrashwardenDll::Load() {
         try {
             EnsureDataFolders();
             catchInterface->SetReportFolder(folder.c_str());
-        } catch (const DataFolderError&) {
-        }
+        } catch (const DataFolderError&) {}
     }
     return true;
 }

@@ -29,11 +29,9 @@ void ScanFolder(const std::string& base, const struct stat& st, std::set<FolderI
     const std::string prefix = base == "/" ? base : base + "/";
     for (const auto& n : names) {
         std::string entry = prefix + n;
-        struct stat est{};
-        if (stat(entry.c_str(), &est) == 0 && S_ISDIR(est.st_mode))
-            ScanFolder(entry, est, visited, files);
-        else
-            files.push_back(Utf8ToWString(entry));
+        struct stat est {};
+        if (stat(entry.c_str(), &est) == 0 && S_ISDIR(est.st_mode)) ScanFolder(entry, est, visited, files);
+        else files.push_back(Utf8ToWString(entry));
     }
 }
 
@@ -44,13 +42,13 @@ void CollectFilesRecursive(const wchar_t* path, std::vector<std::wstring>& files
     std::wstring wide(path);
     std::string p = WStringToUtf8(wide);
     if (p.empty()) return;
-    struct stat st{};
+    struct stat st {};
     if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         if (p.size() > 1 && p.back() == '/') p.pop_back();
         std::set<FolderId> visited;
         ScanFolder(p, st, visited, files);
         return;
     }
-    struct stat lst{};
+    struct stat lst {};
     if (lstat(p.c_str(), &lst) == 0) files.push_back(wide);
 }

@@ -31,7 +31,7 @@ public:
     bool doneOpenFile = true;
     std::atomic<bool> doneCreatDir{true};  // read by worker threads
     bool haveFileRelation = false;
-    std::atomic<bool> videoHw{true};       // read by worker threads
+    std::atomic<bool> videoHw{true};  // read by worker threads
 
     GlobalSetting(const GlobalSetting&) = delete;
     GlobalSetting& operator=(const GlobalSetting&) = delete;

@@ -45,9 +45,7 @@ int CFileIni::GetBool(const wchar_t* key, int def) const {
     return text.empty() ? def : (LeadingInt(text) > 0 ? 1 : 0);
 }
 
-bool CFileIni::WriteInt(const wchar_t* key, int value) {
-    return WriteString(key, std::to_wstring(value).c_str());
-}
+bool CFileIni::WriteInt(const wchar_t* key, int value) { return WriteString(key, std::to_wstring(value).c_str()); }
 
 bool CFileIni::WriteBool(const wchar_t* key, bool value) { return WriteString(key, value ? L"1" : L"0"); }
 

@@ -16,7 +16,8 @@ public:
     // What IndexOf answers for an absent key: 2^32 - 1.
     static constexpr uint64_t npos = 0xFFFFFFFFull;
     // Thrown by Get for an absent key.
-    static constexpr const wchar_t* kMissingKeyText = L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key";
+    static constexpr const wchar_t* kMissingKeyText =
+        L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key";
 
     // Appends the value under the key. A key already present keeps its position and gets the
     // new value there, so that no position is left without a key.

@@ -25,9 +25,7 @@ std::string EscapeQueryValue(const std::string& text) {
     return out;
 }
 
-std::wstring EscapeQueryValue(const std::wstring& text) {
-    return Utf8ToWString(EscapeQueryValue(WStringToUtf8(text)));
-}
+std::wstring EscapeQueryValue(const std::wstring& text) { return Utf8ToWString(EscapeQueryValue(WStringToUtf8(text))); }
 
 bool IsWebAddress(const std::wstring& url) {
     std::wstring lower = ToLowerCopy(url.substr(0, 8));
@@ -95,12 +93,18 @@ std::wstring COnlineInfoFile::GetServerValue(const std::wstring& key) {
 
 std::wstring COnlineInfoFile::GetEndpoint(OnlineEndpoint which) {
     switch (which) {
-        case OnlineEndpoint::Advertising: return advertisingBase_;
-        case OnlineEndpoint::Feedback: return feedbackBase_;
-        case OnlineEndpoint::Service: return serviceBase_;
-        case OnlineEndpoint::OfficialSite: return defaultOfficialSite_;
-        case OnlineEndpoint::Tutorial: return tutorialPage_;
-        case OnlineEndpoint::CrashReport: return crashReportBase_;
+        case OnlineEndpoint::Advertising:
+            return advertisingBase_;
+        case OnlineEndpoint::Feedback:
+            return feedbackBase_;
+        case OnlineEndpoint::Service:
+            return serviceBase_;
+        case OnlineEndpoint::OfficialSite:
+            return defaultOfficialSite_;
+        case OnlineEndpoint::Tutorial:
+            return tutorialPage_;
+        case OnlineEndpoint::CrashReport:
+            return crashReportBase_;
     }
     return {};
 }

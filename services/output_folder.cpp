@@ -19,12 +19,12 @@
 namespace {
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -181,11 +181,9 @@ bool DeleteTree(std::string f) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         std::string entry = f + n;
-        struct stat st{};
-        if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            DeleteTree(entry);
-        else
-            unlink(entry.c_str());
+        struct stat st {};
+        if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) DeleteTree(entry);
+        else unlink(entry.c_str());
     }
     closedir(dir);
     rmdir(f.c_str());

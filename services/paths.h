@@ -53,13 +53,11 @@ SOUI::SStringW MakeUniqueFolder(const std::wstring& base);
 // ---- free names: the answer is reserved by creating it empty (O_CREAT|O_EXCL) -----------------
 // folder/title.ext, else folder/title_1.ext ... title_65534.ext ("title" alone when `ext` is
 // empty); empty when no name could be created.
-SOUI::SStringW MakeUniqueFileName(const std::wstring& folder, const std::wstring& title,
-                                  const std::wstring& ext);
+SOUI::SStringW MakeUniqueFileName(const std::wstring& folder, const std::wstring& title, const std::wstring& ext);
 // The path itself when it is free, else name_0.ext, name_1.ext, ... in the same folder.
 // When the folder is missing the path is answered without reserving anything. The last two
 // arguments are accepted for callers that pass them and change nothing.
-SOUI::SStringW MakeUniqueOutputPath(const std::wstring& path, int unused = 0,
-                                    const std::wstring& unusedText = {});
+SOUI::SStringW MakeUniqueOutputPath(const std::wstring& path, int unused = 0, const std::wstring& unusedText = {});
 
 // ---- deletion (no trash, no questions) ------------------------------------------------------
 // Removes a file, a symbolic link (never its target) or a folder with everything in it;

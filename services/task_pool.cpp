@@ -26,8 +26,7 @@ void ServeSentMessages() {
     if (pressa::kit::PendingSentMessages() <= 0) return;
     GMainContext* ctx = g_main_context_default();
     if (!g_main_context_acquire(ctx)) return;  // another thread runs the loop
-    while (pressa::kit::PendingSentMessages() > 0 && g_main_context_iteration(ctx, FALSE)) {
-    }
+    while (pressa::kit::PendingSentMessages() > 0 && g_main_context_iteration(ctx, FALSE)) {}
     g_main_context_release(ctx);
 }
 

@@ -200,9 +200,7 @@ std::vector<std::wstring> SplitString(const std::wstring& text, const std::wstri
 
 namespace {
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 bool IsEscapeAt(const std::string& s, size_t i) {
@@ -213,7 +211,8 @@ bool KeptInComponent(unsigned char c) {
     return IsAlnum(c) || std::string_view("*-._&/:=?").find(static_cast<char>(c)) != std::string_view::npos;
 }
 bool KeptInUrl(unsigned char c) {
-    return IsAlnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
+    return IsAlnum(c) ||
+           std::string_view("-._~:/?#[]@!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -250,10 +249,10 @@ std::string UrlDecode(const std::string& text) {
         } else if (IsEscapeAt(text, i)) {
             auto v = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             // Escapes whose decoding would change what the text means stay as written.
-            if (IsAlnum(v) || std::string_view("!#$&'()*+,-./:;=?@[]_%").find(static_cast<char>(v)) != std::string_view::npos)
+            if (IsAlnum(v) ||
+                std::string_view("!#$&'()*+,-./:;=?@[]_%").find(static_cast<char>(v)) != std::string_view::npos)
                 out.append(text, i, 3);
-            else
-                out += static_cast<char>(v);
+            else out += static_cast<char>(v);
             i += 2;
         } else {
             out += c;

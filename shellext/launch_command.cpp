@@ -16,8 +16,7 @@ std::wstring ListFolderIn(const std::wstring& commonAppData) {
 }
 
 LaunchCommand BuildLaunchCommand(const std::wstring& programPath, const std::wstring& keyword,
-                                 const std::wstring& listName, int mode,
-                                 const std::wstring& systemFolder) {
+                                 const std::wstring& listName, int mode, const std::wstring& systemFolder) {
     LaunchCommand command;
     if (mode == kModeContextMenu) {
         command.file = programPath;

@@ -30,7 +30,6 @@ std::wstring ListFolderIn(const std::wstring& commonAppData);
 // program itself in a normal window; any other mode runs the system folder's cmd.exe hidden,
 // whose start command runs the program as a process of its own.
 LaunchCommand BuildLaunchCommand(const std::wstring& programPath, const std::wstring& keyword,
-                                 const std::wstring& listName, int mode,
-                                 const std::wstring& systemFolder);
+                                 const std::wstring& listName, int mode, const std::wstring& systemFolder);
 
 }  // namespace pressa::shellext

@@ -24,24 +24,23 @@ const std::vector<KindRow>& Rows() {
         {L"compresspowerpoint", L"压缩PPT体积", {L"pptx"}},
         {L"compressgif", L"压缩GIF体积", {L"gif"}},
         {L"compresspdf", L"压缩PDF体积", {L"pdf"}},
-        {L"compressvideo", L"压缩视频体积",
-         {L"mp4", L"avi", L"mkv", L"wmv", L"flv", L"f4v", L"swf", L"ogv", L"mov", L"m4v",
-          L"asf", L"vob", L"mxf", L"webm", L"mpg", L"mpeg", L"ps", L"wtv", L"m2ts", L"m2t",
-          L"mts", L"ts", L"3gp", L"3gpp", L"dv", L"rmvb", L"rm", L"m2v"}},
-        {L"compressimage", L"压缩图片体积",
-         {L"aai", L"art", L"arw", L"avs", L"bpg", L"bmp", L"brf", L"cals", L"cin", L"crw",
-          L"cr2", L"cur", L"dcx", L"dds", L"dib", L"dng", L"dpx", L"exr", L"emf", L"fax",
-          L"fits", L"flif", L"gif", L"hdr", L"hrz", L"heic", L"ico", L"jpg", L"jpeg", L"jng",
-          L"jp2", L"j2c", L"j2k", L"mat", L"miff", L"mng", L"mpc", L"mrw", L"mtv", L"orf",
-          L"otb", L"pam", L"pbm", L"pcd", L"pcds", L"pcx", L"pef", L"pes", L"pfa", L"pfb",
-          L"pgm", L"pict", L"pix", L"png", L"png8", L"png24", L"png32", L"png48", L"png64",
-          L"pnm", L"ppm", L"psb", L"psd", L"ptif", L"pwp", L"rla", L"sct", L"sgi", L"sun",
-          L"svg", L"tga", L"tif", L"tiff", L"tim", L"vicar", L"viff", L"wbmp", L"webp",
-          L"wmf", L"wpg", L"xbm", L"xcf", L"xpm"}},
-        {L"compressaudio", L"压缩音频体积",
-         {L"3gpp", L"aac", L"ac3", L"aifc", L"aiff", L"amr", L"ape", L"au", L"caf", L"dff",
-          L"dsd", L"dsf", L"dst", L"flac", L"m4a", L"m4b", L"m4r", L"mka", L"mmf", L"mp2",
-          L"mp3", L"ogg", L"sacd", L"voc", L"wav", L"wma", L"wv"}},
+        {L"compressvideo", L"压缩视频体积", {L"mp4", L"avi",  L"mkv",  L"wmv", L"flv",  L"f4v", L"swf",
+                                             L"ogv", L"mov",  L"m4v",  L"asf", L"vob",  L"mxf", L"webm",
+                                             L"mpg", L"mpeg", L"ps",   L"wtv", L"m2ts", L"m2t", L"mts",
+                                             L"ts",  L"3gp",  L"3gpp", L"dv",  L"rmvb", L"rm",  L"m2v"}},
+        {L"compressimage",
+         L"压缩图片体积",
+         {L"aai",   L"art",   L"arw",   L"avs",   L"bpg", L"bmp", L"brf",  L"cals", L"cin",   L"crw",  L"cr2",
+          L"cur",   L"dcx",   L"dds",   L"dib",   L"dng", L"dpx", L"exr",  L"emf",  L"fax",   L"fits", L"flif",
+          L"gif",   L"hdr",   L"hrz",   L"heic",  L"ico", L"jpg", L"jpeg", L"jng",  L"jp2",   L"j2c",  L"j2k",
+          L"mat",   L"miff",  L"mng",   L"mpc",   L"mrw", L"mtv", L"orf",  L"otb",  L"pam",   L"pbm",  L"pcd",
+          L"pcds",  L"pcx",   L"pef",   L"pes",   L"pfa", L"pfb", L"pgm",  L"pict", L"pix",   L"png",  L"png8",
+          L"png24", L"png32", L"png48", L"png64", L"pnm", L"ppm", L"psb",  L"psd",  L"ptif",  L"pwp",  L"rla",
+          L"sct",   L"sgi",   L"sun",   L"svg",   L"tga", L"tif", L"tiff", L"tim",  L"vicar", L"viff", L"wbmp",
+          L"webp",  L"wmf",   L"wpg",   L"xbm",   L"xcf", L"xpm"}},
+        {L"compressaudio", L"压缩音频体积", {L"3gpp", L"aac", L"ac3", L"aifc", L"aiff", L"amr", L"ape", L"au",  L"caf",
+                                             L"dff",  L"dsd", L"dsf", L"dst",  L"flac", L"m4a", L"m4b", L"m4r", L"mka",
+                                             L"mmf",  L"mp2", L"mp3", L"ogg",  L"sacd", L"voc", L"wav", L"wma", L"wv"}},
     };
     return rows;
 }
@@ -62,10 +61,8 @@ const wchar_t* GetKeyword(CompressKind kind) { return IsKind(kind) ? Rows()[kind
 std::wstring GetLowerExtension(const std::wstring& path, bool lower) {
     size_t dot = std::wstring::npos;
     for (size_t i = 0; i < path.size() && path[i] != L'\0'; ++i) {
-        if (path[i] == L'\\' || path[i] == L' ')
-            dot = std::wstring::npos;
-        else if (path[i] == L'.')
-            dot = i;
+        if (path[i] == L'\\' || path[i] == L' ') dot = std::wstring::npos;
+        else if (path[i] == L'.') dot = i;
     }
     if (dot == std::wstring::npos) return {};
     std::wstring ext = path.substr(dot + 1);

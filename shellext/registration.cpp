@@ -32,8 +32,8 @@ void AddClassKeys(std::vector<RegKey>& keys, const LibraryIdentity& id) {
     keys.push_back({L"CLSID", KeyRule::kNoRemove, {}});
     keys.push_back({cls, KeyRule::kForceRemove, {{L"", id.classDescription}}});
     keys.push_back({cls + L"\\Programmable", KeyRule::kForceRemove, {}});
-    keys.push_back({cls + L"\\InprocServer32", KeyRule::kRemove,
-                    {{L"", kModuleToken}, {L"ThreadingModel", L"Apartment"}}});
+    keys.push_back(
+        {cls + L"\\InprocServer32", KeyRule::kRemove, {{L"", kModuleToken}, {L"ThreadingModel", L"Apartment"}}});
     keys.push_back({cls + L"\\TypeLib", KeyRule::kRemove, {{L"", id.typeLibId}}});
     keys.push_back({cls + L"\\Version", KeyRule::kRemove, {{L"", L"1.0"}}});
 }
@@ -45,8 +45,7 @@ void AddHandlerKeys(std::vector<RegKey>& keys, const LibraryIdentity& id, const 
         keys.push_back({type, KeyRule::kNoRemove, {}});
         keys.push_back({base, KeyRule::kNoRemove, {}});
         keys.push_back({base + L"\\ContextMenuHandlers", KeyRule::kNoRemove, {}});
-        keys.push_back({base + L"\\ContextMenuHandlers\\" + id.handlerName, KeyRule::kForceRemove,
-                        {{L"", id.clsid}}});
+        keys.push_back({base + L"\\ContextMenuHandlers\\" + id.handlerName, KeyRule::kForceRemove, {{L"", id.clsid}}});
     }
 }
 
@@ -56,7 +55,8 @@ std::vector<RegKey> BuildCmdExtKeys() {
     keys.push_back({L"AllFilesystemObjects", KeyRule::kNoRemove, {}});
     keys.push_back({L"AllFilesystemObjects\\shell", KeyRule::kNoRemove, {}});
     keys.push_back({std::wstring(L"AllFilesystemObjects\\shell\\") + kCmdExt.handlerName,
-                    KeyRule::kRemove, {{L"ExplorerCommandHandler", kCmdExt.clsid}}});
+                    KeyRule::kRemove,
+                    {{L"ExplorerCommandHandler", kCmdExt.clsid}}});
     AddHandlerKeys(keys, kCmdExt, L"shellex");
     return keys;
 }
@@ -88,8 +88,7 @@ const std::vector<RegKey>& RegistrationKeys(ExtensionLibrary library) {
     return library == ExtensionLibrary::kCmdExt ? cmd : menu;
 }
 
-long ApplyRegistration(const std::vector<RegKey>& keys, const std::wstring& modulePath,
-                       RegistryWriter& registry) {
+long ApplyRegistration(const std::vector<RegKey>& keys, const std::wstring& modulePath, RegistryWriter& registry) {
     for (const RegKey& key : keys) {
         if (key.rule == KeyRule::kForceRemove) {
             const long rc = registry.DeleteTree(key.path);
@@ -120,8 +119,7 @@ bool IsPerUserCommandLine(const wchar_t* commandLine) {
     size_t i = 0;
     for (; kUser[i] != L'\0'; ++i) {
         if (commandLine[i] == L'\0') return false;
-        if (std::towlower(static_cast<wint_t>(commandLine[i])) != static_cast<wint_t>(kUser[i]))
-            return false;
+        if (std::towlower(static_cast<wint_t>(commandLine[i])) != static_cast<wint_t>(kUser[i])) return false;
     }
     return commandLine[i] == L'\0';
 }

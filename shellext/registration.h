@@ -14,7 +14,7 @@ struct LibraryIdentity {
     const wchar_t* classDescription;  // default value of the class key
     const wchar_t* interfaceId;       // the empty dual interface, also the AppID string
     const wchar_t* typeLibId;
-    const wchar_t* projectName;       // string resource 100
+    const wchar_t* projectName;  // string resource 100
 };
 const LibraryIdentity& IdentityOf(ExtensionLibrary library);
 
@@ -47,15 +47,13 @@ public:
     virtual ~RegistryWriter() = default;
     // Creates the key and any missing parents; an existing key is kept.
     virtual long CreateKey(const std::wstring& path) = 0;
-    virtual long SetString(const std::wstring& path, const std::wstring& name,
-                           const std::wstring& data) = 0;
+    virtual long SetString(const std::wstring& path, const std::wstring& name, const std::wstring& data) = 0;
     // Deletes the key with everything below it; kRegistryNotFound when it does not exist.
     virtual long DeleteTree(const std::wstring& path) = 0;
 };
 
 // Writes the keys in order; stops at and returns the first error.
-long ApplyRegistration(const std::vector<RegKey>& keys, const std::wstring& modulePath,
-                       RegistryWriter& registry);
+long ApplyRegistration(const std::vector<RegKey>& keys, const std::wstring& modulePath, RegistryWriter& registry);
 // Deletes every key that is not a shared parent, deepest first; keys already gone are no
 // error. Returns the first error, after trying every key.
 long RemoveRegistration(const std::vector<RegKey>& keys, RegistryWriter& registry);

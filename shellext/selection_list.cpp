@@ -55,12 +55,18 @@ bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out) {
     for (const char c : text) {
         if (IsSkipped(c)) continue;
         if (c == '=') {
-            if (filled < 2 || filled + padding >= 4) { out.clear(); return false; }
+            if (filled < 2 || filled + padding >= 4) {
+                out.clear();
+                return false;
+            }
             ++padding;
             continue;
         }
         const int v = Base64Value(c);
-        if (v < 0 || padding > 0) { out.clear(); return false; }
+        if (v < 0 || padding > 0) {
+            out.clear();
+            return false;
+        }
         group = (group << 6) | static_cast<std::uint32_t>(v);
         if (++filled == 4) {
             out.push_back(static_cast<std::uint8_t>(group >> 16));
@@ -71,7 +77,10 @@ bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out) {
         }
     }
     if (filled == 0 && padding == 0) return true;
-    if (filled + padding != 4) { out.clear(); return false; }
+    if (filled + padding != 4) {
+        out.clear();
+        return false;
+    }
     if (filled == 2) {
         out.push_back(static_cast<std::uint8_t>(group >> 4));
     } else if (filled == 3) {
@@ -93,7 +102,10 @@ std::u16string ToUtf16(const std::wstring& text) {
                 out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
                 continue;
             }
-            if (c > 0x10FFFF) { out += kReplacement; continue; }
+            if (c > 0x10FFFF) {
+                out += kReplacement;
+                continue;
+            }
         }
         out += static_cast<char16_t>(c);
     }
@@ -179,12 +191,9 @@ std::wstring MakeRandomName(size_t count, const RandomDraw& draw) {
     for (size_t i = 0; i < count; ++i) {
         const std::uint32_t cls = next() % 3;
         const std::uint32_t s = next();
-        if (cls == 0)
-            name += static_cast<wchar_t>(L'A' + s % 26);
-        else if (cls == 1)
-            name += static_cast<wchar_t>(L'a' + s % 26);
-        else
-            name += static_cast<wchar_t>(L'0' + s % 10);
+        if (cls == 0) name += static_cast<wchar_t>(L'A' + s % 26);
+        else if (cls == 1) name += static_cast<wchar_t>(L'a' + s % 26);
+        else name += static_cast<wchar_t>(L'0' + s % 10);
     }
     return name;
 }

@@ -3,10 +3,10 @@
 #include "platform/kit/winapi.h"
 #include "ui/ui_timer.h"
 
+using pressa::ui::Timers;
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::SStringW;
-using pressa::ui::Timers;
 
 SDlgBase::SDlgBase(const wchar_t* layout) : THostBase(layout) {}
 

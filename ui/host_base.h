@@ -51,8 +51,7 @@ public:
     }
 
     // The message map: the shared steps, the base's own, the kit's map, then DPI scaling.
-    BOOL _ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                               DWORD dwMsgMapID) {
+    BOOL _ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult, DWORD dwMsgMapID) {
         switch (uMsg) {
             case WM_CREATE:
                 lResult = this->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));

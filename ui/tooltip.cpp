@@ -5,10 +5,10 @@
 #include "platform/kit/winapi.h"
 #include "ui/ui_timer.h"
 
+using pressa::ui::Timers;
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::SStringW;
-using pressa::ui::Timers;
 
 // ---- shared tooltip behaviour -------------------------------------------------------------
 
@@ -80,8 +80,8 @@ void STooltipBase::LayoutForText() {
         widest = std::max<int>(widest, txtTip_->MeasureText(tipText_.substr(start, end - start)).cx);
         start = end + 1;
     }
-    int limit = SOUI::SLayoutSize(static_cast<float>(maxTextWidth_)).toPixelSize(scale) - pad.left - pad.right - mg.left -
-                mg.right;
+    int limit = SOUI::SLayoutSize(static_cast<float>(maxTextWidth_)).toPixelSize(scale) - pad.left - pad.right -
+                mg.left - mg.right;
     // A fixed width, so that the text breaks at its own line ends and long tips wrap at the
     // layout's maximum width.
     int width = std::min(widest + 1, std::max(1, limit)) + pad.left + pad.right + mg.left + mg.right;

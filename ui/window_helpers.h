@@ -17,7 +17,9 @@ void RegisterDropTargetTree(SOUI::SWindow* root, SOUI::IDropTarget* target);
 // context menu opens in the program's edit boxes.
 void DisableEditContextMenu(SOUI::SWindow* root);
 
-namespace SOUI { class EventArgs; }
+namespace SOUI {
+class EventArgs;
+}
 // Handler for a combo box's selection-change event: a selection inside the item range is
 // accepted (true); any other (no selection included) selects item 0 and refuses the event.
 bool ValidateComboSelection(SOUI::EventArgs* e);

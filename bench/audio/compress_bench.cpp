@@ -90,9 +90,10 @@ int main(int argc, char** argv) {
 
     // Music-like content (pink noise) so that the encoder has real work.
     const fs::path first = src / "track00.wav";
-    if (!pressa::test::RunFfmpeg({"-f", "lavfi", "-i",
-                                  "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds),
-                                  "-ac", "2", "-c:a", "pcm_s16le", first.string()})) {
+    if (!pressa::test::RunFfmpeg(
+            {"-f", "lavfi", "-i",
+             "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds), "-ac", "2",
+             "-c:a", "pcm_s16le", first.string()})) {
         std::fprintf(stderr, "ffmpeg could not make the source\n");
         return 1;
     }

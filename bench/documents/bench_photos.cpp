@@ -40,10 +40,8 @@ bool MakePhoto(const std::filesystem::path& source, const std::filesystem::path&
         ok = vips_crop(flat, &cut, 0, 0, vips_image_get_width(flat), h, nullptr) == 0;
     }
     if (ok) {
-        if (target.extension() == ".png")
-            ok = vips_pngsave(cut, target.c_str(), "compression", 6, nullptr) == 0;
-        else
-            ok = vips_jpegsave(cut, target.c_str(), "Q", quality, nullptr) == 0;
+        if (target.extension() == ".png") ok = vips_pngsave(cut, target.c_str(), "compression", 6, nullptr) == 0;
+        else ok = vips_jpegsave(cut, target.c_str(), "Q", quality, nullptr) == 0;
     }
     for (VipsImage* image : {in, scaled, flat, cut})
         if (image) g_object_unref(image);

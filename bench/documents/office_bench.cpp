@@ -40,11 +40,13 @@ bool MakePackage(const fs::path& work, const fs::path& target, bool word, int co
         std::fclose(f);
     };
     std::string body;
-    for (int i = 0; i < 400; ++i) body += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of the report.</w:t></w:r></w:p>";
+    for (int i = 0; i < 400; ++i)
+        body += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of the report.</w:t></w:r></w:p>";
     write(tree / "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
     write(tree / "_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>");
     write(tree / "docProps/core.xml", "<?xml version=\"1.0\"?><coreProperties/>");
-    write(tree / type / (word ? "document.xml" : "presentation.xml"), "<?xml version=\"1.0\"?><body>" + body + "</body>");
+    write(tree / type / (word ? "document.xml" : "presentation.xml"),
+          "<?xml version=\"1.0\"?><body>" + body + "</body>");
     for (int i = 0; i < count; ++i) {
         const bool png = i % 5 == 4;
         const fs::path out = tree / type / "media" / ("image" + std::to_string(i + 1) + (png ? ".png" : ".jpeg"));
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
     std::vector<Package> packages;
     for (int i = 0; i < 10; ++i) {
         const bool word = i % 2 == 0;
-        const fs::path path = work / "in" / ((word ? "report" : "slides") + std::to_string(i) + (word ? ".docx" : ".pptx"));
+        const fs::path path =
+            work / "in" / ((word ? "report" : "slides") + std::to_string(i) + (word ? ".docx" : ".pptx"));
         if (!MakePackage(work, path, word, 10 + i * 20 / 9, pictures, i)) {
             std::fprintf(stderr, "could not make %s\n", path.c_str());
             return 1;
@@ -113,11 +116,12 @@ int main(int argc, char** argv) {
         reader.Cread(W(p.path), &bit7z::BitFormat::Zip, nullptr, 1, L"");
         std::vector<FileInfo*> hits;
         const int pics = reader.find(L"word/media/", CFileManger::kFindUnder, false, hits) +
-               reader.find(L"ppt/media/", CFileManger::kFindUnder, false, hits);
+                         reader.find(L"ppt/media/", CFileManger::kFindUnder, false, hits);
         const double source = double(fs::file_size(p.path));
         std::printf("%-14s %5d %9.0f", p.path.filename().c_str(), pics, source / 1024);
         for (int s : strengths)
-            std::printf("  %6.2f %5.1f%%", bench::Median(p.seconds.at(s)), 100.0 * (1.0 - double(p.size.at(s)) / source));
+            std::printf("  %6.2f %5.1f%%", bench::Median(p.seconds.at(s)),
+                        100.0 * (1.0 - double(p.size.at(s)) / source));
         std::printf("\n");
     }
 
@@ -146,9 +150,8 @@ int main(int argc, char** argv) {
                 auto runOurs = [&] {
                     Bit7zDelegate delegate(L"Pressa", Bit7ZHandleType::Default);
                     delegate.setCompressionLevel(level);
-                    a.push_back(bench::Seconds([&] {
-                        delegate.compressFiles(W(tree), W(outOurs), bit7z::BitFormat::Zip, true, L"*");
-                    }));
+                    a.push_back(bench::Seconds(
+                        [&] { delegate.compressFiles(W(tree), W(outOurs), bit7z::BitFormat::Zip, true, L"*"); }));
                 };
                 auto runZip = [&] {
                     fs::remove(outZip);

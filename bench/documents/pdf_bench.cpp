@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
                 };
                 auto runCommand = [&] {
                     const fs::path out = work / "cmd" / d.path.filename();
-                    auto args = CPDFGsCompressor::BuildArguments(Utf8ToWString(d.path.string()),
-                                                                 Utf8ToWString(out.string()), params.presetType,
-                                                                 params.resolution);
+                    auto args =
+                        CPDFGsCompressor::BuildArguments(Utf8ToWString(d.path.string()), Utf8ToWString(out.string()),
+                                                         params.presetType, params.resolution);
                     args[0] = "gs";
                     d.command.push_back(bench::Seconds([&] {
                         if (!bench::RunCommand(args)) std::fprintf(stderr, "gs failed on %s\n", d.path.c_str());
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
             }
         }
 
-        std::printf("\nquick level %d: %s, colour images at %d dpi\n", level, params.presetType == 1 ? "/screen" : "/default",
-                    params.resolution);
+        std::printf("\nquick level %d: %s, colour images at %d dpi\n", level,
+                    params.presetType == 1 ? "/screen" : "/default", params.resolution);
         std::printf("%-30s %10s %10s %10s %8s %8s\n", "document", "source KB", "mission s", "gs s", "ratio", "out KB");
         double missionTotal = 0, commandTotal = 0;
         for (const auto& d : docs) {

@@ -77,9 +77,9 @@ std::vector<Job> MakeJobs(const fs::path& dir) {
         j.param.videoEncoderOptions["preset"] = "medium";
         j.param.audioBitRateKbps = 128;
         // What the engine sets on its H.264 encoder for this picture size.
-        j.ffmpegArgs = {"-i", clip, "-c:v", "libx264", "-preset", "medium", "-b:v", "4000000", "-g", "250",
-                        "-bf", "2", "-qcomp", "0.5", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
-                        j.ffmpegOut};
+        j.ffmpegArgs = {"-i",       clip,      "-c:v", "libx264", "-preset", "medium", "-b:v",
+                        "4000000",  "-g",      "250",  "-bf",     "2",       "-qcomp", "0.5",
+                        "-pix_fmt", "yuv420p", "-c:a", "aac",     "-b:a",    "128k",   j.ffmpegOut};
         jobs.push_back(j);
     }
     {
@@ -116,9 +116,12 @@ int main(int argc, char** argv) {
     const std::string& clip = jobs[0].input;
     const std::string& wav = jobs[1].input;
     std::printf("making inputs in %s ...\n", dir.c_str());
-    if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
-                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", clip}) ||
+    if (!Ffmpeg({"-f",   "lavfi",   "-i",       "testsrc2=size=1920x1080:rate=25:duration=20",
+                 "-f",   "lavfi",   "-i",       "sine=frequency=440:sample_rate=44100:duration=20",
+                 "-c:v", "libx264", "-preset",  "ultrafast",
+                 "-crf", "18",      "-pix_fmt", "yuv420p",
+                 "-c:a", "aac",     "-b:a",     "192k",
+                 clip}) ||
         !Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=180",
                  "-c:a", "pcm_s16le", wav})) {
         std::fprintf(stderr, "could not make the inputs\n");
@@ -149,8 +152,7 @@ int main(int argc, char** argv) {
         const double sizeRatio = static_cast<double>(fs::file_size(j.engineOut)) / fs::file_size(j.ffmpegOut);
         std::printf("%-48s %10.2f %10.2f %7.3f %10.1f %10.1f %7.3f %7.3f\n", j.name.c_str(), bestEngine.seconds,
                     bestFfmpeg.seconds, bestEngine.seconds / bestFfmpeg.seconds, bestEngine.peakKb / 1024.0,
-                    bestFfmpeg.peakKb / 1024.0, static_cast<double>(bestEngine.peakKb) / bestFfmpeg.peakKb,
-                    sizeRatio);
+                    bestFfmpeg.peakKb / 1024.0, static_cast<double>(bestEngine.peakKb) / bestFfmpeg.peakKb, sizeRatio);
     }
     std::printf("time, memory and size are engine / ffmpeg (goal: time <= 1.05, size within 2%%)\n");
     return 0;

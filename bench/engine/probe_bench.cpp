@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
     const fs::path& dir = folder.path();
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
-        {"mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                 "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}},
-        {"mkv", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                 "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libvorbis"}},
+        {"mp4",
+         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i", "sine=duration=2",
+          "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}},
+        {"mkv",
+         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i", "sine=duration=2",
+          "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libvorbis"}},
         {"mp3", {"-f", "lavfi", "-i", "sine=duration=3", "-c:a", "libmp3lame", "-b:a", "128k"}},
         {"wav", {"-f", "lavfi", "-i", "sine=duration=3", "-c:a", "pcm_s16le"}},
         {"gif", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1"}},
@@ -102,10 +104,12 @@ int main(int argc, char** argv) {
     const double engineNoMi = BestOf(rounds, probeAll);
 
     std::printf("probe of %zu small files (best of %d rounds)\n", files.size(), rounds);
-    std::printf("  engine probe                 %8.1f ms  (%.2f ms/file)\n", engine * 1000, engine * 1000 / files.size());
+    std::printf("  engine probe                 %8.1f ms  (%.2f ms/file)\n", engine * 1000,
+                engine * 1000 / files.size());
     std::printf("  engine probe, no MediaInfo   %8.1f ms  (%.2f ms/file)\n", engineNoMi * 1000,
                 engineNoMi * 1000 / files.size());
-    std::printf("  ffprobe, one run per file    %8.1f ms  (%.2f ms/file)\n", ffprobe * 1000, ffprobe * 1000 / files.size());
+    std::printf("  ffprobe, one run per file    %8.1f ms  (%.2f ms/file)\n", ffprobe * 1000,
+                ffprobe * 1000 / files.size());
     std::printf("  ffprobe start-up alone       %8.1f ms  (%.2f ms/file)\n", ffprobeStart * 1000,
                 ffprobeStart * 1000 / files.size());
     std::printf("  ffprobe less its start-up    %8.1f ms  (%.2f ms/file)\n", ffprobeWork * 1000,

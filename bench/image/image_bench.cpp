@@ -9,18 +9,18 @@
 // each peak is its own.
 //
 //   pressa_image_bench [corpus-folder]      (default /usr/share/backgrounds/gnome)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <thread>
-#include <unistd.h>
-#include <algorithm>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include <vips/vips.h>
@@ -72,7 +72,7 @@ Outcome RunCommands(const std::vector<std::vector<std::string>>& commands, int p
             else ++out.failures;
         }
         int status = 0;
-        struct rusage ru{};
+        struct rusage ru {};
         pid_t pid = wait4(-1, &status, 0, &ru);
         if (pid <= 0) break;
         --running;
@@ -142,8 +142,8 @@ int PrepareCorpusChild(const fs::path& source, const fs::path& corpus) {
 }
 
 void Print(const char* name, const Outcome& o, size_t files, long peakPerWorkerKb) {
-    std::printf("%-8s %6.2f s  %6.2f files/s  peak %7.1f MiB/worker  failures %d\n", name, o.seconds,
-                files / o.seconds, peakPerWorkerKb / 1024.0, o.failures);
+    std::printf("%-8s %6.2f s  %6.2f files/s  peak %7.1f MiB/worker  failures %d\n", name, o.seconds, files / o.seconds,
+                peakPerWorkerKb / 1024.0, o.failures);
 }
 
 }  // namespace
@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int workers = CiTaskPool::WorkerLimitFor(std::thread::hardware_concurrency());
-    std::printf("corpus: %zu files (JPEG and PNG from %s), %d workers, JPEG quality %d\n", files.size(),
-                source.c_str(), workers, kQuality);
+    std::printf("corpus: %zu files (JPEG and PNG from %s), %d workers, JPEG quality %d\n", files.size(), source.c_str(),
+                workers, kQuality);
 
     // Pressa: one process with the pool. vips and convert: one process per file, `workers`
     // at a time. Every contender runs kRounds times, in turns, so that a busy moment of the
@@ -180,10 +180,10 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> vipsCmds, convertCmds;
     for (const auto& f : files) {
         const std::string stem = fs::path(f).filename().string();
-        vipsCmds.push_back({"vips", "copy", f, (work / "out-vips" / stem).string() + ".jpg[Q=" +
-                                                    std::to_string(kQuality) + "]"});
-        convertCmds.push_back({"convert", f, "-quality", std::to_string(kQuality),
-                               (work / "out-convert" / stem).string() + ".jpg"});
+        vipsCmds.push_back(
+            {"vips", "copy", f, (work / "out-vips" / stem).string() + ".jpg[Q=" + std::to_string(kQuality) + "]"});
+        convertCmds.push_back(
+            {"convert", f, "-quality", std::to_string(kQuality), (work / "out-convert" / stem).string() + ".jpg"});
     }
     Outcome pressa, vipsRun, convertRun;
     auto keep = [](Outcome& best, const Outcome& now, bool first) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
                 convertRun.seconds / pressa.seconds);
     std::printf("memory per worker: %.2f of vips, %.2f of convert (Pressa: whole process / workers)\n",
                 double(pressaPerWorker) / vipsRun.peakKb, double(pressaPerWorker) / convertRun.peakKb);
-    struct rusage own{};
+    struct rusage own {};
     getrusage(RUSAGE_SELF, &own);
     // A child's peak is at least the resident set of the process that started it.
     std::printf("(a child's peak is never below this launcher's %.1f MiB)\n", own.ru_maxrss / 1024.0);

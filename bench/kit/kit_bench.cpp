@@ -18,15 +18,26 @@ namespace {
 constexpr int kRows = 50, kCols = 20;  // 1,000 cells
 
 std::string MakeLayout() {
-    std::string xml = R"(<SOUI width="1200" height="800" trCtx="text"><root layout="vbox" colorBkgnd="#F5F6FA" padding="8" interval="2">)";
+    std::string xml =
+        R"(<SOUI width="1200" height="800" trCtx="text"><root layout="vbox" colorBkgnd="#F5F6FA" padding="8" interval="2">)";
     for (int r = 0; r < kRows; ++r) {
         xml += R"(<window size="-2,0" weight="1" layout="hbox" interval="2" gravity="center">)";
         for (int c = 0; c < kCols; ++c) {
             switch ((r + c) % 4) {
-                case 0: xml += R"(<text size="0,-2" weight="1" colorText="#333333" dotted="1">图片压缩 )" + std::to_string(c) + "</text>"; break;
-                case 1: xml += R"(<button size="0,-2" weight="1" colorBkgnd="#017FFF" colorBkgndHover="#3399FF" colorText="#FFFFFF">OK</button>)"; break;
-                case 2: xml += R"(<check size="0,-1" weight="1" text="项目" checked="1"/>)"; break;
-                default: xml += R"(<progress size="0,8" weight="1" value="40"/>)"; break;
+                case 0:
+                    xml += R"(<text size="0,-2" weight="1" colorText="#333333" dotted="1">图片压缩 )" +
+                           std::to_string(c) + "</text>";
+                    break;
+                case 1:
+                    xml +=
+                        R"(<button size="0,-2" weight="1" colorBkgnd="#017FFF" colorBkgndHover="#3399FF" colorText="#FFFFFF">OK</button>)";
+                    break;
+                case 2:
+                    xml += R"(<check size="0,-1" weight="1" text="项目" checked="1"/>)";
+                    break;
+                default:
+                    xml += R"(<progress size="0,8" weight="1" value="40"/>)";
+                    break;
             }
         }
         xml += "</window>";
@@ -41,7 +52,8 @@ public:
         dir_ = std::filesystem::temp_directory_path() / ("pressa-kit-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         std::ofstream(dir_ / "big.xml") << MakeLayout();
-        std::ofstream(dir_ / "index.xml") << R"(<resource><LAYOUT><file name="big" path="big.xml"/></LAYOUT></resource>)";
+        std::ofstream(dir_ / "index.xml")
+            << R"(<resource><LAYOUT><file name="big" path="big.xml"/></LAYOUT></resource>)";
         app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"PressaKitBench", SOUI::HostKind::Headless);
         auto* p = new SOUI::SResProviderFiles;
         p->Init(dir_.string());

@@ -58,7 +58,8 @@ const Clip kClips[] = {
     {"bars1080", "smptehdbars=size=1920x1080:rate=30,noise=alls=12:allf=t", 20},
     {"test720", "testsrc2=size=1280x720:rate=30", 30},
     {"test1080", "testsrc2=size=1920x1080:rate=25", 20},
-    {"life720", "life=size=1280x720:rate=25:mold=10:ratio=0.3:life_color=#00ff00:death_color=#c83232,format=yuv420p", 40},
+    {"life720", "life=size=1280x720:rate=25:mold=10:ratio=0.3:life_color=#00ff00:death_color=#c83232,format=yuv420p",
+     40},
     {"fast720", "testsrc=size=1280x720:rate=60,noise=alls=8:allf=t", 20},
 };
 
@@ -85,9 +86,14 @@ std::vector<std::string> CommandFor(const CPInfoItem& item, int mode, const fs::
     std::snprintf(rate, sizeof rate, "%.6f", fps * factor);
     char audio[32];
     std::snprintf(audio, sizeof audio, "%dk", static_cast<int>(std::min(item.audioKbps, kVideoAudioKbpsMax)));
-    std::vector<std::string> args = {"-i", WStringToUtf8(item.path), "-map", "0:v:0", "-map", "0:a:0",
-                                     "-c:v", "libx264", "-b:v", std::to_string(item.targetVideoBitRate),
-                                     "-g", "250", "-bf", "2", "-qcomp", "0.5"};
+    std::vector<std::string> args = {"-i",     WStringToUtf8(item.path),
+                                     "-map",   "0:v:0",
+                                     "-map",   "0:a:0",
+                                     "-c:v",   "libx264",
+                                     "-b:v",   std::to_string(item.targetVideoBitRate),
+                                     "-g",     "250",
+                                     "-bf",    "2",
+                                     "-qcomp", "0.5"};
     for (const auto& [key, value] : VideoEncoderOptions(mode)) {
         args.push_back("-" + key);
         args.push_back(value);
@@ -128,9 +134,12 @@ int main(int argc, char** argv) {
         std::printf("making %s (%d s)...\n", clip.name, clip.seconds);
         std::fflush(stdout);
         const std::string seconds = std::to_string(clip.seconds);
-        if (!RunFfmpeg({"-f", "lavfi", "-i", clip.source, "-f", "lavfi", "-i",
-                        "sine=frequency=330:sample_rate=48000", "-t", seconds, "-ac", "2", "-c:v", "libx264",
-                        "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+        if (!RunFfmpeg({"-f",           "lavfi",   "-i",       clip.source,
+                        "-f",           "lavfi",   "-i",       "sine=frequency=330:sample_rate=48000",
+                        "-t",           seconds,   "-ac",      "2",
+                        "-c:v",         "libx264", "-preset",  "veryfast",
+                        "-crf",         "16",      "-pix_fmt", "yuv420p",
+                        "-c:a",         "aac",     "-b:a",     "192k",
                         source.string()})) {
             std::fprintf(stderr, "ffmpeg could not make %s\n", source.c_str());
             return 1;
@@ -207,15 +216,16 @@ int main(int argc, char** argv) {
         commandCpuTotal += cc;
         missionBytes += p.missionBytes;
         commandBytes += p.commandBytes;
-        std::printf("%-10s %-9s %10.2f %10.2f %7.3f %7.3f %12llu %12llu %7.3f\n", p.clip.c_str(), kModeNames[p.mode],
-                    m, c, m / c, mc / cc, static_cast<unsigned long long>(p.missionBytes),
+        std::printf("%-10s %-9s %10.2f %10.2f %7.3f %7.3f %12llu %12llu %7.3f\n", p.clip.c_str(), kModeNames[p.mode], m,
+                    c, m / c, mc / cc, static_cast<unsigned long long>(p.missionBytes),
                     static_cast<unsigned long long>(p.commandBytes),
                     static_cast<double>(p.missionBytes) / static_cast<double>(p.commandBytes));
         p.item->Release();
     }
-    std::printf("total: mission %.2f s, ffmpeg %.2f s, time ratio %.3f, processor-time ratio %.3f, size ratio %.3f "
-                "(%d rounds)\n",
-                missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
-                static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
+    std::printf(
+        "total: mission %.2f s, ffmpeg %.2f s, time ratio %.3f, processor-time ratio %.3f, size ratio %.3f "
+        "(%d rounds)\n",
+        missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
+        static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
     return 0;
 }

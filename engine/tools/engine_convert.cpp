@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
         else if (a == "--speed") p.filter.speed = std::atof(value());
         else if (a == "--volume") p.filter.volume = std::atof(value());
         else if (a == "--rotate") p.filter.rotation = std::atoi(value());
-        else if (a == "--crop") std::sscanf(value(), "%d:%d:%d:%d", &p.filter.cropWidth, &p.filter.cropHeight,
-                                            &p.filter.cropX, &p.filter.cropY);
+        else if (a == "--crop")
+            std::sscanf(value(), "%d:%d:%d:%d", &p.filter.cropWidth, &p.filter.cropHeight, &p.filter.cropX,
+                        &p.filter.cropY);
         else if (a == "--subtitles") p.filter.subtitleFile = Absolute(value());
         else if (a == "--burn-subtitles") p.burnSubtitles = 1;
         else if (a == "--mix") p.filter.mixFile = Absolute(value());

@@ -10,12 +10,12 @@
 struct CaConvertArgs {
     CaConvertArgs();
 
-    int32_t type = 0;  // 0 quick, 1 by size
-    CaFormatInfo format;  // the output format; the id-67 row keeps each file's own format
-    std::wstring dir;     // the chosen output folder, ending in '/'
-    int32_t outputType = 0;  // 0 next to each source, otherwise into `dir`
-    int32_t shutdown = 0;    // kept in the settings file only
-    double qualityAudio = 256.0;  // kept in the settings file only
+    int32_t type = 0;               // 0 quick, 1 by size
+    CaFormatInfo format;            // the output format; the id-67 row keeps each file's own format
+    std::wstring dir;               // the chosen output folder, ending in '/'
+    int32_t outputType = 0;         // 0 next to each source, otherwise into `dir`
+    int32_t shutdown = 0;           // kept in the settings file only
+    double qualityAudio = 256.0;    // kept in the settings file only
     int32_t typeCompressLevel = 0;  // quick mode: 0 best quality, 1 normal, 2 smallest
     int32_t typeCompressSize = 8;   // by size: 0..8 stand for 10 % .. 90 % of the source
 };

@@ -12,10 +12,14 @@ namespace {
 double ModeFactor(const CaConvertArgs& args) {
     if (args.type == 0) {
         switch (args.typeCompressLevel) {
-        case 0: return 0.6;
-        case 1: return 0.3;
-        case 2: return 0.0;
-        default: return 1.0;
+            case 0:
+                return 0.6;
+            case 1:
+                return 0.3;
+            case 2:
+                return 0.0;
+            default:
+                return 1.0;
         }
     }
     if (args.type == 1 && args.typeCompressSize >= 0 && args.typeCompressSize <= 8)
@@ -110,8 +114,8 @@ void ChooseAudioEncodeParams(const CaSourceAudio& source, const CaConvertArgs& a
     }
 }
 
-void ChooseAudioEncodeParams(const CaAudioItem& item, const CaConvertArgs& args, int32_t* channels,
-                             int32_t* sampleRate, double* value, int32_t* formatId) {
+void ChooseAudioEncodeParams(const CaAudioItem& item, const CaConvertArgs& args, int32_t* channels, int32_t* sampleRate,
+                             double* value, int32_t* formatId) {
     CaSourceAudio source;
     source.sampleRate = item.media.audio.sampleRate;
     source.channels = item.media.audio.channels;

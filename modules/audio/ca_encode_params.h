@@ -24,5 +24,5 @@ struct CaSourceAudio {
 void ChooseAudioEncodeParams(const CaSourceAudio& source, const CaConvertArgs& args, int32_t* channels,
                              int32_t* sampleRate, double* value, int32_t* formatId);
 // The same with the source values of a listed item.
-void ChooseAudioEncodeParams(const CaAudioItem& item, const CaConvertArgs& args, int32_t* channels,
-                             int32_t* sampleRate, double* value, int32_t* formatId);
+void ChooseAudioEncodeParams(const CaAudioItem& item, const CaConvertArgs& args, int32_t* channels, int32_t* sampleRate,
+                             double* value, int32_t* formatId);

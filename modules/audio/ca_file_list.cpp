@@ -47,9 +47,7 @@ CaAudioItem* CaFileList::Find(const std::wstring& key) {
     return i == items_.npos ? nullptr : &items_.Get(key);
 }
 
-CaAudioItem* CaFileList::FindAt(size_t position) {
-    return position < items_.Count() ? &items_.At(position) : nullptr;
-}
+CaAudioItem* CaFileList::FindAt(size_t position) { return position < items_.Count() ? &items_.At(position) : nullptr; }
 
 size_t CaFileList::Count() const {
     std::lock_guard<std::mutex> guard(lock_);

@@ -38,7 +38,7 @@ struct CaAudioItem {
     std::wstring outputPath;
     int32_t infoLoaded = 0;
     int32_t sourceFormatId = 68;
-    SOUI::SStringW sourceExt;  // the source row's extension; empty when no row matched
+    SOUI::SStringW sourceExt;        // the source row's extension; empty when no row matched
     int32_t needsPreconversion = 0;  // a special-format reader turns the source into a WAV first
     SOUI::SStringW tempWavPath;      // the reserved temporary WAV; empty when none is needed
 
@@ -76,12 +76,12 @@ public:
     void Clear();
 
     // The setters answer the previous value; the value shown for an absent key or position.
-    double SetProgress(const std::wstring& key, double fraction);     // -1.0
-    double SetProgressAt(size_t position, double fraction);           // -1.0
-    int32_t SetState(const std::wstring& key, int32_t state);         // 0
-    int32_t MarkInProgressAt(size_t position);                        // -2
-    int32_t SetButtonState(const std::wstring& key, int32_t value);   // -2
-    int32_t SetButtonStateAt(size_t position, int32_t value);         // -2
+    double SetProgress(const std::wstring& key, double fraction);                       // -1.0
+    double SetProgressAt(size_t position, double fraction);                             // -1.0
+    int32_t SetState(const std::wstring& key, int32_t state);                           // 0
+    int32_t MarkInProgressAt(size_t position);                                          // -2
+    int32_t SetButtonState(const std::wstring& key, int32_t value);                     // -2
+    int32_t SetButtonStateAt(size_t position, int32_t value);                           // -2
     SOUI::SStringW SetResultText(const std::wstring& key, const SOUI::SStringW& text);  // ""
     SOUI::SStringW SetResultTextAt(size_t position, const SOUI::SStringW& text);        // ""
 

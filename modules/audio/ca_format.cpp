@@ -31,8 +31,13 @@ const std::vector<RowSpec>& RowSpecs() {
         {4, L"mp2", L"MP2", 1, 1, kMpegRates, RowSpec::kBitRates},
         {5, L"m4a", L"M4A", 1, 1, kAacRates, RowSpec::kBitRates},
         {6, L"m4r", L"M4R", 1, 1, kAacRates, RowSpec::kBitRates},
-        {8, L"ac3", L"AC3", 1, 1,
-         {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512}, RowSpec::kBitRates},
+        {8,
+         L"ac3",
+         L"AC3",
+         1,
+         1,
+         {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512},
+         RowSpec::kBitRates},
         {9, L"amr", L"AMR", 1, 1, {4.75, 5.15, 5.9, 6.7, 7.4, 7.95, 10.2, 12.2}, RowSpec::kBitRates},
         {10, L"wma", L"WMA", 1, 1, {24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 320}, RowSpec::kBitRates},
         {kAudioFormatKeepSource, L"", L"", 0, 1, {}, RowSpec::kNoOptions},
@@ -60,8 +65,8 @@ const std::vector<RowSpec>& RowSpecs() {
 // "128kbps"; the AMR modes carry two decimals, written out so that no locale changes them.
 std::wstring BitRateText(double kbps) {
     static const std::map<double, const wchar_t*> amrTexts = {
-        {4.75, L"4.75kbps"}, {5.15, L"5.15kbps"}, {5.9, L"5.90kbps"}, {6.7, L"6.70kbps"},
-        {7.4, L"7.40kbps"}, {7.95, L"7.95kbps"}, {10.2, L"10.20kbps"}, {12.2, L"12.20kbps"},
+        {4.75, L"4.75kbps"}, {5.15, L"5.15kbps"}, {5.9, L"5.90kbps"},   {6.7, L"6.70kbps"},
+        {7.4, L"7.40kbps"},  {7.95, L"7.95kbps"}, {10.2, L"10.20kbps"}, {12.2, L"12.20kbps"},
     };
     auto it = amrTexts.find(kbps);
     if (it != amrTexts.end()) return it->second;
@@ -75,10 +80,17 @@ std::vector<CaFormatOption> BuildOptions(const RowSpec& spec) {
         o.formatId = spec.id;
         o.value = spec.values[i];
         switch (spec.texts) {
-        case RowSpec::kBitRates: o.text = BitRateText(o.value); break;
-        case RowSpec::kNumbered: o.text = std::to_wstring(i + 1); break;
-        case RowSpec::kWavNone: o.text = L"无可设置选项"; break;
-        case RowSpec::kNoOptions: break;
+            case RowSpec::kBitRates:
+                o.text = BitRateText(o.value);
+                break;
+            case RowSpec::kNumbered:
+                o.text = std::to_wstring(i + 1);
+                break;
+            case RowSpec::kWavNone:
+                o.text = L"无可设置选项";
+                break;
+            case RowSpec::kNoOptions:
+                break;
         }
         options.push_back(std::move(o));
     }
@@ -100,7 +112,8 @@ const std::vector<CaFormatInfo>& GetAudioFormatTable() {
             row.isInput = spec.isInput;
             row.isOutput = spec.isOutput;
             row.options = BuildOptions(spec);
-            if (const char* encoder = GetAudioEncoderName(nullptr, spec.id)) row.sampleRates = GetAudioSampleRates(encoder);
+            if (const char* encoder = GetAudioEncoderName(nullptr, spec.id))
+                row.sampleRates = GetAudioSampleRates(encoder);
             rows.push_back(std::move(row));
         }
         return rows;
@@ -137,18 +150,29 @@ std::set<std::wstring> GetInputAudioExtensions() {
 
 const char* GetAudioEncoderName(const char* fallback, int32_t id) {
     switch (id) {
-    case 0: return "libmp3lame";
-    case 1: return "pcm_s16le";
-    case 2: return "libvorbis";
-    case 3: return "flac";
-    case 4: return "mp2";
-    case 5:
-    case 6: return "aac";
-    case 7: return fallback;
-    case 8: return "ac3";
-    case 9: return "libopencore_amrnb";
-    case 10: return "wmav2";
-    default: return nullptr;
+        case 0:
+            return "libmp3lame";
+        case 1:
+            return "pcm_s16le";
+        case 2:
+            return "libvorbis";
+        case 3:
+            return "flac";
+        case 4:
+            return "mp2";
+        case 5:
+        case 6:
+            return "aac";
+        case 7:
+            return fallback;
+        case 8:
+            return "ac3";
+        case 9:
+            return "libopencore_amrnb";
+        case 10:
+            return "wmav2";
+        default:
+            return nullptr;
     }
 }
 

@@ -146,7 +146,8 @@ bool CaTaskCompress::Run() {
         } else if (!cancelled.load()) {
             code = RunEngine(input, outputPath);
             const uint64_t outSize = QueryFileSize(outputPath);
-            if (code == 0 && !cancelled.load() && outSize > static_cast<uint64_t>(std::max<int64_t>(item.media.fileSize, 0))) {
+            if (code == 0 && !cancelled.load() &&
+                outSize > static_cast<uint64_t>(std::max<int64_t>(item.media.fileSize, 0))) {
                 if (ToLowerCopy(GetExtensionOf(key)) == ToLowerCopy(GetExtensionOf(outputPath))) {
                     // Same format and no gain: the user gets the source's own bytes.
                     std::error_code ec;

@@ -24,8 +24,8 @@ struct CaTaskReport {
     std::wstring key;         // started: the path converted; finished: the list key
     std::wstring outputPath;  // empty when no output was chosen
     int32_t cancelled = 0;
-    int32_t code = 0;         // 0 success, -1 a failure of the module, else the engine's code
-    std::wstring text;        // failure text, empty when there is none
+    int32_t code = 0;   // 0 success, -1 a failure of the module, else the engine's code
+    std::wstring text;  // failure text, empty when there is none
 };
 
 class ICaTaskBase : public ITask {

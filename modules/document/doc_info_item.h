@@ -40,8 +40,8 @@ public:
     // when its free flag is set.
     void Release();
 
-    std::wstring title;      // file name without its extension
-    std::wstring fileName;   // text after the last '/'
+    std::wstring title;     // file name without its extension
+    std::wstring fileName;  // text after the last '/'
     std::wstring path;
     std::wstring sizeText;   // FormatFileSize of the source size
     std::wstring extension;  // without the dot

@@ -103,8 +103,7 @@ int32_t CDocCompressMission::Run() {
         m_record->outputPath.clear();
         m_record->progress = 0;
     }
-    std::wstring folder =
-        m_settings.outputType == 0 ? GetFolderOfPath(m_record->path) : m_settings.outputdir;
+    std::wstring folder = m_settings.outputType == 0 ? GetFolderOfPath(m_record->path) : m_settings.outputdir;
     folder = WithoutOneTrailingSlash(folder) + L"/";
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
     if (!CreateFolderPath(folder)) {

@@ -8,6 +8,4 @@ CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUISha
 
 CGGifCompressControler::~CGGifCompressControler() { m_param.Save(); }
 
-CPIMission* CGGifCompressControler::CreateMission(CPInfoItem* item) {
-    return new CGGifCompressMission(item, m_param);
-}
+CPIMission* CGGifCompressControler::CreateMission(CPInfoItem* item) { return new CGGifCompressMission(item, m_param); }

@@ -9,8 +9,8 @@
 #include "modules/mission/info_item.h"
 #include "modules/mission/mission_output.h"
 #include "platform/gifsicle/gifsicle.h"
-#include "services/paths.h"
 #include "services/debug_str.h"
+#include "services/paths.h"
 #include "services/text.h"
 
 namespace {
@@ -75,10 +75,7 @@ std::vector<std::string> BuildGifsicleArguments(const GifArguments& a) {
 }
 
 CGGifCompressMission::CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param)
-    : CPOutputMission(item),
-      m_level(param.compresslevel),
-      m_outdir(param.outdir),
-      m_outputType(param.outputType) {
+    : CPOutputMission(item), m_level(param.compresslevel), m_outdir(param.outdir), m_outputType(param.outputType) {
     std::lock_guard<std::mutex> guard(item->lock);
     m_width = GifScaledSize(item->width, param.pixratio);
     m_height = GifScaledSize(item->height, param.pixratio);
@@ -124,9 +121,7 @@ int32_t CGGifCompressMission::Run() {
     return Settle(result);
 }
 
-int32_t CGGifCompressMission::FailSettled(int32_t code) {
-    return SettleFailed(code, MissionText(L"GIF压缩内部错误"));
-}
+int32_t CGGifCompressMission::FailSettled(int32_t code) { return SettleFailed(code, MissionText(L"GIF压缩内部错误")); }
 
 int32_t CGGifCompressMission::Settle(int result) {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -27,9 +27,9 @@ bool GifMayUnoptimize(int32_t width, int32_t height, int64_t frameCount);
 struct GifArguments {
     int32_t outWidth = 1;
     int32_t outHeight = 1;
-    int32_t colours = 0;      // 0: keep the colour table
+    int32_t colours = 0;  // 0: keep the colour table
     bool unoptimize = false;
-    std::string input;        // absolute paths
+    std::string input;  // absolute paths
     std::string output;
 };
 // gifsicle's command line, program name first.

@@ -151,13 +151,19 @@ ImgConvertParam CiFileArgCmps::ToConvertParam() const {
     p.formatId = a.formatId;
     double factor = 0.5;
     switch (a.mode) {
-        case 1: p.scalePercent = WholePercent(a.ratioSize); break;
+        case 1:
+            p.scalePercent = WholePercent(a.ratioSize);
+            break;
         case 2:
             p.width = a.pixelWidth;
             p.height = a.pixelHeight;
             break;
-        case 3: p.targetSize = a.fileSize; break;
-        default: factor = a.fastLevel == 1 ? 0.3 : a.fastLevel == 2 ? 0.7 : 0.5; break;
+        case 3:
+            p.targetSize = a.fileSize;
+            break;
+        default:
+            factor = a.fastLevel == 1 ? 0.3 : a.fastLevel == 2 ? 0.7 : 0.5;
+            break;
     }
     p.quality = static_cast<int32_t>(factor * 70.0);
     p.outputFolder = a.dir;

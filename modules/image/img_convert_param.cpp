@@ -29,7 +29,6 @@ bool CCMNProgress::Report(const char* tag, int32_t done, int32_t total) {
     const int32_t value = base.load() + static_cast<int32_t>(double(done) / double(total) * double(scale.load()));
     int32_t current = progress->load();
     // The interface thread may store 100 at any time (a cancel): never overwrite a larger value.
-    while (value > current && !progress->compare_exchange_weak(current, value)) {
-    }
+    while (value > current && !progress->compare_exchange_weak(current, value)) {}
     return true;
 }

@@ -23,15 +23,15 @@ public:
 
     SOUI::SStringW formatName = L"JPG";  // format table name, also the output extension
     int32_t formatId = 32;
-    int32_t width = -1;                  // -1: not set
+    int32_t width = -1;  // -1: not set
     int32_t height = -1;
-    int32_t scalePercent = 100;          // used when width or height is not set
+    int32_t scalePercent = 100;  // used when width or height is not set
     int32_t quality = 100;
-    int64_t targetSize = 0;              // bytes; 0: none
-    SOUI::SStringW outputFolder;         // default: the desktop folder
-    int32_t outputMode = 2;              // 2: into outputFolder; otherwise next to the source
+    int64_t targetSize = 0;       // bytes; 0: none
+    SOUI::SStringW outputFolder;  // default: the desktop folder
+    int32_t outputMode = 2;       // 2: into outputFolder; otherwise next to the source
     bool productSubFolder = true;
-    bool postLoadStep = true;            // apply the EXIF orientation after reading
+    bool postLoadStep = true;  // apply the EXIF orientation after reading
 };
 
 // Outcome of one analysis or conversion. A result sent as WM_IMG_CONVERT_RESULT is

@@ -24,14 +24,11 @@ void SetVideoOutputFormatTest(VideoOutputFormatTest test) { g_videoOutputFormatT
 // The source is not held open for the record's life: with one descriptor per listed file a
 // long list would exhaust the process's descriptors and later probes would fail.
 CPInfoItem::CPInfoItem(const std::wstring& sourcePath)
-    : title(GetFileTitleOf(sourcePath)),
-      path(sourcePath),
-      fileSize(static_cast<int64_t>(GetFileSizeOf(sourcePath))) {
+    : title(GetFileTitleOf(sourcePath)), path(sourcePath), fileSize(static_cast<int64_t>(GetFileSizeOf(sourcePath))) {
     size_t slash = sourcePath.rfind(L'/');
     if (slash != std::wstring::npos) fileName = sourcePath.substr(slash + 1);
     sizeText = FormatFileSize(static_cast<uint64_t>(fileSize));
-    if (VideoOutputFormatTest test = g_videoOutputFormatTest.load())
-        sourceFormatWritable = test(sourcePath);
+    if (VideoOutputFormatTest test = g_videoOutputFormatTest.load()) sourceFormatWritable = test(sourcePath);
 }
 
 int32_t CPInfoItem::LoadInfo() {
@@ -47,8 +44,8 @@ int32_t CPInfoItem::LoadInfo() {
 
 int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
     if (info.video.bitRateKbps == 0 && info.duration != 0) {
-        auto total = static_cast<int64_t>(static_cast<double>(static_cast<uint64_t>(fileSize)) /
-                                          info.duration * 8 / 1000);
+        auto total =
+            static_cast<int64_t>(static_cast<double>(static_cast<uint64_t>(fileSize)) / info.duration * 8 / 1000);
         if (info.hasAudio && info.audio.bitRateKbps <= 0) info.audio.bitRateKbps = 64;
         auto estimate = static_cast<int64_t>(static_cast<double>(total) - info.audio.bitRateKbps);
         if (estimate > 0) info.video.bitRateKbps = estimate;

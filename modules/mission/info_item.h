@@ -47,27 +47,27 @@ public:
     // Back to the state before a run: idle, no result, no progress, no output, no error.
     void ResetForRun();
 
-    std::wstring title;            // file name without extension; outputs are named after it
-    std::wstring fileName;         // text after the last '/'
-    std::wstring sizeText;         // FormatFileSize of the source
-    std::wstring path;             // the source file
+    std::wstring title;     // file name without extension; outputs are named after it
+    std::wstring fileName;  // text after the last '/'
+    std::wstring sizeText;  // FormatFileSize of the source
+    std::wstring path;      // the source file
     std::wstring durationText = L"Loading...";
     std::wstring resolutionText = L"Loading...";
     std::wstring resultSizeText = L"--";
     std::atomic<ResultState> resultState{ResultState::None};
     std::atomic<RunState> runState{RunState::Idle};
-    std::atomic<int32_t> progress{0};     // percent
-    std::wstring outputPath;               // output of the last successful run
+    std::atomic<int32_t> progress{0};                    // percent
+    std::wstring outputPath;                             // output of the last successful run
     FinishState finishState = FinishState::NotFinished;  // since the last start
-    int32_t videoMode = 1;                 // video: 0 fast, 1 balanced, 2 quality
-    int32_t percent = 70;                  // video: share of the source bit rate aimed at
-    int64_t targetVideoBitRate = 0;        // video, bit/s
-    int32_t audioBitRate = 0;              // video, bit/s
+    int32_t videoMode = 1;                               // video: 0 fast, 1 balanced, 2 quality
+    int32_t percent = 70;                                // video: share of the source bit rate aimed at
+    int64_t targetVideoBitRate = 0;                      // video, bit/s
+    int32_t audioBitRate = 0;                            // video, bit/s
     int32_t frameRateNum = 0;
     int32_t frameRateDen = 0;
     bool hasVideo = false;
     bool hasSubtitles = false;
-    bool sourceFormatWritable = false;     // the source's container can be written as output
+    bool sourceFormatWritable = false;  // the source's container can be written as output
     int32_t width = 0;
     int32_t height = 0;
     int64_t videoKbps = 0;
@@ -76,9 +76,9 @@ public:
     int64_t fileSize = 0;
     double duration = 0;
     int32_t errorCode = 0;
-    std::wstring errorText;                // empty after a success; the manager judges by it
+    std::wstring errorText;  // empty after a success; the manager judges by it
     std::mutex lock;
-    bool infoLoaded = false;               // accepted by LoadInfo; only loaded records run
+    bool infoLoaded = false;  // accepted by LoadInfo; only loaded records run
 
 protected:
     // Only Release destroys a record: the list hands records out by pointer.

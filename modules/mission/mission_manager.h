@@ -76,11 +76,11 @@ private:
 
     Factory* m_factory;
     IMissionMessageSink* m_sink;
-    std::map<Record*, Mission*> m_missions;             // waiting missions by record
+    std::map<Record*, Mission*> m_missions;  // waiting missions by record
     std::vector<std::unique_ptr<CPWorkStatus>> m_workers;
     std::vector<std::pair<Record*, Mission*>> m_queue;  // waiting missions in queue order
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;                     // the queue changed
+    std::condition_variable m_wake;  // the queue changed
 };
 
 // ---- implementation -------------------------------------------------------------------------

@@ -63,8 +63,8 @@ std::wstring PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outp
 
 // ---- controller -----------------------------------------------------------------------------
 
-CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
-                                     const IVolumeInfo& volumes, uint64_t neededBytes)
+CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const IVolumeInfo& volumes,
+                                     uint64_t neededBytes)
     : m_sink(sink), m_prompts(prompts), m_volumes(volumes), m_neededBytes(neededBytes), m_manager(this, sink) {}
 
 bool CPOutputControler::CheckFolder() {

@@ -43,15 +43,14 @@ constexpr SettingRow<Settings> NumberSetting(const wchar_t* key, int32_t Setting
 
 // A number that goes back to `def` when it is below min or above max.
 template <class Settings>
-constexpr SettingRow<Settings> RangedSetting(const wchar_t* key, int32_t Settings::*member, int32_t def,
-                                             int32_t min, int32_t max) {
+constexpr SettingRow<Settings> RangedSetting(const wchar_t* key, int32_t Settings::*member, int32_t def, int32_t min,
+                                             int32_t max) {
     return {key, nullptr, member, OutOfRange::ToDefault, def, min, max};
 }
 
 // A number below min or above max is brought to that bound.
 template <class Settings>
-constexpr SettingRow<Settings> ClampedSetting(const wchar_t* key, int32_t Settings::*member, int32_t min,
-                                              int32_t max) {
+constexpr SettingRow<Settings> ClampedSetting(const wchar_t* key, int32_t Settings::*member, int32_t min, int32_t max) {
     return {key, nullptr, member, OutOfRange::ToBound, min, min, max};
 }
 

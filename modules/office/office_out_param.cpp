@@ -19,9 +19,7 @@ const wchar_t* OfficeSectionOf(int docType) {
     }
 }
 
-COfficeOutParam::COfficeOutParam() {
-    BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound);
-}
+COfficeOutParam::COfficeOutParam() { BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound); }
 
 COfficeOutParam::~COfficeOutParam() { Save(documentType); }
 

@@ -10,8 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/os/child_process.h"
@@ -22,8 +22,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kGsFatal = -100;    // Ghostscript's "fatal internal error": the helper died
-constexpr int kGsIoError = -12;   // Ghostscript's "ioerror": no output came out
+constexpr int kGsFatal = -100;   // Ghostscript's "fatal internal error": the helper died
+constexpr int kGsIoError = -12;  // Ghostscript's "ioerror": no output came out
 constexpr int kHelperStatusFd = 3;
 constexpr auto kTerminateGrace = std::chrono::milliseconds(2000);
 
@@ -66,7 +66,8 @@ void DeleteIfExists(const std::wstring& path) {
 }
 
 bool SameFile(const std::wstring& a, const std::wstring& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(WStringToUtf8(a).c_str(), &sa) == 0 && ::stat(WStringToUtf8(b).c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -158,7 +159,8 @@ void CPDFGsCompressor::ParseStdoutLine(std::string line) {
         const int page = LeadingInt(Utf8ToWString(line.substr(5)));
         // A page line before any page count has nothing to measure against.
         double percent = 0;
-        if (pageCount > 0) percent = static_cast<double>(static_cast<float>(page) / static_cast<float>(pageCount) * 100.0f);
+        if (pageCount > 0)
+            percent = static_cast<double>(static_cast<float>(page) / static_cast<float>(pageCount) * 100.0f);
         if (percent > 100) percent = 100;
         if (progressCallback) progressCallback(percent, page, pageCount);
     }
@@ -168,8 +170,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
                            int colorImageResolution) {
     cancelFlag.store(false);
     uint64_t drained = 0;
-    while (::read(wakeFd_, &drained, sizeof drained) > 0) {
-    }
+    while (::read(wakeFd_, &drained, sizeof drained) > 0) {}
     pageCount = 0;
     pendingLine_.clear();
 
@@ -239,7 +240,8 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         }
         int timeout = 250;  // also notices a cancel flag set without Cancel()
         if (terminated) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 child.Signal(SIGKILL);
                 break;
@@ -255,8 +257,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         }
         if (ready == 0) continue;
         if (!terminated && (fds[1].revents & POLLIN)) {
-            while (::read(wakeFd_, &drained, sizeof drained) > 0) {
-            }
+            while (::read(wakeFd_, &drained, sizeof drained) > 0) {}
             continue;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -7,9 +7,7 @@ constexpr wchar_t kModule[] = L"module-pdf";
 constexpr wchar_t kSection[] = L"PDF";
 }  // namespace
 
-CPDFOutParam::CPDFOutParam() {
-    BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound);
-}
+CPDFOutParam::CPDFOutParam() { BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound); }
 
 std::wstring CPDFOutParam::GetFolder() { return ModuleSettingsFolder(kModule); }
 

@@ -47,6 +47,6 @@ private:
     int32_t m_outputFormat;
     std::wstring m_outdir;
     int32_t m_outputType;
-    std::wstring m_folder;  // where this run writes, with a trailing '/'
+    std::wstring m_folder;                     // where this run writes, with a trailing '/'
     std::unique_ptr<MCConverter> m_converter;  // released when the run settles
 };

@@ -23,12 +23,12 @@ inline constexpr double kVideoKeptFrameRate = 15.0;
 // What the option record is built from: one listed file's settings and probed facts.
 struct VideoJob {
     int32_t mode = kVideoModeBalance;
-    int32_t percent = 70;             // share of the source's bit rate and extra frame rate
-    int64_t targetVideoBitRate = 0;   // bit/s
+    int32_t percent = 70;            // share of the source's bit rate and extra frame rate
+    int64_t targetVideoBitRate = 0;  // bit/s
     int32_t frameRateNum = 0;
     int32_t frameRateDen = 0;
     bool hasSubtitles = false;
-    double audioKbps = 0;             // the source's audio bit rate
+    double audioKbps = 0;  // the source's audio bit rate
     bool useHwEncoder = false;
 };
 

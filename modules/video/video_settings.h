@@ -36,9 +36,9 @@ public:
     // Writes the five keys; failures are not reported.
     void Save();
 
-    std::wstring outdir;                          // output folder when outputType is 1; ends with '/'
-    int32_t outputType = 0;                       // 1: into outdir; 0: beside each source
-    int32_t compresslevel = 1;                    // mode of new rows: 0 speed, 1 balanced, 2 quality
+    std::wstring outdir;                             // output folder when outputType is 1; ends with '/'
+    int32_t outputType = 0;                          // 1: into outdir; 0: beside each source
+    int32_t compresslevel = 1;                       // mode of new rows: 0 speed, 1 balanced, 2 quality
     int32_t compresspercent = kVideoPercentDefault;  // bit-rate percentage of new rows
     int32_t OutputFormat = kVideoOutputSourceFormat;
 };

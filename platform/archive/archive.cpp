@@ -228,7 +228,8 @@ void CheckLimits(const std::vector<EntryStat>& entries, uint64_t archiveBytes, c
     uint64_t total = 0;
     for (const auto& e : entries) {
         total += e.size;
-        if (e.size > limits.ratioFloorBytes && double(e.size) > limits.maxRatio * double(std::max<uint64_t>(e.packed, 1)))
+        if (e.size > limits.ratioFloorBytes &&
+            double(e.size) > limits.maxRatio * double(std::max<uint64_t>(e.packed, 1)))
             throw BitException(EFBIG, "entry unpacks too far beyond its packed size: " + e.name);
     }
     if (total > limits.maxTotalBytes) throw BitException(EFBIG, "archive unpacks beyond the size limit");
@@ -239,7 +240,7 @@ void CheckLimits(const std::vector<EntryStat>& entries, uint64_t archiveBytes, c
 // Extensions whose data is normally compressed already: deflating them rarely gains.
 bool IsPackedKind(const std::string& name) {
     static const char* const kKinds[] = {"png", "jpg", "jpeg", "jpe", "gif", "webp", "jp2", "mp3", "mp4", "m4a",
-                                         "m4v", "mov", "wma", "wmv", "ogg", "zip", "gz",  "7z",  "rar", "jar"};
+                                         "m4v", "mov", "wma",  "wmv", "ogg", "zip",  "gz",  "7z",  "rar", "jar"};
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
     std::string ext = name.substr(dot + 1);
@@ -263,9 +264,7 @@ bool DeflateGainsNothing(const std::string& path) {
     return packedSize * 100 >= static_cast<uLongf>(got) * 98;
 }
 
-int CancelRequested(zip_t*, void* flag) {
-    return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
+int CancelRequested(zip_t*, void* flag) { return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
 struct PackItem {
     std::string name;  // relative, '/' between levels; folders end in '/'
@@ -406,7 +405,8 @@ bool Bit7zDelegate::compressFiles(const std::wstring& folder, const std::wstring
         const int level = static_cast<int>(level_);
         for (const auto& item : items) {
             if (item.isFolder) {
-                if (zip_dir_add(za.get(), item.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) ThrowZip(zip_get_error(za.get()), item.name);
+                if (zip_dir_add(za.get(), item.name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+                    ThrowZip(zip_get_error(za.get()), item.name);
                 continue;
             }
             zip_error_t error;
@@ -427,7 +427,8 @@ bool Bit7zDelegate::compressFiles(const std::wstring& folder, const std::wstring
                 ThrowZip(zip_get_error(za.get()), item.name);
             }
             const bool store = level == 0 || (IsPackedKind(item.name) && DeflateGainsNothing(item.path.string()));
-            if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+            if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index),
+                                         store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                          store ? 0 : static_cast<zip_uint32_t>(level)) != 0)
                 ThrowZip(zip_get_error(za.get()), item.name);
         }
@@ -456,8 +457,7 @@ const bit7z::BitInFormat* CFileManger::getFileType(const std::wstring& path, Fil
     }
 }
 
-void CFileManger::Cread(std::wstring path, const bit7z::BitInFormat* format, bit7z::Bit7zLibrary*, int,
-                        std::wstring) {
+void CFileManger::Cread(std::wstring path, const bit7z::BitInFormat* format, bit7z::Bit7zLibrary*, int, std::wstring) {
     entries_.clear();
     if (!format || !(*format == bit7z::BitFormat::Zip)) throw BitException(ENOTSUP, "unsupported archive format");
     if (!running_.load()) throw BitException(ECANCELED, "reading stopped");
@@ -480,8 +480,9 @@ void CFileManger::Cread(std::wstring path, const bit7z::BitInFormat* format, bit
 int CFileManger::find(std::wstring name, TypeFind mode, bool collect, std::vector<FileInfo*>& hits) {
     int count = 0;
     for (auto& entry : entries_) {
-        const bool hit = mode == kFindUnder ? entry.name.size() > name.size() && entry.name.compare(0, name.size(), name) == 0
-                                            : entry.name == name;
+        const bool hit = mode == kFindUnder
+                             ? entry.name.size() > name.size() && entry.name.compare(0, name.size(), name) == 0
+                             : entry.name == name;
         if (!hit) continue;
         ++count;
         if (collect) hits.push_back(&entry);

@@ -102,8 +102,8 @@ int AppendFormat(GraphBuilder& b, const IAEArg& arg, const SampleSpec& in, AVFil
     const int format = arg.GetInt("fmt_out", -1);
     std::string args;
     auto add = [&args](const std::string& pair) { args += (args.empty() ? "" : ":") + pair; };
-    if (format >= 0 && format < AV_SAMPLE_FMT_NB) add(std::string("sample_fmts=") +
-                                                      av_get_sample_fmt_name(static_cast<AVSampleFormat>(format)));
+    if (format >= 0 && format < AV_SAMPLE_FMT_NB)
+        add(std::string("sample_fmts=") + av_get_sample_fmt_name(static_cast<AVSampleFormat>(format)));
     if (rate > 0) add("sample_rates=" + std::to_string(rate));
     if (channels > 0 && channels != in.layout.nb_channels) {
         AVChannelLayout target{};
@@ -161,7 +161,8 @@ int AppendMix(GraphBuilder& b, const IAEArg& arg, AVFilterContext** last) {
 
     AVFilterContext* background = movie;
     ret = b.Append("volume", "volume=" + FormatDouble(volumeDst / 100.0), &background);
-    if (ret >= 0 && start > 0) ret = b.Append("adelay", "delays=" + FormatDouble(start / 1000.0) + ":all=1", &background);
+    if (ret >= 0 && start > 0)
+        ret = b.Append("adelay", "delays=" + FormatDouble(start / 1000.0) + ":all=1", &background);
     if (ret >= 0 && count > 0 && count < std::numeric_limits<int64_t>::max() - start) {
         ret = b.Append("atrim", "end=" + FormatDouble(static_cast<double>(start + count) / 1000000.0), &background);
     }
@@ -208,8 +209,8 @@ public:
 
     int Start(bool start) override {
         if (!start) return Drain();
-        if (in_.format == AV_SAMPLE_FMT_NONE || out_.format == AV_SAMPLE_FMT_NONE || in_.rate <= 0 ||
-            out_.rate <= 0 || in_.layout.nb_channels <= 0 || out_.layout.nb_channels <= 0) {
+        if (in_.format == AV_SAMPLE_FMT_NONE || out_.format == AV_SAMPLE_FMT_NONE || in_.rate <= 0 || out_.rate <= 0 ||
+            in_.layout.nb_channels <= 0 || out_.layout.nb_channels <= 0) {
             return AVERROR(EINVAL);
         }
         tempo_ = 1.0;
@@ -232,8 +233,7 @@ public:
         if (!own) return AVERROR(ENOMEM);
         // A frame whose layout differs from the one the chain was built for (same channel
         // count, other channels) rebuilds it; what the old chain holds is kept.
-        if (own->ch_layout.nb_channels == in_.layout.nb_channels &&
-            own->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC &&
+        if (own->ch_layout.nb_channels == in_.layout.nb_channels && own->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC &&
             av_channel_layout_compare(&own->ch_layout, &in_.layout) != 0) {
             int ret = Flush();
             if (ret < 0) return ret;
@@ -324,20 +324,20 @@ private:
         for (auto& e : effects_) {
             const IAEArg& arg = *e->GetArg();
             switch (e->Type()) {
-            case AE_EFFECT_FORMAT:
-                ret = AppendFormat(b, arg, in_, &last);
-                break;
-            case AE_EFFECT_MIX:
-                ret = AppendMix(b, arg, &last);
-                break;
-            case AE_EFFECT_SPEED:
-                ret = AppendSpeed(b, arg.GetFloat("sox_ratio", 1.0f), &last);
-                break;
-            case AE_EFFECT_VOLUME: {
-                const double v = arg.GetFloat("volume_ratio", 1.0f);
-                if (v >= 0 && v != 1.0) ret = b.Append("volume", "volume=" + FormatDouble(v), &last);
-                break;
-            }
+                case AE_EFFECT_FORMAT:
+                    ret = AppendFormat(b, arg, in_, &last);
+                    break;
+                case AE_EFFECT_MIX:
+                    ret = AppendMix(b, arg, &last);
+                    break;
+                case AE_EFFECT_SPEED:
+                    ret = AppendSpeed(b, arg.GetFloat("sox_ratio", 1.0f), &last);
+                    break;
+                case AE_EFFECT_VOLUME: {
+                    const double v = arg.GetFloat("volume_ratio", 1.0f);
+                    if (v >= 0 && v != 1.0) ret = b.Append("volume", "volume=" + FormatDouble(v), &last);
+                    break;
+                }
             }
             if (ret < 0) return ret;
         }
@@ -433,11 +433,11 @@ private:
 
 IAEEffect* __gnrEffect(AEEffectType type) {
     switch (type) {
-    case AE_EFFECT_FORMAT:
-    case AE_EFFECT_MIX:
-    case AE_EFFECT_SPEED:
-    case AE_EFFECT_VOLUME:
-        return new CAEEffect(type);
+        case AE_EFFECT_FORMAT:
+        case AE_EFFECT_MIX:
+        case AE_EFFECT_SPEED:
+        case AE_EFFECT_VOLUME:
+            return new CAEEffect(type);
     }
     return nullptr;
 }

@@ -29,7 +29,7 @@ constexpr size_t kFolderMax = 4096;
 constexpr const char kPrefix[] = "crash-";
 constexpr const char kSuffix[] = ".txt";
 
-char g_folder[kFolderMax];           // written before the handlers go in, read-only after
+char g_folder[kFolderMax];  // written before the handlers go in, read-only after
 volatile sig_atomic_t g_handling = 0;
 alignas(16) char g_altStack[64 * 1024];
 
@@ -85,12 +85,18 @@ void WriteHex(int fd, uintptr_t v) {
 
 const char* SignalName(int sig) {
     switch (sig) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -108,7 +114,7 @@ uintptr_t InstructionAddress(void* uctx) {
 }
 
 void WriteRecord(int sig, siginfo_t* info, void* uctx) {
-    struct timespec now{};
+    struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     char path[kFolderMax + 64];
     size_t n = Length(g_folder);
@@ -168,7 +174,7 @@ bool InstallHandlers() {
     ss.ss_size = sizeof g_altStack;
     sigaltstack(&ss, nullptr);
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = OnSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&sa.sa_mask);
@@ -255,7 +261,7 @@ public:
         std::string f = folder;
         while (f.size() > 1 && f.back() == '/') f.pop_back();
         if (mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        struct stat st{};
+        struct stat st {};
         if (stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
         std::memcpy(g_folder, f.c_str(), f.size() + 1);
         // With handlers pointing into this library it must never be unmapped.

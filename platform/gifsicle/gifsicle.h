@@ -39,7 +39,6 @@ struct ChildOptions {
 // stdin from /dev/null, stdout discarded, stderr captured into `errorText`. The result
 // follows RunGifsicle's rules.
 int RunWithProgress(const std::string& program, const std::vector<std::string>& args, void* context,
-                    GifsicleProgressCallback callback, std::string* errorText,
-                    const ChildOptions& options = {});
+                    GifsicleProgressCallback callback, std::string* errorText, const ChildOptions& options = {});
 
 }  // namespace pressa::gifsicle

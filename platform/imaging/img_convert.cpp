@@ -4,14 +4,14 @@
 // the picture is decoded into memory once and encoded until the result fits.
 #include "platform/imaging/img_convert.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/imaging/output_format.h"
 #include "platform/imaging/runtime.h"
@@ -100,7 +100,7 @@ public:
             if (Cancelled()) error = kCancelledText;
             return Fail(error);
         }
-        struct stat st{};
+        struct stat st {};
         if (stat(path, &st) == 0) info_.fileSize = static_cast<uint64_t>(st.st_size);
         info_.format = format;
         info_.failed = false;
@@ -205,7 +205,10 @@ public:
         if (it == monitors_.end() || !it->second || total <= 0) return;
         done = std::clamp<int64_t>(done, 0, total);
         // Scale to 32 bits without losing the ratio.
-        while (total > INT32_MAX) { total /= 2; done /= 2; }
+        while (total > INT32_MAX) {
+            total /= 2;
+            done /= 2;
+        }
         it->second->Report(tag, static_cast<int32_t>(done), static_cast<int32_t>(total));
     }
     bool Cancelled() {
@@ -267,8 +270,8 @@ private:
         }
         // Rounding in the resampler may leave a pixel more or less than asked for.
         if (uint32_t(scaled.width()) != width || uint32_t(scaled.height()) != height) {
-            if (vips_embed(scaled.get(), next.out(), 0, 0, int(width), int(height), "extend",
-                           VIPS_EXTEND_COPY, nullptr) != 0) {
+            if (vips_embed(scaled.get(), next.out(), 0, 0, int(width), int(height), "extend", VIPS_EXTEND_COPY,
+                           nullptr) != 0) {
                 error = TakeVipsError("cannot resize the picture");
                 return false;
             }
@@ -292,8 +295,8 @@ private:
 
     // Largest quality in [1, qmax] whose encoding fits; false when even quality 1 is too
     // big (smallest then holds that size) or on failure (error set).
-    bool SearchQuality(const VImg& img, int qmax, bool palette, int stage, int64_t& smallest,
-                       std::string& best, std::string& error) {
+    bool SearchQuality(const VImg& img, int qmax, bool palette, int stage, int64_t& smallest, std::string& best,
+                       std::string& error) {
         std::string bytes;
         int64_t size = Attempt(img, 1, palette, bytes, error);
         if (size < 0) return false;
@@ -302,7 +305,10 @@ private:
         best = std::move(bytes);
         int lo = 2, hi = qmax, step = 0;
         while (lo <= hi) {
-            if (Cancelled()) { error = kCancelledText; return false; }
+            if (Cancelled()) {
+                error = kCancelledText;
+                return false;
+            }
             Report(stage, "Dither/Image", ++step, 8);
             int mid = (lo + hi) / 2;
             size = Attempt(img, mid, palette, bytes, error);
@@ -376,8 +382,8 @@ private:
             }
             if (w == 1 && h == 1) break;
         }
-        return Fail("the target size of " + std::to_string(target_) + " bytes cannot be reached as " +
-                    format_.name + ": the smallest result has " + std::to_string(smallest) + " bytes");
+        return Fail("the target size of " + std::to_string(target_) + " bytes cannot be reached as " + format_.name +
+                    ": the smallest result has " + std::to_string(smallest) + " bytes");
     }
 
     bool Accept(std::string& bytes, const VImg& img) {

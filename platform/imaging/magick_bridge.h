@@ -27,15 +27,14 @@ bool MagickPing(const std::string& path, const std::string& coder, ImgInfo& info
 
 // Decodes the first frame into a vips image (8- or 16-bit, grey, RGB or CMYK, with alpha
 // when the file has it); refuses pictures above the pixel limit before decoding them.
-bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
-                const ProgressFn& progress, std::string& error);
+bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, const ProgressFn& progress,
+                std::string& error);
 
 // Whether ImageMagick can write the format (and the policy allows it).
 bool MagickCanWrite(const std::string& coder);
 
 // Encodes an image (uchar or ushort; 1 to 4 bands: grey, grey+alpha, RGB, RGBA) into the
 // format. Evaluating the image runs its pipeline, so progress and cancel apply there too.
-bool MagickEncode(const VImg& img, const std::string& coder, int quality, std::string& blob,
-                  std::string& error);
+bool MagickEncode(const VImg& img, const std::string& coder, int quality, std::string& blob, std::string& error);
 
 }  // namespace pressa::imaging

@@ -1,10 +1,10 @@
 #include "platform/imaging/output_format.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 #include "platform/imaging/magick_bridge.h"
 
@@ -16,20 +16,18 @@ constexpr uint64_t kOptimizeCodingPixels = 4'000'000;
 // Names the image format table marks writable.
 const std::set<std::string>& WritableNames() {
     static const std::set<std::string> names = {
-        "AAI",  "ART",  "BMP",  "BRF",   "CIN",   "DCX",   "DDS",   "DIB",   "DPX",  "EXR",
-        "FAX",  "FITS", "FLIF", "HDR",   "HRZ",   "JPG",   "JPEG",  "JNG",   "JP2",  "J2C",
-        "J2K",  "MAT",  "MIFF", "MNG",   "MPC",   "MTV",   "OTB",   "PAM",   "PBM",  "PCD",
-        "PCDS", "PCX",  "PGM",  "PICT",  "PNG",   "PNG8",  "PNG24", "PNG32", "PNG48", "PNG64",
-        "PNM",  "PPM",  "PSB",  "PSD",   "PTIF",  "SGI",   "SUN",   "TGA",   "TIF",  "TIFF",
-        "VICAR", "VIFF", "WBMP", "WEBP", "XBM",   "XPM"};
+        "AAI", "ART", "BMP",  "BRF", "CIN", "DCX",  "DDS", "DIB",  "DPX",   "EXR",   "FAX",   "FITS",  "FLIF", "HDR",
+        "HRZ", "JPG", "JPEG", "JNG", "JP2", "J2C",  "J2K", "MAT",  "MIFF",  "MNG",   "MPC",   "MTV",   "OTB",  "PAM",
+        "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT", "PNG", "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNM",  "PPM",
+        "PSB", "PSD", "PTIF", "SGI", "SUN", "TGA",  "TIF", "TIFF", "VICAR", "VIFF",  "WBMP",  "WEBP",  "XBM",  "XPM"};
     return names;
 }
 
 // Names that are pictures but not an output format here.
 const std::set<std::string>& ReadOnlyNames() {
-    static const std::set<std::string> names = {
-        "ARW", "AVS", "BPG", "CALS", "CRW", "CR2", "CUR", "DNG", "EMF", "GIF", "HEIC", "ICO", "MRW",
-        "ORF", "PEF", "PES", "PFA", "PFB", "PIX", "PWP", "RLA", "SCT", "SVG", "TIM", "WMF", "WPG", "XCF"};
+    static const std::set<std::string> names = {"ARW", "AVS",  "BPG", "CALS", "CRW", "CR2", "CUR", "DNG", "EMF",
+                                                "GIF", "HEIC", "ICO", "MRW",  "ORF", "PEF", "PES", "PFA", "PFB",
+                                                "PIX", "PWP",  "RLA", "SCT",  "SVG", "TIM", "WMF", "WPG", "XCF"};
     return names;
 }
 
@@ -67,9 +65,8 @@ bool StripMetadata(const VImg& in, VImg& out, std::string& error) {
             std::strncmp(*f, "png-comment-", 12) == 0 || std::strcmp(*f, "gif-comment") == 0 ||
             std::strcmp(*f, "page-height") == 0 || std::strcmp(*f, "n-pages") == 0 ||
             std::strncmp(*f, "heif-", 5) == 0 || std::strcmp(*f, "interlaced") == 0 ||
-            std::strncmp(*f, "gif-", 4) == 0 || std::strcmp(*f, "loop") == 0 ||
-            std::strcmp(*f, "delay") == 0 || std::strcmp(*f, "palette-bit-depth") == 0 ||
-            std::strcmp(*f, "bits-per-sample") == 0) {
+            std::strncmp(*f, "gif-", 4) == 0 || std::strcmp(*f, "loop") == 0 || std::strcmp(*f, "delay") == 0 ||
+            std::strcmp(*f, "palette-bit-depth") == 0 || std::strcmp(*f, "bits-per-sample") == 0) {
             vips_image_remove(copy.get(), *f);
         }
     }
@@ -92,8 +89,8 @@ bool ToRgbOrGrey(const VImg& in, bool allowDeep, VImg& out, std::string& error) 
     VImg next;
     if (interp == VIPS_INTERPRETATION_CMYK) {
         bool embedded = vips_image_get_typeof(img.get(), VIPS_META_ICC_NAME) != 0;
-        if (vips_icc_transform(img.get(), next.out(), "srgb", "input_profile", "cmyk", "embedded", embedded,
-                               "intent", VIPS_INTENT_PERCEPTUAL, nullptr) != 0)
+        if (vips_icc_transform(img.get(), next.out(), "srgb", "input_profile", "cmyk", "embedded", embedded, "intent",
+                               VIPS_INTENT_PERCEPTUAL, nullptr) != 0)
             return Fail(error, "cannot convert CMYK to sRGB");
         img = next;
         vips_image_remove(img.get(), VIPS_META_ICC_NAME);
@@ -139,7 +136,10 @@ bool ToRgbOrGrey(const VImg& in, bool allowDeep, VImg& out, std::string& error) 
 }
 
 bool Flatten(const VImg& in, VImg& out, std::string& error) {
-    if (!HasAlpha(in)) { out = in; return true; }
+    if (!HasAlpha(in)) {
+        out = in;
+        return true;
+    }
     int colours = in.bands() - 1;
     double white = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
     double bg[4] = {white, white, white, white};
@@ -152,17 +152,23 @@ bool Flatten(const VImg& in, VImg& out, std::string& error) {
 
 bool ToColour(const VImg& in, VImg& out, std::string& error) {
     VipsInterpretation interp = vips_image_guess_interpretation(in.get());
-    if (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_RGB16) { out = in; return true; }
+    if (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_RGB16) {
+        out = in;
+        return true;
+    }
     bool deep = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT;
-    if (vips_colourspace(in.get(), out.out(), deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB,
-                         nullptr) != 0)
+    if (vips_colourspace(in.get(), out.out(), deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB, nullptr) !=
+        0)
         return Fail(error, "cannot convert the picture");
     return true;
 }
 
 bool SetDepth(const VImg& in, bool deep, VImg& out, std::string& error) {
     bool isDeep = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT;
-    if (isDeep == deep) { out = in; return true; }
+    if (isDeep == deep) {
+        out = in;
+        return true;
+    }
     bool colour = in.bands() >= 3;
     VipsInterpretation to = colour ? (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
                                    : (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
@@ -171,7 +177,10 @@ bool SetDepth(const VImg& in, bool deep, VImg& out, std::string& error) {
 }
 
 bool AddAlpha(const VImg& in, VImg& out, std::string& error) {
-    if (HasAlpha(in)) { out = in; return true; }
+    if (HasAlpha(in)) {
+        out = in;
+        return true;
+    }
     double opaque = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
     if (vips_bandjoin_const1(in.get(), out.out(), opaque, nullptr) != 0) return Fail(error, "cannot add transparency");
     return true;
@@ -180,7 +189,9 @@ bool AddAlpha(const VImg& in, VImg& out, std::string& error) {
 struct FdTarget {
     VipsTarget* target;
     explicit FdTarget(int fd) : target(vips_target_new_to_descriptor(fd)) {}
-    ~FdTarget() { if (target) g_object_unref(target); }
+    ~FdTarget() {
+        if (target) g_object_unref(target);
+    }
 };
 
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
@@ -195,15 +206,16 @@ int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, Vips
             if (opt.palette)
                 return vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", opt.quality,
                                            "dither", 1.0, "bitdepth", 8, nullptr);
-            return vips_pngsave_target(img.get(), target, "compression", 9, "filter",
-                                       VIPS_FOREIGN_PNG_FILTER_ALL, nullptr);
+            return vips_pngsave_target(img.get(), target, "compression", 9, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+                                       nullptr);
         case OutKind::Webp:
             return vips_webpsave_target(img.get(), target, "Q", opt.quality, nullptr);
         case OutKind::Tiff:
             return vips_tiffsave_target(img.get(), target, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
                                         "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "tile", f.pyramid,
                                         "pyramid", f.pyramid, nullptr);
-        case OutKind::Magick: break;
+        case OutKind::Magick:
+            break;
     }
     return -1;
 }
@@ -266,8 +278,7 @@ bool PngUsesPalette(const OutFormat& f, int quality) {
     return f.pngVariant == 0 && quality < 100;
 }
 
-bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out,
-                       std::string& error) {
+bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out, std::string& error) {
     VImg img;
     if (!StripMetadata(in, img, error)) return false;
     VImg next;
@@ -284,8 +295,7 @@ bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& 
             break;
         case OutKind::Png: {
             bool deep = f.pngVariant == 48 || f.pngVariant == 64 ||
-                        (f.pngVariant == 0 && !opt.palette &&
-                         vips_image_get_format(img.get()) == VIPS_FORMAT_USHORT);
+                        (f.pngVariant == 0 && !opt.palette && vips_image_get_format(img.get()) == VIPS_FORMAT_USHORT);
             if (!ToRgbOrGrey(img, deep, img, error)) return false;
             if (f.pngVariant == 24 || f.pngVariant == 48) {
                 if (!Flatten(img, next, error) || !ToColour(next, img, error)) return false;

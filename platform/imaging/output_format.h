@@ -10,9 +10,9 @@ namespace pressa::imaging {
 enum class OutKind { Jpeg, Png, Webp, Tiff, Magick };
 
 struct OutFormat {
-    std::string name;   // upper-case name as asked for, e.g. "JPG", "PNG8"
+    std::string name;  // upper-case name as asked for, e.g. "JPG", "PNG8"
     OutKind kind = OutKind::Jpeg;
-    int pngVariant = 0; // PNG: 0 (as the source), 8, 24, 32, 48, 64
+    int pngVariant = 0;  // PNG: 0 (as the source), 8, 24, 32, 48, 64
     bool pyramid = false;
     std::string coder;  // ImageMagick coder for OutKind::Magick
     // Whether a lower quality gives a smaller file: the lossy encoders, and PNG and PNG8,
@@ -36,8 +36,7 @@ bool PngUsesPalette(const OutFormat& f, int quality);
 
 // Colour space, depth, bands and metadata the format stores: JPEG gets 8-bit sRGB or grey
 // with alpha flattened onto white; metadata other than the colour profile is dropped.
-bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out,
-                       std::string& error);
+bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out, std::string& error);
 
 // Encodes into memory, or streams into an open file descriptor.
 bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& opt, std::string& bytes,

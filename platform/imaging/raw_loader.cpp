@@ -11,7 +11,9 @@ namespace {
 
 struct RawHandle {
     libraw_data_t* lr = libraw_init(0);
-    ~RawHandle() { if (lr) libraw_close(lr); }
+    ~RawHandle() {
+        if (lr) libraw_close(lr);
+    }
 };
 
 int OnRawProgress(void* data, enum LibRaw_progress, int iteration, int expected) {
@@ -21,10 +23,16 @@ int OnRawProgress(void* data, enum LibRaw_progress, int iteration, int expected)
 }
 
 bool OpenRaw(RawHandle& h, const std::string& path, uint32_t& w, uint32_t& ht, std::string& error) {
-    if (!h.lr) { error = "out of memory"; return false; }
+    if (!h.lr) {
+        error = "out of memory";
+        return false;
+    }
     h.lr->params.max_raw_memory_mb = 1024;
     int rc = libraw_open_file(h.lr, path.c_str());
-    if (rc != LIBRAW_SUCCESS) { error = libraw_strerror(rc); return false; }
+    if (rc != LIBRAW_SUCCESS) {
+        error = libraw_strerror(rc);
+        return false;
+    }
     if (h.lr->idata.raw_count == 0 || h.lr->sizes.width == 0 || h.lr->sizes.height == 0) {
         error = "not a camera RAW picture";
         return false;
@@ -38,7 +46,7 @@ bool OpenRaw(RawHandle& h, const std::string& path, uint32_t& w, uint32_t& ht, s
 }  // namespace
 
 bool MayBeCameraRaw(const unsigned char* p, size_t n) {
-    if (n >= 4 && ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 'R' || p[2] == 'U') ) ||
+    if (n >= 4 && ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 'R' || p[2] == 'U')) ||
                    (p[0] == 'M' && p[1] == 'M' && (p[3] == 42 || p[2] == 'O'))))
         return true;                                                     // TIFF, ORF, RW2
     if (n >= 14 && std::memcmp(p + 6, "HEAPCCDR", 8) == 0) return true;  // CRW
@@ -74,19 +82,28 @@ bool RawLoad(const std::string& path, VImg& out, const ProgressFn& progress, std
     h.lr->params.output_color = 1;  // sRGB
     int rc = libraw_unpack(h.lr);
     if (rc == LIBRAW_SUCCESS) rc = libraw_dcraw_process(h.lr);
-    if (rc != LIBRAW_SUCCESS) { error = libraw_strerror(rc); return false; }
+    if (rc != LIBRAW_SUCCESS) {
+        error = libraw_strerror(rc);
+        return false;
+    }
     int errc = 0;
     libraw_processed_image_t* img = libraw_dcraw_make_mem_image(h.lr, &errc);
-    if (!img) { error = libraw_strerror(errc); return false; }
+    if (!img) {
+        error = libraw_strerror(errc);
+        return false;
+    }
     if (img->type != LIBRAW_IMAGE_BITMAP || img->bits != 8 || (img->colors != 3 && img->colors != 1)) {
         libraw_dcraw_clear_mem(img);
         error = "unsupported RAW layout";
         return false;
     }
-    VImg v(vips_image_new_from_memory_copy(img->data, img->data_size, img->width, img->height,
-                                           img->colors, VIPS_FORMAT_UCHAR));
+    VImg v(vips_image_new_from_memory_copy(img->data, img->data_size, img->width, img->height, img->colors,
+                                           VIPS_FORMAT_UCHAR));
     libraw_dcraw_clear_mem(img);
-    if (!v) { error = TakeVipsError("cannot build the picture"); return false; }
+    if (!v) {
+        error = TakeVipsError("cannot build the picture");
+        return false;
+    }
     out = std::move(v);
     return true;
 }

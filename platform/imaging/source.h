@@ -16,7 +16,7 @@ bool PingSource(const std::string& path, ImgInfo& info, std::string& error);
 
 // Opens the picture for decoding. libvips decoders stream (pixels are decoded when the
 // image is evaluated); the others decode at once. Refuses pictures above the pixel limit.
-bool LoadSource(const std::string& path, VImg& out, std::string& format,
-                const ProgressFn& progress, std::string& error);
+bool LoadSource(const std::string& path, VImg& out, std::string& format, const ProgressFn& progress,
+                std::string& error);
 
 }  // namespace pressa::imaging

@@ -12,8 +12,6 @@ std::string TakeVipsError(const std::string& fallback) {
     return text.empty() ? fallback : text;
 }
 
-bool HasAlpha(const VImg& img) {
-    return img && vips_image_hasalpha(img.get());
-}
+bool HasAlpha(const VImg& img) { return img && vips_image_hasalpha(img.get()); }
 
 }  // namespace pressa::imaging

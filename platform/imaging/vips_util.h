@@ -12,10 +12,17 @@ class VImg {
 public:
     VImg() = default;
     explicit VImg(VipsImage* adopt) : p_(adopt) {}
-    VImg(const VImg& o) : p_(o.p_) { if (p_) g_object_ref(p_); }
+    VImg(const VImg& o) : p_(o.p_) {
+        if (p_) g_object_ref(p_);
+    }
     VImg(VImg&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    VImg& operator=(VImg o) noexcept { std::swap(p_, o.p_); return *this; }
-    ~VImg() { if (p_) g_object_unref(p_); }
+    VImg& operator=(VImg o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~VImg() {
+        if (p_) g_object_unref(p_);
+    }
 
     VipsImage* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -23,8 +30,14 @@ public:
     int height() const { return p_ ? vips_image_get_height(p_) : 0; }
     int bands() const { return p_ ? vips_image_get_bands(p_) : 0; }
     // Receives the output of a vips call: `vips_xxx(in, out.out(), ...)`.
-    VipsImage** out() { reset(); return &p_; }
-    void reset() { if (p_) g_object_unref(p_); p_ = nullptr; }
+    VipsImage** out() {
+        reset();
+        return &p_;
+    }
+    void reset() {
+        if (p_) g_object_unref(p_);
+        p_ = nullptr;
+    }
 
 private:
     VipsImage* p_ = nullptr;

@@ -29,7 +29,8 @@ public:
         return substr(size() - k);
     }
     SStringW Mid(int start) const {
-        return start < 0 || static_cast<size_t>(start) >= size() ? SStringW() : SStringW(substr(static_cast<size_t>(start)));
+        return start < 0 || static_cast<size_t>(start) >= size() ? SStringW()
+                                                                 : SStringW(substr(static_cast<size_t>(start)));
     }
     SStringW Mid(int start, int n) const {
         if (start < 0) start = 0;
@@ -82,7 +83,10 @@ public:
     int Replace(wchar_t from, wchar_t to) {
         int count = 0;
         for (auto& c : *this)
-            if (c == from) { c = to; ++count; }
+            if (c == from) {
+                c = to;
+                ++count;
+            }
         return count;
     }
     int Insert(int at, const wchar_t* s) {
@@ -90,14 +94,17 @@ public:
         return GetLength();
     }
     int Delete(int at, int n = 1) {
-        if (at >= 0 && static_cast<size_t>(at) < size() && n > 0) erase(static_cast<size_t>(at), static_cast<size_t>(n));
+        if (at >= 0 && static_cast<size_t>(at) < size() && n > 0)
+            erase(static_cast<size_t>(at), static_cast<size_t>(n));
         return GetLength();
     }
 
     int Compare(const wchar_t* s) const { return std::wcscmp(c_str(), s); }
     int CompareNoCase(const wchar_t* s) const { return ::wcscasecmp(c_str(), s); }
     bool StartsWith(const wchar_t* s) const { return rfind(s, 0) == 0; }
-    bool EndsWith(const std::wstring& s) const { return size() >= s.size() && compare(size() - s.size(), s.size(), s) == 0; }
+    bool EndsWith(const std::wstring& s) const {
+        return size() >= s.size() && compare(size() - s.size(), s.size(), s) == 0;
+    }
 
     // printf-style formatting (glibc wide format rules: %ls for wide text).
     SStringW& Format(const wchar_t* fmt, ...) {

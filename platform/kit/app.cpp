@@ -85,7 +85,9 @@ std::string SResProviderFiles::GetFilePath(const SStringW& type, const SStringW&
     return folder_ + n->second;
 }
 
-bool SResProviderFiles::HasResource(const SStringW& type, const SStringW& name) { return !GetFilePath(type, name).empty(); }
+bool SResProviderFiles::HasResource(const SStringW& type, const SStringW& name) {
+    return !GetFilePath(type, name).empty();
+}
 
 bool SResProviderFiles::GetRawBuffer(const SStringW& type, const SStringW& name, std::string& out) {
     std::string path = GetFilePath(type, name);
@@ -334,7 +336,8 @@ int SApplication::LoadNamedColors(pugi::xml_node node) {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
         SStringW name = S_CA2W(c.attribute("name") ? c.attribute("name").as_string() : c.name());
-        COLORREF cr = ParseColor(S_CA2W(c.attribute("value") ? c.attribute("value").as_string() : c.text().as_string()));
+        COLORREF cr =
+            ParseColor(S_CA2W(c.attribute("value") ? c.attribute("value").as_string() : c.text().as_string()));
         if (cr == CR_INVALID) continue;
         colors_[name] = cr;
         ++n;
@@ -385,6 +388,8 @@ void SApplication::OnHostDestroyed(HWND hWnd) {
 
 void SApplication::RegisterHost(SHostWnd* host) { hosts_.push_back(host); }
 
-void SApplication::UnregisterHost(SHostWnd* host) { hosts_.erase(std::remove(hosts_.begin(), hosts_.end(), host), hosts_.end()); }
+void SApplication::UnregisterHost(SHostWnd* host) {
+    hosts_.erase(std::remove(hosts_.begin(), hosts_.end(), host), hosts_.end());
+}
 
 }  // namespace SOUI

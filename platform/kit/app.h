@@ -172,11 +172,13 @@ public:
     SObjectFactoryMgr& GetFactory() { return factory_; }
     template <class T>
     bool RegisterWindowClass(bool replace = false) {
-        return factory_.RegisterWindowFactory(T::GetClassName(), [] { return static_cast<SWindow*>(new T); }, replace);
+        return factory_.RegisterWindowFactory(
+            T::GetClassName(), [] { return static_cast<SWindow*>(new T); }, replace);
     }
     template <class T>
     bool RegisterSkinClass(bool replace = false) {
-        return factory_.RegisterSkinFactory(T::GetClassName(), [] { return static_cast<ISkinObj*>(new T); }, replace);
+        return factory_.RegisterSkinFactory(
+            T::GetClassName(), [] { return static_cast<ISkinObj*>(new T); }, replace);
     }
     SWindow* CreateWindowByName(const SStringW& name) const { return factory_.CreateWindowByName(name); }
     ISkinObj* CreateSkinByName(const SStringW& name) const { return factory_.CreateSkinByName(name); }

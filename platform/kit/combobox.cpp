@@ -181,7 +181,8 @@ void SComboBase::CalcPopupRect(int nHeight, CRect& rcPopup) {
     } else {
         // Fits on neither side: the roomier side, cut to the monitor.
         dropBelow_ = work.bottom - rc.bottom >= rc.top - work.top;
-        rcPopup = dropBelow_ ? CRect(rc.left, rc.bottom, rc.right, work.bottom) : CRect(rc.left, work.top, rc.right, rc.top);
+        rcPopup =
+            dropBelow_ ? CRect(rc.left, rc.bottom, rc.right, work.bottom) : CRect(rc.left, work.top, rc.right, rc.top);
     }
 }
 
@@ -288,18 +289,26 @@ void SComboBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     int sel = GetCurSel(), n = GetCount();
     int next = sel;
     switch (nChar) {
-        case VK_UP: next = std::max(0, sel - 1); break;
-        case VK_DOWN: next = std::min(n - 1, sel + 1); break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = n - 1; break;
-        default: SetMsgHandled(FALSE); return;
+        case VK_UP:
+            next = std::max(0, sel - 1);
+            break;
+        case VK_DOWN:
+            next = std::min(n - 1, sel + 1);
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = n - 1;
+            break;
+        default:
+            SetMsgHandled(FALSE);
+            return;
     }
     if (n > 0 && next != sel) SetCurSel(next);
 }
 
-void SComboBase::OnKillFocus(SWND wndFocus) {
-    SWindow::OnKillFocus(wndFocus);
-}
+void SComboBase::OnKillFocus(SWND wndFocus) { SWindow::OnKillFocus(wndFocus); }
 
 void SComboBase::OnDestroy() {
     if (dropWnd_) {
@@ -333,7 +342,8 @@ SComboBox::~SComboBox() {
 
 BOOL SComboBox::CreateListBox(pugi::xml_node node) {
     pugi::xml_node style = ChildNoCase(node, "listStyle");
-    SStringW cls = style && style.attribute("wndclass") ? S_CA2W(style.attribute("wndclass").value()) : SStringW(L"listbox");
+    SStringW cls =
+        style && style.attribute("wndclass") ? S_CA2W(style.attribute("wndclass").value()) : SStringW(L"listbox");
     SApplication* app = SApplication::getSingletonPtr();
     SWindow* w = app ? app->CreateWindowByName(cls) : nullptr;
     if (!w) return FALSE;
@@ -357,7 +367,8 @@ BOOL SComboBox::CreateListBox(pugi::xml_node node) {
         for (pugi::xml_node it = items.child("item"); it; it = it.next_sibling("item")) {
             SStringW text = it.attribute("text") ? S_CA2W(it.attribute("text").value()) : S_CA2W(it.text().get());
             if (app) text = app->ResolveString(text);
-            list_->AddString(text.Trim(), it.attribute("icon").as_int(-1), static_cast<LPARAM>(it.attribute("data").as_llong(0)));
+            list_->AddString(text.Trim(), it.attribute("icon").as_int(-1),
+                             static_cast<LPARAM>(it.attribute("data").as_llong(0)));
         }
     }
     return TRUE;
@@ -380,7 +391,9 @@ BOOL SComboBox::SetCurSel(int iSel) {
     return TRUE;
 }
 
-SStringW SComboBox::GetLBText(int iItem, BOOL bRawText) const { return list_ ? list_->GetText(iItem, bRawText) : SStringW(); }
+SStringW SComboBox::GetLBText(int iItem, BOOL bRawText) const {
+    return list_ ? list_->GetText(iItem, bRawText) : SStringW();
+}
 
 int SComboBox::InsertItem(int iPos, const SStringW& text, int iIcon, LPARAM lParam) {
     return list_ ? list_->InsertString(iPos, text, iIcon, lParam) : -1;

@@ -137,7 +137,9 @@ public:
 
     SListBox* GetListBox() const { return list_; }
     int InsertItem(int iPos, const SStringW& text, int iIcon = -1, LPARAM lParam = 0);
-    int AddString(const SStringW& text, int iIcon = -1, LPARAM lParam = 0) { return InsertItem(-1, text, iIcon, lParam); }
+    int AddString(const SStringW& text, int iIcon = -1, LPARAM lParam = 0) {
+        return InsertItem(-1, text, iIcon, lParam);
+    }
     BOOL DeleteString(int iItem);
     void ResetContent();
     LPARAM GetItemData(int iItem) const;

@@ -414,7 +414,8 @@ void SRichEdit::SyncLayout() {
         else layout_.SetUnderline(-1, -1);
         std::vector<std::pair<int, int>> shownLinks;
         for (auto [a, b] : links_) {
-            if (!preedit_.empty() && a >= caret_) a += static_cast<int>(preedit_.size()), b += static_cast<int>(preedit_.size());
+            if (!preedit_.empty() && a >= caret_)
+                a += static_cast<int>(preedit_.size()), b += static_cast<int>(preedit_.size());
             shownLinks.emplace_back(a, b);
         }
         layout_.SetLinkRanges(shownLinks, crLink_);
@@ -580,7 +581,8 @@ void SRichEdit::OnMouseMove(UINT nFlags, CPoint pt) {
     }
     int link = TextRect().PtInRect(pt) ? LinkAt(idx) : -1;
     // A point past the end of the text is on no link.
-    if (link >= 0 && layout_.IndexToRect(idx).left + TextOrigin().x < pt.x - 2 && idx == links_[static_cast<size_t>(link)].second)
+    if (link >= 0 && layout_.IndexToRect(idx).left + TextOrigin().x < pt.x - 2 &&
+        idx == links_[static_cast<size_t>(link)].second)
         link = -1;
     if (link != hoverLink_) {
         hoverLink_ = link;
@@ -623,10 +625,11 @@ void SRichEdit::OnRButtonDown(UINT, CPoint pt) {
 
 void SRichEdit::ShowContextMenu(CPoint pt) {
     SMenuEx menu;
-    menu.LoadMenuXml(L"<menuRoot itemHeight=\"28\" width=\"120\" colorBkgnd=\"#FFFFFF\" colorBorder=\"#D0D0D0\" margin=\"1\">"
-                     L"<menuItem id=\"1\" trCtx=\"kit\">剪切</menuItem><menuItem id=\"2\" trCtx=\"kit\">复制</menuItem>"
-                     L"<menuItem id=\"3\" trCtx=\"kit\">粘贴</menuItem><menuItem id=\"4\" trCtx=\"kit\">删除</menuItem>"
-                     L"<sep/><menuItem id=\"5\" trCtx=\"kit\">全选</menuItem></menuRoot>");
+    menu.LoadMenuXml(
+        L"<menuRoot itemHeight=\"28\" width=\"120\" colorBkgnd=\"#FFFFFF\" colorBorder=\"#D0D0D0\" margin=\"1\">"
+        L"<menuItem id=\"1\" trCtx=\"kit\">剪切</menuItem><menuItem id=\"2\" trCtx=\"kit\">复制</menuItem>"
+        L"<menuItem id=\"3\" trCtx=\"kit\">粘贴</menuItem><menuItem id=\"4\" trCtx=\"kit\">删除</menuItem>"
+        L"<sep/><menuItem id=\"5\" trCtx=\"kit\">全选</menuItem></menuRoot>");
     int s, e;
     GetSel(s, e);
     bool sel = s != e;
@@ -640,12 +643,23 @@ void SRichEdit::ShowContextMenu(CPoint pt) {
     AddRef();
     UINT cmd = menu.TrackPopupMenu(TPM_RETURNCMD, sp.x, sp.y, GetHostHwnd(), scale_);
     switch (cmd) {
-        case kCmdCut: Cut(); break;
-        case kCmdCopy: Copy(); break;
-        case kCmdPaste: Paste(); break;
-        case kCmdDelete: Clear(); break;
-        case kCmdSelectAll: SelectAll(); break;
-        default: break;
+        case kCmdCut:
+            Cut();
+            break;
+        case kCmdCopy:
+            Copy();
+            break;
+        case kCmdPaste:
+            Paste();
+            break;
+        case kCmdDelete:
+            Clear();
+            break;
+        case kCmdSelectAll:
+            SelectAll();
+            break;
+        default:
+            break;
     }
     Release();
 }
@@ -723,11 +737,20 @@ void SRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     if (ctrl && !shift) {
         switch (nChar) {
-            case 'A': SelectAll(); return;
-            case 'C': Copy(); return;
-            case 'X': Cut(); return;
-            case 'V': Paste(); return;
-            default: break;
+            case 'A':
+                SelectAll();
+                return;
+            case 'C':
+                Copy();
+                return;
+            case 'X':
+                Cut();
+                return;
+            case 'V':
+                Paste();
+                return;
+            default:
+                break;
         }
     }
     SetMsgHandled(FALSE);

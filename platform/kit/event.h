@@ -55,13 +55,13 @@ public:
 
 // Declares an event class with its number and subscription name. Extra members follow the
 // macro and end with SEVENT_END.
-#define SEVENT_BEGIN(cls, id, name)                                     \
-    class cls : public ::SOUI::EventArgs {                              \
-    public:                                                             \
-        enum { EventID = id };                                          \
-        explicit cls(::SOUI::SWindow* s) : ::SOUI::EventArgs(s) {}      \
-        int GetID() const override { return EventID; }                  \
-        const wchar_t* GetName() const override { return name; }        \
+#define SEVENT_BEGIN(cls, id, name)                                \
+    class cls : public ::SOUI::EventArgs {                         \
+    public:                                                        \
+        enum { EventID = id };                                     \
+        explicit cls(::SOUI::SWindow* s) : ::SOUI::EventArgs(s) {} \
+        int GetID() const override { return EventID; }             \
+        const wchar_t* GetName() const override { return name; }   \
         static const wchar_t* StaticName() { return name; }
 #define SEVENT_END() \
     }                \

@@ -22,7 +22,7 @@ struct FileFilter {
 struct FileChooserRequest {
     bool pickFolders = false;  // folders instead of files
     bool multiSelect = false;
-    bool mustExist = true;     // only what exists can be chosen
+    bool mustExist = true;  // only what exists can be chosen
     SOUI::SStringW title;
     SOUI::SStringW initialFolder;  // empty, or not a folder: the chooser decides
     std::vector<FileFilter> filters;

@@ -6,7 +6,7 @@
 namespace SOUI {
 namespace {
 
-constexpr int kDividerZone = 4;   // pixels either side of an edge that grab it
+constexpr int kDividerZone = 4;    // pixels either side of an edge that grab it
 constexpr int kSwapThreshold = 4;  // pixels an item moves before a drag swaps it
 
 }  // namespace
@@ -53,7 +53,8 @@ BOOL SHeaderCtrl::CreateItems(pugi::xml_node itemsNode) {
 
 // ---- items --------------------------------------------------------------------------------
 
-int SHeaderCtrl::InsertItem(int iItem, const SStringW& text, const SLayoutSize& width, SHDSORTFLAG stFlag, LPARAM lParam) {
+int SHeaderCtrl::InsertItem(int iItem, const SStringW& text, const SLayoutSize& width, SHDSORTFLAG stFlag,
+                            LPARAM lParam) {
     if (iItem < 0 || iItem > GetItemCount()) iItem = GetItemCount();
     SHDITEM item;
     item.strText = text;
@@ -234,13 +235,16 @@ void SHeaderCtrl::DrawItem(IRenderTarget* rt, const CRect& rcIn, int iItem) {
         } else {
             COLORREF c = rt->GetTextColor();
             if (item.stFlag == ST_UP)
-                rt->FillPolygon({CPoint(rs.left, rs.bottom), CPoint(rs.right, rs.bottom), CPoint(rs.CenterPoint().x, rs.top)}, c);
+                rt->FillPolygon(
+                    {CPoint(rs.left, rs.bottom), CPoint(rs.right, rs.bottom), CPoint(rs.CenterPoint().x, rs.top)}, c);
             else
-                rt->FillPolygon({CPoint(rs.left, rs.top), CPoint(rs.right, rs.top), CPoint(rs.CenterPoint().x, rs.bottom)}, c);
+                rt->FillPolygon(
+                    {CPoint(rs.left, rs.top), CPoint(rs.right, rs.top), CPoint(rs.CenterPoint().x, rs.bottom)}, c);
         }
         rcText.right = rs.left;
     }
-    rt->DrawText(GetItemText(iItem), rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (style_.align & (DT_CENTER | DT_RIGHT)));
+    rt->DrawText(GetItemText(iItem), rcText,
+                 DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (style_.align & (DT_CENTER | DT_RIGHT)));
 }
 
 // ---- mouse --------------------------------------------------------------------------------

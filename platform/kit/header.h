@@ -59,7 +59,8 @@ public:
 
     // Inserts an item at an index (-1: the end); answers its index. The width is a layout
     // size (the default unit applies to a bare number) or pixels.
-    int InsertItem(int iItem, const SStringW& text, const SLayoutSize& width, SHDSORTFLAG stFlag = ST_NULL, LPARAM lParam = 0);
+    int InsertItem(int iItem, const SStringW& text, const SLayoutSize& width, SHDSORTFLAG stFlag = ST_NULL,
+                   LPARAM lParam = 0);
     int InsertItem(int iItem, const SStringW& text, int widthPx, SHDSORTFLAG stFlag = ST_NULL, LPARAM lParam = 0) {
         return InsertItem(iItem, text, SLayoutSize(static_cast<float>(widthPx), SLayoutSize::px), stFlag, lParam);
     }

@@ -44,7 +44,8 @@ HRESULT SHostWndAttr::SetAttribute(const SStringW& nameIn, const SStringW& value
     else if (key == L"appwnd" || key == L"appwindow") appWnd = ParseBool(value);
     else if (key == L"toolwindow" || key == L"toolwnd") toolWindow = ParseBool(value);
     else if (key == L"topmost") topmost = ParseBool(value);
-    else if (key == L"alpha") alpha = static_cast<BYTE>(std::clamp(static_cast<int>(std::wcstol(value.c_str(), nullptr, 10)), 0, 255));
+    else if (key == L"alpha")
+        alpha = static_cast<BYTE>(std::clamp(static_cast<int>(std::wcstol(value.c_str(), nullptr, 10)), 0, 255));
     else return E_FAIL;
     return S_OK;
 }

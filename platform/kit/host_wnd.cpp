@@ -72,7 +72,7 @@ HWND SHostWnd::Create(HWND hOwner, DWORD dwStyle, DWORD dwExStyle, int x, int y,
     m_hWnd = pressa::kit::CreateMessageWindow([this](HWND, UINT m, WPARAM w, LPARAM l) { return WndProc(m, w, l); });
     Hosts()[m_hWnd] = this;
     native_ = app && app->GetHostKind() == HostKind::Gtk ? pressa::kit::CreateGtkWindow(this)
-                                                          : pressa::kit::CreateHeadlessWindow(this);
+                                                         : pressa::kit::CreateHeadlessWindow(this);
     windowRect_ = CRect(x, y, x + cx, y + cy);
     native_->SetRect(windowRect_);
     CREATESTRUCTW cs;
@@ -158,7 +158,8 @@ BOOL SHostWnd::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
             return TRUE;
         case WM_SIZE:
             if (root_ && wParam != SIZE_MINIMIZED) {
-                CRect rc(0, 0, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+                CRect rc(0, 0, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                         HIWORD(static_cast<std::uintptr_t>(lParam)));
                 root_->Move(rc);
             }
             return TRUE;
@@ -497,7 +498,8 @@ int SHostWnd::HitTestResizeEdge(CPoint pt) const {
     int l = attr_.margin[0].toPixelSize(scale), t = attr_.margin[1].toPixelSize(scale);
     int r = attr_.margin[2].toPixelSize(scale), b = attr_.margin[3].toPixelSize(scale);
     if (!rc.PtInRect(pt)) return -1;
-    bool left = pt.x < rc.left + l, right = pt.x >= rc.right - r, top = pt.y < rc.top + t, bottom = pt.y >= rc.bottom - b;
+    bool left = pt.x < rc.left + l, right = pt.x >= rc.right - r, top = pt.y < rc.top + t,
+         bottom = pt.y >= rc.bottom - b;
     if (top) return left ? 0 : right ? 2 : 1;
     if (bottom) return left ? 5 : right ? 7 : 6;
     if (left) return 3;
@@ -666,7 +668,8 @@ void SHostWnd::UpdateToolTip(CPoint pt) {
     // element that holds several (rows of a list) names the one at the point.
     SwndToolTipInfo info;
     bool found = false;
-    for (SWindow* w = SWindow::GetWindowFromSwnd(hover_); w && !found; w = w->GetParent()) found = w->OnUpdateToolTip(pt, info);
+    for (SWindow* w = SWindow::GetWindowFromSwnd(hover_); w && !found; w = w->GetParent())
+        found = w->OnUpdateToolTip(pt, info);
     if (found) {
         TIPID id;
         id.dwHi = info.swnd;

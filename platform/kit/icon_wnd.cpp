@@ -16,7 +16,8 @@ HRESULT SIconWnd::SetAttribute(const SStringW& nameIn, const SStringW& value, BO
         size_t colon = value.find(L':');
         if (colon != SStringW::npos) {
             SStringW after = value.substr(colon + 1);
-            bool numeric = !after.empty() && std::all_of(after.begin(), after.end(), [](wchar_t c) { return std::iswdigit(c); });
+            bool numeric =
+                !after.empty() && std::all_of(after.begin(), after.end(), [](wchar_t c) { return std::iswdigit(c); });
             if (numeric) name = value.substr(0, colon);
         }
         IBitmap* bmp = name.find(L':') == SStringW::npos ? app->LoadImage(L"ICON:" + name) : nullptr;

@@ -37,7 +37,10 @@ HRESULT SImageWnd::SetAttribute(const SStringW& nameIn, const SStringW& value, B
     }
     if (name == L"filterlevel") {
         SStringW v = value.Lowered();
-        filter_ = v == L"none" ? kNone_FilterLevel : v == L"high" ? kHigh_FilterLevel : v == L"medium" ? kMedium_FilterLevel : kLow_FilterLevel;
+        filter_ = v == L"none"     ? kNone_FilterLevel
+                  : v == L"high"   ? kHigh_FilterLevel
+                  : v == L"medium" ? kMedium_FilterLevel
+                                   : kLow_FilterLevel;
         return S_OK;
     }
     return SWindow::SetAttribute(nameIn, value, bLoading);
@@ -80,14 +83,16 @@ void SImageWnd::OnPaint(IRenderTarget* rt) {
     CRect rc = GetChildrenLayoutRect();
     CSize natural = skin_ ? skin_->GetSkinSize() : image_ ? image_->Size() : CSize();
     if (keepAspect_ && natural.cx > 0 && natural.cy > 0 && !rc.IsRectEmpty()) {
-        double k = std::min(static_cast<double>(rc.Width()) / natural.cx, static_cast<double>(rc.Height()) / natural.cy);
+        double k =
+            std::min(static_cast<double>(rc.Width()) / natural.cx, static_cast<double>(rc.Height()) / natural.cy);
         int w = static_cast<int>(natural.cx * k), h = static_cast<int>(natural.cy * k);
         rc = CRect(rc.left + (rc.Width() - w) / 2, rc.top + (rc.Height() - h) / 2, 0, 0);
         rc.right = rc.left + w;
         rc.bottom = rc.top + h;
     }
     if (skin_) skin_->Draw(rt, rc, static_cast<DWORD>(frame_));
-    else if (image_) rt->DrawBitmap(rc, image_, CRect(0, 0, image_->Width(), image_->Height()), 0xFF, EM_STRETCH, filter_);
+    else if (image_)
+        rt->DrawBitmap(rc, image_, CRect(0, 0, image_->Width(), image_->Height()), 0xFF, EM_STRETCH, filter_);
 }
 
 }  // namespace SOUI

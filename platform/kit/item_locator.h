@@ -69,7 +69,7 @@ public:
 private:
     void Rebuild() const;
     SLayoutSize defHeight_;
-    std::vector<int> heights_;  // -1: not measured (the default)
+    std::vector<int> heights_;               // -1: not measured (the default)
     mutable std::vector<long long> starts_;  // start of each row, and the total at the end
     mutable bool stale_ = true;
     mutable int builtScale_ = 0;

@@ -22,5 +22,5 @@
 #include "platform/kit/skin.h"
 #include "platform/kit/strconv.h"
 #include "platform/kit/style.h"
-#include "platform/kit/window.h"
 #include "platform/kit/winapi.h"
+#include "platform/kit/window.h"

@@ -41,14 +41,30 @@ bool ParsePosItem(const SStringW& itemIn, POS_INFO& pi) {
     pi = POS_INFO();
     size_t i = 0;
     switch (item[0]) {
-        case L'|': pi.pit = PIT_CENTER, i = 1; break;
-        case L'[': pi.pit = PIT_PREV_NEAR, i = 1; break;
-        case L'{': pi.pit = PIT_PREV_FAR, i = 1; break;
-        case L']': pi.pit = PIT_NEXT_NEAR, i = 1; break;
-        case L'}': pi.pit = PIT_NEXT_FAR, i = 1; break;
-        case L'@': pi.pit = PIT_SIZE, i = 1; break;
-        case L'%': pi.pit = PIT_PERCENT, i = 1; break;
-        default: pi.pit = PIT_NORMAL; break;
+        case L'|':
+            pi.pit = PIT_CENTER, i = 1;
+            break;
+        case L'[':
+            pi.pit = PIT_PREV_NEAR, i = 1;
+            break;
+        case L'{':
+            pi.pit = PIT_PREV_FAR, i = 1;
+            break;
+        case L']':
+            pi.pit = PIT_NEXT_NEAR, i = 1;
+            break;
+        case L'}':
+            pi.pit = PIT_NEXT_FAR, i = 1;
+            break;
+        case L'@':
+            pi.pit = PIT_SIZE, i = 1;
+            break;
+        case L'%':
+            pi.pit = PIT_PERCENT, i = 1;
+            break;
+        default:
+            pi.pit = PIT_NORMAL;
+            break;
     }
     SStringW rest = item.substr(i);
     rest.Trim();
@@ -157,7 +173,8 @@ SWindow* VisibleSibling(SWindow* w, bool prev) {
 }
 
 // One coordinate; false when it refers to a sibling not placed yet.
-bool ResolveCoord(SWindow* w, const POS_INFO& pi, int lo, int hi, bool horz, int scale, const SiblingRect& sib, int& out) {
+bool ResolveCoord(SWindow* w, const POS_INFO& pi, int lo, int hi, bool horz, int scale, const SiblingRect& sib,
+                  int& out) {
     int v = pi.nPos.toPixelSize(scale);
     int signedV = pi.minus ? -v : v;
     switch (pi.pit) {
@@ -232,7 +249,8 @@ bool CalcAnchor(SWindow* child, const CRect& rcP, const SiblingRect& sib, CRect&
         if (lp.height.isMatchParent()) h = rcP.bottom - y1;
         else if (lp.height.isSpecifiedSize()) h = lp.height.toPixelSize(scale);
         if (wrapW || wrapH) {
-            CSize d = child->GetDesiredSize(wrapW ? std::max(0, rcP.right - x1) : w, wrapH ? std::max(0, rcP.bottom - y1) : h);
+            CSize d = child->GetDesiredSize(wrapW ? std::max(0, rcP.right - x1) : w,
+                                            wrapH ? std::max(0, rcP.bottom - y1) : h);
             if (wrapW) w = d.cx;
             if (wrapH) h = d.cy;
         }
@@ -294,11 +312,13 @@ void LayoutBox(SWindow* parent, const CRect& rcP, bool vert) {
         int cs = kids[i]->GetScale();
         items[i].ext = CRect(lp.extend[0].toPixelSize(cs), lp.extend[1].toPixelSize(cs), lp.extend[2].toPixelSize(cs),
                              lp.extend[3].toPixelSize(cs));
-        int crossAvail = crossTotal - (vert ? items[i].ext.left + items[i].ext.right : items[i].ext.top + items[i].ext.bottom);
+        int crossAvail =
+            crossTotal - (vert ? items[i].ext.left + items[i].ext.right : items[i].ext.top + items[i].ext.bottom);
         items[i].main = BoxMainSize(kids[i], vert, crossAvail, mainTotal, &items[i].weight);
         int minMain = MinSize(vert ? lp.minHeight : lp.minWidth, cs);
         items[i].main = std::max(items[i].main, minMain);
-        used += items[i].main + (vert ? items[i].ext.top + items[i].ext.bottom : items[i].ext.left + items[i].ext.right);
+        used +=
+            items[i].main + (vert ? items[i].ext.top + items[i].ext.bottom : items[i].ext.left + items[i].ext.right);
         totalWeight += items[i].weight;
     }
     int free = mainTotal - used;
@@ -321,12 +341,15 @@ void LayoutBox(SWindow* parent, const CRect& rcP, bool vert) {
         const SLayoutParam& lp = c->GetLayoutParam();
         int cs = c->GetScale();
         int crossAvail = crossTotal - (vert ? e.left + e.right : e.top + e.bottom);
-        int cross = std::max(BoxCrossSize(c, vert, crossAvail, items[i].main), MinSize(vert ? lp.minWidth : lp.minHeight, cs));
+        int cross =
+            std::max(BoxCrossSize(c, vert, crossAvail, items[i].main), MinSize(vert ? lp.minWidth : lp.minHeight, cs));
         int g = lp.gravity != G_Undefined ? lp.gravity : parent->GetLayoutGravity();
         if (g == G_Undefined) g = G_Left;
         int crossLo = (vert ? rcP.left + e.left : rcP.top + e.top);
         int crossHi = (vert ? rcP.right - e.right : rcP.bottom - e.bottom);
-        int crossPos = g == G_Center ? crossLo + (crossHi - crossLo - cross) / 2 : g == G_Right ? crossHi - cross : crossLo;
+        int crossPos = g == G_Center  ? crossLo + (crossHi - crossLo - cross) / 2
+                       : g == G_Right ? crossHi - cross
+                                      : crossLo;
         cursor += vert ? e.top : e.left;
         CRect rc = vert ? CRect(crossPos, cursor, crossPos + cross, cursor + items[i].main)
                         : CRect(cursor, crossPos, cursor + items[i].main, crossPos + cross);
@@ -339,7 +362,8 @@ void LayoutBox(SWindow* parent, const CRect& rcP, bool vert) {
 }  // namespace
 
 bool SLayoutEngine::CalcAnchorRect(SWindow* child, const CRect& rcParent, CRect& out) {
-    return CalcAnchor(child, rcParent, [](SWindow* s) { return std::optional<CRect>(s->GetWindowRect()); }, out);
+    return CalcAnchor(
+        child, rcParent, [](SWindow* s) { return std::optional<CRect>(s->GetWindowRect()); }, out);
 }
 
 void SLayoutEngine::LayoutChildren(SWindow* parent) {
@@ -350,7 +374,9 @@ void SLayoutEngine::LayoutChildren(SWindow* parent) {
     }
     const auto& kids = parent->GetChildren();
     std::vector<std::optional<CRect>> placed(kids.size());
-    auto indexOf = [&](SWindow* w) -> size_t { return static_cast<size_t>(std::find(kids.begin(), kids.end(), w) - kids.begin()); };
+    auto indexOf = [&](SWindow* w) -> size_t {
+        return static_cast<size_t>(std::find(kids.begin(), kids.end(), w) - kids.begin());
+    };
     SiblingRect sib = [&](SWindow* s) { return placed[indexOf(s)]; };
     // Children that refer to siblings placed later wait for them; a few passes settle any
     // chain, and whatever refers in a circle lands at the parent's corner.
@@ -406,8 +432,10 @@ CSize SLayoutEngine::MeasureChildren(SWindow* parent, int nParentWid, int nParen
                 if (lp.pos[1].pit == PIT_NORMAL && !lp.pos[1].minus) bottom += lp.pos[1].nPos.toPixelSize(cs);
             }
             if (lp.pos.size() == 4) {
-                if (lp.pos[2].pit == PIT_NORMAL && !lp.pos[2].minus) right = std::max(right, lp.pos[2].nPos.toPixelSize(cs));
-                if (lp.pos[3].pit == PIT_NORMAL && !lp.pos[3].minus) bottom = std::max(bottom, lp.pos[3].nPos.toPixelSize(cs));
+                if (lp.pos[2].pit == PIT_NORMAL && !lp.pos[2].minus)
+                    right = std::max(right, lp.pos[2].nPos.toPixelSize(cs));
+                if (lp.pos[3].pit == PIT_NORMAL && !lp.pos[3].minus)
+                    bottom = std::max(bottom, lp.pos[3].nPos.toPixelSize(cs));
             }
             total.cx = std::max<LONG>(total.cx, right);
             total.cy = std::max<LONG>(total.cy, bottom);

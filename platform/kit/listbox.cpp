@@ -75,7 +75,8 @@ BOOL SListBox::InitFromXml(pugi::xml_node node) {
         for (pugi::xml_node it = items.child("item"); it; it = it.next_sibling("item")) {
             SStringW text = it.attribute("text") ? S_CA2W(it.attribute("text").value()) : S_CA2W(it.text().get());
             if (SApplication* app = SApplication::getSingletonPtr()) text = app->ResolveString(text);
-            InsertString(-1, text.Trim(), it.attribute("icon").as_int(-1), static_cast<LPARAM>(it.attribute("data").as_llong(0)));
+            InsertString(-1, text.Trim(), it.attribute("icon").as_int(-1),
+                         static_cast<LPARAM>(it.attribute("data").as_llong(0)));
         }
     }
     if (initSel_ >= 0) SetCurSel(initSel_);
@@ -286,7 +287,8 @@ void SListBox::DrawItem(IRenderTarget* rt, CRect& rc, int nIndex) {
         CSize s = iconSkin_->GetSkinSize();
         s.cx = s.cx * scale_ / 100, s.cy = s.cy * scale_ / 100;
         int x = rc.left + (iconXSet_ ? iconX_.toPixelSize(scale_) : 0);
-        int y = rc.top + (iconYSet_ ? iconY_.toPixelSize(scale_) : std::max(0, (rc.Height() - static_cast<int>(s.cy)) / 2));
+        int y =
+            rc.top + (iconYSet_ ? iconY_.toPixelSize(scale_) : std::max(0, (rc.Height() - static_cast<int>(s.cy)) / 2));
         CRect ri(CPoint(x, y), s);
         iconSkin_->Draw(rt, ri, static_cast<DWORD>(item.nImage));
         rcText.left = ri.right;
@@ -375,12 +377,24 @@ void SListBox::OnKeyDown(UINT nChar, UINT, UINT) {
     int page = std::max(1, static_cast<int>(area.Height()) / GetItemHeight());
     int sel = curSel_;
     switch (nChar) {
-        case VK_UP: sel = sel < 0 ? 0 : std::max(0, sel - 1); break;
-        case VK_DOWN: sel = sel < 0 ? 0 : std::min(n - 1, sel + 1); break;
-        case VK_PRIOR: sel = std::max(0, (sel < 0 ? 0 : sel) - page); break;
-        case VK_NEXT: sel = std::min(n - 1, (sel < 0 ? 0 : sel) + page); break;
-        case VK_HOME: sel = 0; break;
-        case VK_END: sel = n - 1; break;
+        case VK_UP:
+            sel = sel < 0 ? 0 : std::max(0, sel - 1);
+            break;
+        case VK_DOWN:
+            sel = sel < 0 ? 0 : std::min(n - 1, sel + 1);
+            break;
+        case VK_PRIOR:
+            sel = std::max(0, (sel < 0 ? 0 : sel) - page);
+            break;
+        case VK_NEXT:
+            sel = std::min(n - 1, (sel < 0 ? 0 : sel) + page);
+            break;
+        case VK_HOME:
+            sel = 0;
+            break;
+        case VK_END:
+            sel = n - 1;
+            break;
         case VK_RETURN:
             FireCommand();
             return;

@@ -42,7 +42,9 @@ public:
     void SetItemHeight(int px);
     // Inserts at an index (-1 or past the end: at the end); answers the index.
     int InsertString(int nIndex, const SStringW& text, int nImage = -1, LPARAM lParam = 0);
-    int AddString(const SStringW& text, int nImage = -1, LPARAM lParam = 0) { return InsertString(-1, text, nImage, lParam); }
+    int AddString(const SStringW& text, int nImage = -1, LPARAM lParam = 0) {
+        return InsertString(-1, text, nImage, lParam);
+    }
     BOOL DeleteString(int nIndex);
     void DeleteAll();
     // The text as given (bRawText) or translated.

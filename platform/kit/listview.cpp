@@ -135,7 +135,8 @@ void SListViewBase::OnDataSetInvalidated() { UpdateVisibleItems(true); }
 void SListViewBase::OnItemDataChanged(int iItem) {
     SItemPanel* panel = GetItemPanel(iItem);
     if (!panel || !adapter_) return;
-    DWORD state = (IsItemChecked(iItem) ? DWORD(WndState_Check) : 0u) | (panel == hoverPanel_ ? DWORD(WndState_Hover) : 0u);
+    DWORD state =
+        (IsItemChecked(iItem) ? DWORD(WndState_Check) : 0u) | (panel == hoverPanel_ ? DWORD(WndState_Hover) : 0u);
     int vt = adapter_->getItemViewType(iItem, state);
     if (vt != shown_[static_cast<size_t>(iItem - first_)].viewType) {
         // The row needs a panel of another kind.
@@ -271,9 +272,10 @@ void SListViewBase::UpdateVisibleItems(bool refresh) {
         for (int i = newFirst; i <= newLast && i < count; ++i) {
             DWORD state = IsItemChecked(i) ? DWORD(WndState_Check) : 0u;
             int oldIndex = oldFirst >= 0 ? i - oldFirst : -1;
-            ItemInfo* prev = oldIndex >= 0 && oldIndex < static_cast<int>(old.size()) && old[static_cast<size_t>(oldIndex)].panel
-                                 ? &old[static_cast<size_t>(oldIndex)]
-                                 : nullptr;
+            ItemInfo* prev =
+                oldIndex >= 0 && oldIndex < static_cast<int>(old.size()) && old[static_cast<size_t>(oldIndex)].panel
+                    ? &old[static_cast<size_t>(oldIndex)]
+                    : nullptr;
             if (prev && prev->panel == hoverPanel_) state |= WndState_Hover;
             int vt = std::clamp(adapter_->getItemViewType(i, state), 0, static_cast<int>(recycle_.size()) - 1);
             ItemInfo ii;
@@ -289,8 +291,10 @@ void SListViewBase::UpdateVisibleItems(bool refresh) {
                     bin.pop_back();
                 } else {
                     ii.panel = new SItemPanel(this, this);
-                    ii.panel->GetEventSet()->subscribeEvent(EVT_ITEMPANEL_CLICK, Subscriber(&SListViewBase::OnPanelClick, this));
-                    ii.panel->GetEventSet()->subscribeEvent(EVT_ITEMPANEL_RCLICK, Subscriber(&SListViewBase::OnPanelClick, this));
+                    ii.panel->GetEventSet()->subscribeEvent(EVT_ITEMPANEL_CLICK,
+                                                            Subscriber(&SListViewBase::OnPanelClick, this));
+                    ii.panel->GetEventSet()->subscribeEvent(EVT_ITEMPANEL_RCLICK,
+                                                            Subscriber(&SListViewBase::OnPanelClick, this));
                     ++panelsCreated_;
                 }
                 fill = true;
@@ -507,7 +511,9 @@ void SListViewBase::OnRButtonDown(UINT nFlags, CPoint pt) {
     if (!HitTestPanel(pt)) SetSel(-1, TRUE);
 }
 
-void SListViewBase::OnRButtonUp(UINT nFlags, CPoint pt) { DispatchMessage2Items(WM_RBUTTONUP, nFlags, MAKELPARAM(pt.x, pt.y)); }
+void SListViewBase::OnRButtonUp(UINT nFlags, CPoint pt) {
+    DispatchMessage2Items(WM_RBUTTONUP, nFlags, MAKELPARAM(pt.x, pt.y));
+}
 
 void SListViewBase::OnMouseMove(UINT nFlags, CPoint pt) {
     if (dragging_) {
@@ -525,7 +531,8 @@ void SListViewBase::OnMouseLeave() {
 BOOL SListViewBase::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
     if (SItemPanel* p = HitTestPanel(pt)) {
         SAutoRefPtr<SItemPanel> keep(p);
-        if (p->DoFrameEvent(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(nFlags), static_cast<WORD>(zDelta)), MAKELPARAM(pt.x, pt.y)))
+        if (p->DoFrameEvent(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(nFlags), static_cast<WORD>(zDelta)),
+                            MAKELPARAM(pt.x, pt.y)))
             return TRUE;
     }
     int notches = zDelta / 120;
@@ -539,7 +546,8 @@ BOOL SListViewBase::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
 }
 
 void SListViewBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    SItemPanel* keysTo = focusPanel_ && focusPanel_->GetFocus() ? focusPanel_ : (wantTab_ ? GetItemPanel(sel_) : nullptr);
+    SItemPanel* keysTo =
+        focusPanel_ && focusPanel_->GetFocus() ? focusPanel_ : (wantTab_ ? GetItemPanel(sel_) : nullptr);
     if (keysTo) {
         SAutoRefPtr<SItemPanel> keep(keysTo);
         if (keysTo->DoFrameEvent(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags))) return;
@@ -556,12 +564,24 @@ void SListViewBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     int sel = sel_;
     switch (nChar) {
-        case VK_UP: sel = sel < 0 ? 0 : std::max(0, sel - 1); break;
-        case VK_DOWN: sel = sel < 0 ? 0 : std::min(count - 1, sel + 1); break;
-        case VK_PRIOR: sel = std::max(0, (sel < 0 ? 0 : sel) - page); break;
-        case VK_NEXT: sel = std::min(count - 1, (sel < 0 ? 0 : sel) + page); break;
-        case VK_HOME: sel = 0; break;
-        case VK_END: sel = count - 1; break;
+        case VK_UP:
+            sel = sel < 0 ? 0 : std::max(0, sel - 1);
+            break;
+        case VK_DOWN:
+            sel = sel < 0 ? 0 : std::min(count - 1, sel + 1);
+            break;
+        case VK_PRIOR:
+            sel = std::max(0, (sel < 0 ? 0 : sel) - page);
+            break;
+        case VK_NEXT:
+            sel = std::min(count - 1, (sel < 0 ? 0 : sel) + page);
+            break;
+        case VK_HOME:
+            sel = 0;
+            break;
+        case VK_END:
+            sel = count - 1;
+            break;
         default:
             // Escape, Enter and the rest belong to the owner.
             SetMsgHandled(FALSE);
@@ -572,7 +592,8 @@ void SListViewBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void SListViewBase::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    SItemPanel* keysTo = focusPanel_ && focusPanel_->GetFocus() ? focusPanel_ : (wantTab_ ? GetItemPanel(sel_) : nullptr);
+    SItemPanel* keysTo =
+        focusPanel_ && focusPanel_->GetFocus() ? focusPanel_ : (wantTab_ ? GetItemPanel(sel_) : nullptr);
     if (keysTo) {
         SAutoRefPtr<SItemPanel> keep(keysTo);
         if (keysTo->DoFrameEvent(WM_CHAR, nChar, MAKELPARAM(nRepCnt, nFlags))) return;

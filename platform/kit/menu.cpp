@@ -65,7 +65,8 @@ void SMenuExItem::OnPaint(IRenderTarget* rt) {
         int u = std::max(2, markW / 8);
         COLORREF col = rt->GetTextColor();
         rt->DrawLine(CPoint(c.x - 2 * u, c.y), CPoint(c.x - u / 2, c.y + 3 * u / 2), col, std::max(1, u / 2 + 1));
-        rt->DrawLine(CPoint(c.x - u / 2, c.y + 3 * u / 2), CPoint(c.x + 2 * u, c.y - 2 * u), col, std::max(1, u / 2 + 1));
+        rt->DrawLine(CPoint(c.x - u / 2, c.y + 3 * u / 2), CPoint(c.x + 2 * u, c.y - 2 * u), col,
+                     std::max(1, u / 2 + 1));
     }
     if (iconSkin_ && iconIndex_ >= 0) {
         CSize s = iconSkin_->GetSkinSize();
@@ -81,7 +82,8 @@ void SMenuExItem::OnPaint(IRenderTarget* rt) {
 void SMenuExItem::OnLButtonUp(UINT, CPoint pt) {
     if (!rcWindow_.PtInRect(pt) || IsDisabled(TRUE)) return;
     // The item reports to the menu through its host.
-    if (SHostWnd* host = SHostWnd::FromHwnd(GetHostHwnd())) ::PostMessage(host->m_hWnd, WM_COMMAND, static_cast<WPARAM>(id_), 0);
+    if (SHostWnd* host = SHostWnd::FromHwnd(GetHostHwnd()))
+        ::PostMessage(host->m_hWnd, WM_COMMAND, static_cast<WPARAM>(id_), 0);
 }
 
 SMenuExSep::SMenuExSep() {
@@ -144,7 +146,8 @@ public:
             if (n.type() != pugi::node_element) continue;
             bool sep = std::strcmp(n.name(), "sep") == 0 || std::strcmp(n.name(), "separator") == 0;
             pugi::xml_node e = root.append_child(sep ? "menuSep" : "menuItem");
-            e.append_attribute("size") = sep ? "-2,9dp" : ("-2," + S_CW2A(itemHeight.empty() ? L"30dp" : itemHeight)).c_str();
+            e.append_attribute("size") =
+                sep ? "-2,9dp" : ("-2," + S_CW2A(itemHeight.empty() ? L"30dp" : itemHeight)).c_str();
             if (sep) continue;
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
                 SStringW an = S_CA2W(a.name()).Lowered();
@@ -183,7 +186,8 @@ protected:
             CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             std::vector<SMenuExItem*> items = Items();
             for (int i = 0; i < static_cast<int>(items.size()); ++i)
-                if (items[static_cast<size_t>(i)]->GetWindowRect().PtInRect(pt) && !items[static_cast<size_t>(i)]->IsDisabled())
+                if (items[static_cast<size_t>(i)]->GetWindowRect().PtInRect(pt) &&
+                    !items[static_cast<size_t>(i)]->IsDisabled())
                     highlight_ = i;
         }
         return SPopupWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
@@ -194,8 +198,10 @@ protected:
         if (!down) return true;
         std::vector<SMenuExItem*> items = Items();
         if (vk == VK_RETURN || vk == VK_SPACE) {
-            if (highlight_ >= 0 && highlight_ < static_cast<int>(items.size()) && !items[static_cast<size_t>(highlight_)]->IsDisabled())
-                ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(items[static_cast<size_t>(highlight_)]->GetID()), 0);
+            if (highlight_ >= 0 && highlight_ < static_cast<int>(items.size()) &&
+                !items[static_cast<size_t>(highlight_)]->IsDisabled())
+                ::PostMessage(m_hWnd, WM_COMMAND, static_cast<WPARAM>(items[static_cast<size_t>(highlight_)]->GetID()),
+                              0);
             return true;
         }
         int n = static_cast<int>(items.size());
@@ -263,7 +269,8 @@ BOOL SMenuEx::LoadMenuXml(const SStringW& xmlText) {
 
 pugi::xml_node SMenuEx::FindItem(UINT id) const {
     for (pugi::xml_node n = doc_.document_element().first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), "sep") != 0 && n.attribute("id").as_uint() == id) return n;
+        if (n.type() == pugi::node_element && std::strcmp(n.name(), "sep") != 0 && n.attribute("id").as_uint() == id)
+            return n;
     return {};
 }
 

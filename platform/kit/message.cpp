@@ -271,10 +271,8 @@ public:
                 auto it = windows_.find(p.hwnd);
                 if (it != windows_.end()) proc = it->second.proc;
             }
-            if (proc)
-                (*proc)(p.hwnd, p.msg, p.wParam, p.lParam);
-            else if (p.release)
-                p.release(p.msg, p.wParam, p.lParam);
+            if (proc) (*proc)(p.hwnd, p.msg, p.wParam, p.lParam);
+            else if (p.release) p.release(p.msg, p.wParam, p.lParam);
         }
     }
 
@@ -327,10 +325,8 @@ private:
         }
         HWND h = f->hwnd;
         UINT_PTR id = f->id;
-        if (f->proc)
-            f->proc(h, WM_TIMER, id, static_cast<DWORD>(g_get_monotonic_time() / 1000));
-        else
-            (*proc)(h, WM_TIMER, id, 0);
+        if (f->proc) f->proc(h, WM_TIMER, id, static_cast<DWORD>(g_get_monotonic_time() / 1000));
+        else (*proc)(h, WM_TIMER, id, 0);
         return G_SOURCE_CONTINUE;
     }
 
@@ -340,17 +336,18 @@ private:
 
     void EnsureSource() {
         std::call_once(sourceOnce_, [] {
-            static GSourceFuncs funcs = {
-                [](GSource*, gint* timeout) -> gboolean {
-                    *timeout = -1;
-                    return Get().HasWork();
-                },
-                [](GSource*) -> gboolean { return Get().HasWork(); },
-                [](GSource*, GSourceFunc, gpointer) -> gboolean {
-                    Get().Dispatch();
-                    return G_SOURCE_CONTINUE;
-                },
-                nullptr, nullptr, nullptr};
+            static GSourceFuncs funcs = {[](GSource*, gint* timeout) -> gboolean {
+                                             *timeout = -1;
+                                             return Get().HasWork();
+                                         },
+                                         [](GSource*) -> gboolean { return Get().HasWork(); },
+                                         [](GSource*, GSourceFunc, gpointer) -> gboolean {
+                                             Get().Dispatch();
+                                             return G_SOURCE_CONTINUE;
+                                         },
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
             GSource* src = g_source_new(&funcs, sizeof(QueueSource));
             g_source_set_can_recurse(src, TRUE);
             g_source_set_name(src, "pressa-messages");
@@ -454,7 +451,8 @@ bool MessageLoop::RunUntil(const std::function<bool()>& done, std::chrono::milli
     bool expired = false;
     GSource* limit = g_timeout_source_new(static_cast<guint>(guard.count()));
     g_source_set_callback(
-        limit, [](gpointer p) -> gboolean {
+        limit,
+        [](gpointer p) -> gboolean {
             *static_cast<bool*>(p) = true;
             return G_SOURCE_REMOVE;
         },
@@ -468,8 +466,7 @@ bool MessageLoop::RunUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 void MessageLoop::RunUntilIdle() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
 }
 
 void MessageLoop::Shutdown() { Core::Get().Shutdown(); }

@@ -115,8 +115,7 @@ public:
 
     // Test and tool helpers: iterate the main context until `done` answers true (answers true)
     // or until the guard elapses (answers false; the guard only stops a test from hanging).
-    static bool RunUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds guard = std::chrono::seconds(30));
+    static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds guard = std::chrono::seconds(30));
     // Dispatches everything that is ready now, without waiting.
     static void RunUntilIdle();
 

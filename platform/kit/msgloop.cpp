@@ -36,7 +36,8 @@ BOOL SMessageLoop::PreTranslateMessage(MSG* pMsg) {
     // A filter may remove itself while it runs: walk a copy.
     std::vector<IMessageFilter*> snapshot(filters_.rbegin(), filters_.rend());
     for (IMessageFilter* f : snapshot)
-        if (std::find(filters_.begin(), filters_.end(), f) != filters_.end() && f->PreTranslateMessage(pMsg)) return TRUE;
+        if (std::find(filters_.begin(), filters_.end(), f) != filters_.end() && f->PreTranslateMessage(pMsg))
+            return TRUE;
     return FALSE;
 }
 

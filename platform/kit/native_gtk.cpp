@@ -29,28 +29,46 @@ UINT KeyvalToVk(guint kv) {
     if (kv >= GDK_KEY_0 && kv <= GDK_KEY_9) return '0' + (kv - GDK_KEY_0);
     if (kv >= GDK_KEY_F1 && kv <= GDK_KEY_F12) return VK_F1 + (kv - GDK_KEY_F1);
     switch (kv) {
-        case GDK_KEY_Escape: return VK_ESCAPE;
+        case GDK_KEY_Escape:
+            return VK_ESCAPE;
         case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter: return VK_RETURN;
-        case GDK_KEY_space: return VK_SPACE;
-        case GDK_KEY_Tab: return VK_TAB;
-        case GDK_KEY_BackSpace: return VK_BACK;
-        case GDK_KEY_Delete: return VK_DELETE;
-        case GDK_KEY_Insert: return VK_INSERT;
-        case GDK_KEY_Home: return VK_HOME;
-        case GDK_KEY_End: return VK_END;
-        case GDK_KEY_Page_Up: return VK_PRIOR;
-        case GDK_KEY_Page_Down: return VK_NEXT;
-        case GDK_KEY_Left: return VK_LEFT;
-        case GDK_KEY_Right: return VK_RIGHT;
-        case GDK_KEY_Up: return VK_UP;
-        case GDK_KEY_Down: return VK_DOWN;
+        case GDK_KEY_KP_Enter:
+            return VK_RETURN;
+        case GDK_KEY_space:
+            return VK_SPACE;
+        case GDK_KEY_Tab:
+            return VK_TAB;
+        case GDK_KEY_BackSpace:
+            return VK_BACK;
+        case GDK_KEY_Delete:
+            return VK_DELETE;
+        case GDK_KEY_Insert:
+            return VK_INSERT;
+        case GDK_KEY_Home:
+            return VK_HOME;
+        case GDK_KEY_End:
+            return VK_END;
+        case GDK_KEY_Page_Up:
+            return VK_PRIOR;
+        case GDK_KEY_Page_Down:
+            return VK_NEXT;
+        case GDK_KEY_Left:
+            return VK_LEFT;
+        case GDK_KEY_Right:
+            return VK_RIGHT;
+        case GDK_KEY_Up:
+            return VK_UP;
+        case GDK_KEY_Down:
+            return VK_DOWN;
         case GDK_KEY_Shift_L:
-        case GDK_KEY_Shift_R: return VK_SHIFT;
+        case GDK_KEY_Shift_R:
+            return VK_SHIFT;
         case GDK_KEY_Control_L:
-        case GDK_KEY_Control_R: return VK_CONTROL;
+        case GDK_KEY_Control_R:
+            return VK_CONTROL;
         case GDK_KEY_Alt_L:
-        case GDK_KEY_Alt_R: return VK_MENU;
+        case GDK_KEY_Alt_R:
+            return VK_MENU;
     }
     return 0;
 }
@@ -224,7 +242,8 @@ public:
         gchar* buf = nullptr;
         gsize len = 0;
         SOUI::IBitmap* bmp = nullptr;
-        if (gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", nullptr, nullptr)) bmp = SOUI::IBitmap::LoadFromMemory(buf, len);
+        if (gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", nullptr, nullptr))
+            bmp = SOUI::IBitmap::LoadFromMemory(buf, len);
         g_free(buf);
         g_object_unref(pb);
         return bmp;
@@ -251,8 +270,8 @@ private:
         // Presses on the program's other windows still go to them (owner events); presses
         // anywhere else come here, outside the client area.
         grabbed_ = gw && seat &&
-                   gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr) ==
-                       GDK_GRAB_SUCCESS;
+                   gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr,
+                                 nullptr) == GDK_GRAB_SUCCESS;
     }
     static void OnRealize(GtkWidget* w, GtkHostWindow* self) {
         gtk_im_context_set_client_window(self->im_, gtk_widget_get_window(w));
@@ -283,12 +302,15 @@ private:
         else cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_restore(cr);
-        self->host_->PaintTo(&rt, CRect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 1), static_cast<int>(y2 + 1)));
+        self->host_->PaintTo(
+            &rt, CRect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 1), static_cast<int>(y2 + 1)));
         self->drawn_ = true;
         return TRUE;
     }
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, GtkHostWindow* self) {
-        if (self->host_) self->host_->OnNativeMouse(WM_MOUSEMOVE, MouseFlags(e->state), CPoint(static_cast<int>(e->x), static_cast<int>(e->y)));
+        if (self->host_)
+            self->host_->OnNativeMouse(WM_MOUSEMOVE, MouseFlags(e->state),
+                                       CPoint(static_cast<int>(e->x), static_cast<int>(e->y)));
         return TRUE;
     }
     static gboolean OnButton(GtkWidget*, GdkEventButton* e, GtkHostWindow* self) {
@@ -304,7 +326,8 @@ private:
         if (down && e->button == 1) {
             // A second press close in time and place is a double click, as Win32 reports it.
             gint dblTime = 400, dblDist = 5;
-            g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dblTime, "gtk-double-click-distance", &dblDist, nullptr);
+            g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dblTime, "gtk-double-click-distance",
+                         &dblDist, nullptr);
             if (self->lastPress_ && e->time - self->lastPress_ <= static_cast<guint32>(dblTime) &&
                 std::abs(pt.x - self->lastPt_.x) <= dblDist && std::abs(pt.y - self->lastPt_.y) <= dblDist) {
                 msg = WM_LBUTTONDBLCLK;
@@ -317,8 +340,9 @@ private:
         // The border of a resizable host resizes the window, as a native frame would.
         int edge = down && e->button == 1 ? self->host_->HitTestResizeEdge(pt) : -1;
         if (edge >= 0) {
-            static const GdkWindowEdge kEdges[] = {GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH, GDK_WINDOW_EDGE_NORTH_EAST,
-                                                   GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_EAST,  GDK_WINDOW_EDGE_SOUTH_WEST,
+            static const GdkWindowEdge kEdges[] = {GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH,
+                                                   GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_WEST,
+                                                   GDK_WINDOW_EDGE_EAST,       GDK_WINDOW_EDGE_SOUTH_WEST,
                                                    GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_SOUTH_EAST};
             gtk_window_begin_resize_drag(GTK_WINDOW(self->win_), kEdges[edge], 1, static_cast<gint>(e->x_root),
                                          static_cast<gint>(e->y_root), e->time);
@@ -336,7 +360,9 @@ private:
         if (e->direction == GDK_SCROLL_UP) delta = 120;
         else if (e->direction == GDK_SCROLL_DOWN) delta = -120;
         else if (e->direction == GDK_SCROLL_SMOOTH) delta = static_cast<short>(-e->delta_y * 120);
-        if (delta) self->host_->OnNativeMouse(WM_MOUSEWHEEL, MouseFlags(e->state), CPoint(static_cast<int>(e->x), static_cast<int>(e->y)), delta);
+        if (delta)
+            self->host_->OnNativeMouse(WM_MOUSEWHEEL, MouseFlags(e->state),
+                                       CPoint(static_cast<int>(e->x), static_cast<int>(e->y)), delta);
         return TRUE;
     }
     static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkHostWindow* self) {
@@ -432,7 +458,8 @@ private:
         self->dragFiles_ = files;
         self->haveDragData_ = true;
         if (self->dropping_) {
-            DWORD eff = self->host_ ? self->host_->OnNativeDrag(2, CPoint(x, y), ok ? &self->dragFiles_ : nullptr, 0) : 0;
+            DWORD eff =
+                self->host_ ? self->host_->OnNativeDrag(2, CPoint(x, y), ok ? &self->dragFiles_ : nullptr, 0) : 0;
             gtk_drag_finish(ctx, eff != 0, FALSE, time);
             self->ResetDrag();
         } else {
@@ -541,7 +568,8 @@ public:
         if (dialog_) return false;
         GtkWindow* parent = nullptr;
         if (GtkHostWindow* o = FromHost(owner)) parent = GTK_WINDOW(o->widget());
-        GtkFileChooserAction action = r.pickFolders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+        GtkFileChooserAction action =
+            r.pickFolders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
         std::string title = SOUI::S_CW2A(r.title);
         dialog_ = gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
         ::GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog_);

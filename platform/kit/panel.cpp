@@ -87,7 +87,9 @@ CRect SPanel::ThumbRect(bool vertical) const {
 void SPanel::OnNcPaint(IRenderTarget* rt) {
     SWindow::OnNcPaint(rt);
     SSkinScrollbar fallback;
-    SSkinScrollbar* sb = sbSkin_ && sbSkin_->IsClass(SSkinScrollbar::GetClassName()) ? static_cast<SSkinScrollbar*>(sbSkin_.get()) : &fallback;
+    SSkinScrollbar* sb = sbSkin_ && sbSkin_->IsClass(SSkinScrollbar::GetClassName())
+                             ? static_cast<SSkinScrollbar*>(sbSkin_.get())
+                             : &fallback;
     for (bool v : {true, false}) {
         if (!HasScrollBar(v)) continue;
         sb->DrawPart(rt, GetScrollBarRect(v), SSkinScrollbar::SB_RAIL_PART, 0, v);
@@ -137,7 +139,8 @@ void SPanel::OnMouseMove(UINT flags, CPoint pt) {
     int len = dragVertical_ ? track.Height() - thumb.Height() : track.Width() - thumb.Width();
     int mx = dragVertical_ ? vMax_ - vPage_ : hMax_ - hPage_;
     int delta = dragVertical_ ? pt.y - dragStartPt_.y : pt.x - dragStartPt_.x;
-    if (len > 0) SetScrollPos(dragVertical_, dragStartPos_ + static_cast<int>(static_cast<long long>(delta) * mx / len));
+    if (len > 0)
+        SetScrollPos(dragVertical_, dragStartPos_ + static_cast<int>(static_cast<long long>(delta) * mx / len));
 }
 
 BOOL SPanel::OnMouseWheel(UINT, short zDelta, CPoint) {

@@ -25,7 +25,8 @@ SRadioBox* SRadioBox::GetSelectedRadio() const {
     if (IsChecked()) return const_cast<SRadioBox*>(this);
     if (!parent_) return nullptr;
     for (SWindow* sib : parent_->GetChildren())
-        if (sib->IsClass(SRadioBox::GetClassName()) && static_cast<SRadioBox*>(sib)->group_ == group_ && sib->IsChecked())
+        if (sib->IsClass(SRadioBox::GetClassName()) && static_cast<SRadioBox*>(sib)->group_ == group_ &&
+            sib->IsChecked())
             return static_cast<SRadioBox*>(sib);
     return nullptr;
 }

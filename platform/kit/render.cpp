@@ -5,8 +5,8 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 #include "platform/kit/strconv.h"
 
@@ -384,16 +384,18 @@ void IRenderTarget::DrawText(const SStringW& text, RECT& rcIn, UINT format, BYTE
     ApplyFont(layout, font_, fontScale_);
     pango_layout_set_single_paragraph_mode(layout, single);
     SetPangoText(layout, text, single);
-    PangoAlignment align = (format & DT_CENTER) ? PANGO_ALIGN_CENTER : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    PangoAlignment align = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                           : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                 : PANGO_ALIGN_LEFT;
     bool boxed = wrap || (ellipsis && rc.Width() > 0);
     if (boxed && rc.Width() > 0) {
         pango_layout_set_width(layout, rc.Width() * PANGO_SCALE);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_ellipsize(layout, ellipsis && !wrap ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
         if (ellipsis && wrap && rc.Height() > 0)  // wrapped text that must fit: ellipsis on the last line
-            pango_layout_set_height(layout, rc.Height() * PANGO_SCALE), pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        else
-            pango_layout_set_height(layout, -1);
+            pango_layout_set_height(layout, rc.Height() * PANGO_SCALE),
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        else pango_layout_set_height(layout, -1);
         pango_layout_set_alignment(layout, align);
     } else {
         pango_layout_set_width(layout, -1);
@@ -442,14 +444,16 @@ void IRenderTarget::DrawBitmap(const RECT& dstIn, IBitmap* bmp, const RECT& srcI
     cairo_matrix_t m;
     if (mode == EM_TILE) {
         // The source rectangle repeats from the destination's top-left corner.
-        cairo_surface_t* sub = cairo_surface_create_for_rectangle(bmp->GetSurface(), src.left, src.top, src.Width(), src.Height());
+        cairo_surface_t* sub =
+            cairo_surface_create_for_rectangle(bmp->GetSurface(), src.left, src.top, src.Width(), src.Height());
         cairo_pattern_destroy(pat);
         pat = cairo_pattern_create_for_surface(sub);
         cairo_surface_destroy(sub);
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
         cairo_matrix_init_translate(&m, -dst.left, -dst.top);
     } else {
-        double sx = static_cast<double>(src.Width()) / dst.Width(), sy = static_cast<double>(src.Height()) / dst.Height();
+        double sx = static_cast<double>(src.Width()) / dst.Width(),
+               sy = static_cast<double>(src.Height()) / dst.Height();
         cairo_matrix_init_identity(&m);
         cairo_matrix_translate(&m, src.left, src.top);
         cairo_matrix_scale(&m, sx, sy);
@@ -457,8 +461,8 @@ void IRenderTarget::DrawBitmap(const RECT& dstIn, IBitmap* bmp, const RECT& srcI
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     }
     cairo_pattern_set_matrix(pat, &m);
-    cairo_filter_t f = filter == kNone_FilterLevel ? CAIRO_FILTER_NEAREST
-                       : filter == kHigh_FilterLevel ? CAIRO_FILTER_BEST
+    cairo_filter_t f = filter == kNone_FilterLevel     ? CAIRO_FILTER_NEAREST
+                       : filter == kHigh_FilterLevel   ? CAIRO_FILTER_BEST
                        : filter == kMedium_FilterLevel ? CAIRO_FILTER_GOOD
                                                        : CAIRO_FILTER_BILINEAR;
     cairo_pattern_set_filter(pat, f);
@@ -657,7 +661,8 @@ void STextLayout::Update() const {
     COLORREF lc = impl_->linkColor;
     for (auto [s, e] : impl_->links) {
         range(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), s, e);
-        range(pango_attr_foreground_new(static_cast<guint16>(GetRValue(lc) * 257), static_cast<guint16>(GetGValue(lc) * 257),
+        range(pango_attr_foreground_new(static_cast<guint16>(GetRValue(lc) * 257),
+                                        static_cast<guint16>(GetGValue(lc) * 257),
                                         static_cast<guint16>(GetBValue(lc) * 257)),
               s, e);
     }

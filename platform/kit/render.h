@@ -182,8 +182,8 @@ public:
 
     // Draws at origin; the selection [selStart, selEnd) on a background colour with its own
     // text colour (CR_INVALID keeps the text colour).
-    void Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selStart, int selEnd, COLORREF selBk, COLORREF selText,
-              BYTE alpha = 0xFF);
+    void Draw(IRenderTarget* rt, CPoint origin, COLORREF text, int selStart, int selEnd, COLORREF selBk,
+              COLORREF selText, BYTE alpha = 0xFF);
 
 private:
     int ByteOf(int index) const;

@@ -29,12 +29,13 @@ void SScrollView::UpdateChildrenPosition() {
     CRect mgRc = SWindow::GetClientRect();
     CRect pad = style_.GetPadding(scale_);
     auto measure = [&](int clientW, int clientH) {
-        CSize content = SLayoutEngine::MeasureChildren(this, viewW_.isMatchParent() ? clientW - pad.left - pad.right : -1,
-                                                       viewH_.isMatchParent() ? clientH - pad.top - pad.bottom : -1);
-        int w = viewW_.isMatchParent() ? clientW
+        CSize content =
+            SLayoutEngine::MeasureChildren(this, viewW_.isMatchParent() ? clientW - pad.left - pad.right : -1,
+                                           viewH_.isMatchParent() ? clientH - pad.top - pad.bottom : -1);
+        int w = viewW_.isMatchParent()   ? clientW
                 : viewW_.isWrapContent() ? content.cx + pad.left + pad.right
                                          : viewW_.toPixelSize(scale_);
-        int h = viewH_.isMatchParent() ? clientH
+        int h = viewH_.isMatchParent()   ? clientH
                 : viewH_.isWrapContent() ? content.cy + pad.top + pad.bottom
                                          : viewH_.toPixelSize(scale_);
         return CSize(w, h);
@@ -101,6 +102,8 @@ SWND SScrollView::SwndFromPoint(CPoint pt, bool bIncludeMsgTransparent) {
     return SPanel::SwndFromPoint(pt, bIncludeMsgTransparent);
 }
 
-CSize SScrollView::GetDesiredSize(int nParentWid, int nParentHei) { return SPanel::GetDesiredSize(nParentWid, nParentHei); }
+CSize SScrollView::GetDesiredSize(int nParentWid, int nParentHei) {
+    return SPanel::GetDesiredSize(nParentWid, nParentHei);
+}
 
 }  // namespace SOUI

@@ -78,7 +78,8 @@ HRESULT SSkinImgList::SetAttribute(const SStringW& nameIn, const SStringW& value
 
 CSize SSkinImgList::GetSkinSize() const {
     if (!image_) return CSize();
-    return vertical_ ? CSize(image_->Width(), image_->Height() / states_) : CSize(image_->Width() / states_, image_->Height());
+    return vertical_ ? CSize(image_->Width(), image_->Height() / states_)
+                     : CSize(image_->Width() / states_, image_->Height());
 }
 
 CRect SSkinImgList::GetFrameRect(DWORD state) const {
@@ -220,7 +221,8 @@ void SSkinScrollbar::Draw(IRenderTarget* rt, const CRect& rc, DWORD dwState, BYT
     DrawPart(rt, rc, SB_RAIL_PART, static_cast<int>(std::min<DWORD>(dwState, 3)), true, byAlpha);
 }
 
-void SSkinScrollbar::DrawPart(IRenderTarget* rt, const CRect& rc, Part part, int stateIndex, bool vertical, BYTE alpha) {
+void SSkinScrollbar::DrawPart(IRenderTarget* rt, const CRect& rc, Part part, int stateIndex, bool vertical,
+                              BYTE alpha) {
     if (image_) {
         CSize cell = GetSkinSize();
         CRect src(part * cell.cx, stateIndex * cell.cy, (part + 1) * cell.cx, (stateIndex + 1) * cell.cy);
@@ -316,7 +318,8 @@ bool ReadAnimation(GdkPixbufAnimation* anim, int frameCount, std::vector<std::pa
                 const guchar* p = px + y * stride + x * n;
                 std::uint32_t a = alpha ? p[3] : 255u;
                 argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                    (a << 24) | (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+                    (a << 24) | (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                    p[2];
             }
         g_object_unref(copy);
         IBitmap* bmp = IBitmap::FromArgb(w, h, argb.data(), w);

@@ -36,12 +36,12 @@ protected:
     BYTE alpha_ = 0xFF;
 };
 
-#define SOUI_SKIN_CLASS(theclass, baseclass, classname)                                              \
-public:                                                                                              \
-    static const wchar_t* GetClassName() { return classname; }                                      \
-    const wchar_t* GetObjectClass() const override { return classname; }                           \
-    bool IsClass(const wchar_t* name) const override {                                              \
-        return std::wcscmp(name, classname) == 0 || baseclass::IsClass(name);                      \
+#define SOUI_SKIN_CLASS(theclass, baseclass, classname)                       \
+public:                                                                       \
+    static const wchar_t* GetClassName() { return classname; }                \
+    const wchar_t* GetObjectClass() const override { return classname; }      \
+    bool IsClass(const wchar_t* name) const override {                        \
+        return std::wcscmp(name, classname) == 0 || baseclass::IsClass(name); \
     }
 
 // One image holding `states` equal frames side by side (or stacked when "vertical").

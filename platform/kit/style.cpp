@@ -89,8 +89,9 @@ HRESULT SwndStyle::SetAttribute(const SStringW& nameIn, const SStringW& valueIn,
         int a = name.EndsWith(L"x") ? 0 : 1;
         dst[a] = dst[a + 2] = s;
         layoutChange = true;
-    } else if (name == L"padding-left" || name == L"padding-top" || name == L"padding-right" || name == L"padding-bottom" ||
-               name == L"margin-left" || name == L"margin-top" || name == L"margin-right" || name == L"margin-bottom") {
+    } else if (name == L"padding-left" || name == L"padding-top" || name == L"padding-right" ||
+               name == L"padding-bottom" || name == L"margin-left" || name == L"margin-top" ||
+               name == L"margin-right" || name == L"margin-bottom") {
         SLayoutSize s;
         if (!s.parse(value)) return E_INVALIDARG;
         SLayoutSize* dst = name.StartsWith(L"margin") ? margin : padding;
@@ -183,9 +184,7 @@ void SStylePool::RemoveAll() {
     doc_.reset();
 }
 
-SStylePoolMgr::SStylePoolMgr() {
-    global_.Attach(new SStylePool);
-}
+SStylePoolMgr::SStylePoolMgr() { global_.Attach(new SStylePool); }
 
 SStylePoolMgr& SStylePoolMgr::getSingleton() {
     static SStylePoolMgr mgr;

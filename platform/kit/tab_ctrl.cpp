@@ -8,9 +8,7 @@
 
 namespace SOUI {
 
-STabCtrl::STabCtrl() {
-    style_.align = DT_CENTER;
-}
+STabCtrl::STabCtrl() { style_.align = DT_CENTER; }
 
 HRESULT STabCtrl::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
     SStringW name = nameIn.Lowered();

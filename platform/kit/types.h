@@ -129,7 +129,8 @@ public:
         } else if (rb.IsRectEmpty()) {
             *this = ra;
         } else {
-            SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+            SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom));
         }
         return !IsRectEmpty();
     }
@@ -143,7 +144,9 @@ public:
         r.UnionRect(*this, o);
         return r;
     }
-    bool operator==(const RECT& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+    bool operator==(const RECT& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
     bool operator!=(const RECT& o) const { return !(*this == o); }
 };
 

@@ -109,12 +109,12 @@ struct ISwndContainer {
 
 // Declares the XML class name of an element class and its class test, which answers true for
 // its own name and then for the names of its bases.
-#define SOUI_CLASS_NAME(theclass, baseclass, classname)                                            \
-public:                                                                                            \
-    static const wchar_t* GetClassName() { return classname; }                                    \
-    const wchar_t* GetObjectClass() const override { return classname; }                         \
-    bool IsClass(const wchar_t* name) const override {                                            \
-        return std::wcscmp(name, classname) == 0 || baseclass::IsClass(name);                    \
+#define SOUI_CLASS_NAME(theclass, baseclass, classname)                       \
+public:                                                                       \
+    static const wchar_t* GetClassName() { return classname; }                \
+    const wchar_t* GetObjectClass() const override { return classname; }      \
+    bool IsClass(const wchar_t* name) const override {                        \
+        return std::wcscmp(name, classname) == 0 || baseclass::IsClass(name); \
     }
 
 // Accelerator keys: virtual key in the low word, modifiers above.
@@ -266,7 +266,9 @@ public:
     // Finds the deepest visible, enabled-or-not element at pt (host client coordinates);
     // message-transparent elements are passed through unless asked for.
     virtual SWND SwndFromPoint(CPoint pt, bool bIncludeMsgTransparent = false);
-    SWindow* HitTest(CPoint pt, bool bIncludeMsgTransparent = false) { return GetWindowFromSwnd(SwndFromPoint(pt, bIncludeMsgTransparent)); }
+    SWindow* HitTest(CPoint pt, bool bIncludeMsgTransparent = false) {
+        return GetWindowFromSwnd(SwndFromPoint(pt, bIncludeMsgTransparent));
+    }
 
     // ---- painting ----
     void Invalidate();

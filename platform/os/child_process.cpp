@@ -82,8 +82,8 @@ int ChildProcess::Start(const ChildSpec& spec) {
     for (const auto& f : spec.fds) highestTarget = std::max(highestTarget, f.target);
     for (const auto& f : spec.fds) {
         if (f.source < 0) {
-            ::posix_spawn_file_actions_addopen(&setup.actions, f.target, "/dev/null",
-                                               f.writable ? O_WRONLY : O_RDONLY, 0);
+            ::posix_spawn_file_actions_addopen(&setup.actions, f.target, "/dev/null", f.writable ? O_WRONLY : O_RDONLY,
+                                               0);
             continue;
         }
         // A source at or below the highest target could be overwritten by an earlier dup2,

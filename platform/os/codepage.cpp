@@ -19,10 +19,23 @@ char32_t DecodeOne(std::string_view s, size_t& i, bool& ok) {
     int extra;
     char32_t cp;
     char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else { ok = false; ++i; return kReplacement; }
+    if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        ok = false;
+        ++i;
+        return kReplacement;
+    }
     size_t j = i + 1;
     for (int k = 0; k < extra; ++k, ++j) {
         if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {

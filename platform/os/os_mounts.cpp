@@ -11,8 +11,8 @@ std::string DecodeMountField(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
-            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
             out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
             i += 3;
         } else {
@@ -35,7 +35,8 @@ std::string BlockDeviceOf(const std::string& device) {
     if (partitionedByP) {
         size_t p = name.rfind('p');
         if (p != std::string::npos && p > 0 && p + 1 < name.size() &&
-            std::all_of(name.begin() + static_cast<long>(p) + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            std::all_of(name.begin() + static_cast<long>(p) + 1, name.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
             return name.substr(0, p);
         return name;
     }
@@ -74,18 +75,15 @@ bool ClassifyMount(const MountEntry& m, DriveKind* kind, const std::string& sysB
     if (OneOf(t, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "9p", "davfs",
                   "fuse.sshfs", "fuse.rclone", "fuse.s3fs"}))
         k = DriveKind::Remote;
-    else if (OneOf(t, {"iso9660", "udf"}))
-        k = DriveKind::CdRom;
-    else if (OneOf(t, {"tmpfs", "ramfs"}))
-        k = DriveKind::RamDisk;
+    else if (OneOf(t, {"iso9660", "udf"})) k = DriveKind::CdRom;
+    else if (OneOf(t, {"tmpfs", "ramfs"})) k = DriveKind::RamDisk;
     else if (OneOf(t, {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs", "reiserfs", "zfs", "vfat", "msdos",
                        "exfat", "ntfs", "ntfs3", "fuseblk", "hfsplus", "nilfs2", "bcachefs"}))
         k = IsRemovableDevice(m.device, sysBlock) || m.mountPoint.rfind("/media/", 0) == 0 ||
                     m.mountPoint.rfind("/run/media/", 0) == 0
                 ? DriveKind::Removable
                 : DriveKind::Fixed;
-    else
-        return false;  // proc, sysfs, cgroup, devpts, overlay, squashfs of snaps, ...
+    else return false;  // proc, sysfs, cgroup, devpts, overlay, squashfs of snaps, ...
     if (kind) *kind = k;
     return true;
 }
@@ -94,8 +92,9 @@ std::string MountPointOf(const std::vector<MountEntry>& mounts, const std::strin
     std::string best;
     for (const auto& m : mounts) {
         const std::string& mp = m.mountPoint;
-        bool inside = mp == "/" ? !path.empty() && path[0] == '/'
-                                : path.compare(0, mp.size(), mp) == 0 && (path.size() == mp.size() || path[mp.size()] == '/');
+        bool inside = mp == "/"
+                          ? !path.empty() && path[0] == '/'
+                          : path.compare(0, mp.size(), mp) == 0 && (path.size() == mp.size() || path[mp.size()] == '/');
         if (inside && mp.size() >= best.size()) best = mp;
     }
     return best;

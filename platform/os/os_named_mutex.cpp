@@ -1,17 +1,17 @@
 #include "platform/os/os_named_mutex.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace pressa::os {
 
 bool IsPrivateFolder(const std::string& folder) {
     if (folder.empty()) return false;
-    struct stat st{};
+    struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -27,8 +27,8 @@ std::string NamedMutex::FileNameFor(const std::string& name) {
     std::string out;
     out.reserve(name.size() + 5);
     for (unsigned char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         out.push_back(ok ? static_cast<char>(c) : '_');
     }
     if (out.empty() || out[0] == '.') out.insert(out.begin(), '_');
@@ -46,7 +46,7 @@ NamedMutex::Result NamedMutex::TryAcquire(const std::string& folder, const std::
 
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Result::Failed;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
         return Result::Failed;

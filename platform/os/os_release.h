@@ -7,7 +7,6 @@ namespace pressa::os {
 
 // PRETTY_NAME (else NAME) of the first readable file among `files`; "unknown" when none has
 // a name.
-std::string OsReleaseName(const std::initializer_list<const char*>& files = {"/etc/os-release",
-                                                                            "/usr/lib/os-release"});
+std::string OsReleaseName(const std::initializer_list<const char*>& files = {"/etc/os-release", "/usr/lib/os-release"});
 
 }  // namespace pressa::os

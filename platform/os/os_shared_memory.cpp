@@ -1,22 +1,22 @@
 #include "platform/os/os_shared_memory.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace pressa::os {
 namespace {
 
 // A block is trusted only when this user owns it and no one else may open it.
 bool IsOwnPrivateObject(int fd) {
-    struct stat st{};
+    struct stat st {};
     return fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 bool SizeAtLeast(int fd, size_t size) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) return false;
     if (static_cast<size_t>(st.st_size) >= size) return true;
     return ftruncate(fd, static_cast<off_t>(size)) == 0;
@@ -60,7 +60,7 @@ bool SharedMemory::Create(const std::string& name, size_t size) {
         if (IsOwnPrivateObject(fd)) break;
         // Ours but readable by others (somebody could hold it open): replace it. Someone
         // else's: refuse, we cannot trust what it holds.
-        struct stat st{};
+        struct stat st {};
         bool mine = fstat(fd, &st) == 0 && st.st_uid == geteuid();
         close(fd);
         fd = -1;
@@ -83,7 +83,7 @@ bool SharedMemory::Open(const std::string& name, size_t size) {
     std::string sys = SystemNameFor(name);
     int fd = shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (!IsOwnPrivateObject(fd) || fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < size) {
         close(fd);
         return false;

@@ -98,26 +98,26 @@ std::string Encode(const ProfileText& t) {
     }
     std::string out;
     switch (t.encoding) {
-    case Encoding::Utf8Bom:
-        out = "\xEF\xBB\xBF";
-        [[fallthrough]];
-    case Encoding::Utf8: {
-        std::string body;
-        Utf32ToUtf8(text, body, false);
-        out += body;
-        break;
-    }
-    case Encoding::Utf16le:
-    case Encoding::Utf16be: {
-        bool le = t.encoding == Encoding::Utf16le;
-        out = le ? "\xFF\xFE" : "\xFE\xFF";
-        for (char16_t u : Utf32ToUtf16(text)) {
-            char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-            out += le ? lo : hi;
-            out += le ? hi : lo;
+        case Encoding::Utf8Bom:
+            out = "\xEF\xBB\xBF";
+            [[fallthrough]];
+        case Encoding::Utf8: {
+            std::string body;
+            Utf32ToUtf8(text, body, false);
+            out += body;
+            break;
         }
-        break;
-    }
+        case Encoding::Utf16le:
+        case Encoding::Utf16be: {
+            bool le = t.encoding == Encoding::Utf16le;
+            out = le ? "\xFF\xFE" : "\xFE\xFF";
+            for (char16_t u : Utf32ToUtf16(text)) {
+                char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                out += le ? lo : hi;
+                out += le ? hi : lo;
+            }
+            break;
+        }
     }
     return out;
 }
@@ -222,8 +222,8 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, bool exi
 
 }  // namespace
 
-size_t GetPrivateProfileString(const std::wstring& section, const std::wstring& key,
-                               const std::wstring& def, std::wstring& out, const std::string& path) {
+size_t GetPrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& def,
+                               std::wstring& out, const std::string& path) {
     std::string bytes;
     bool exists = false;
     {
@@ -248,8 +248,8 @@ size_t GetPrivateProfileString(const std::wstring& section, const std::wstring& 
     return out.size();
 }
 
-bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
-                               const wchar_t* value, const std::string& path) {
+bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key, const wchar_t* value,
+                               const std::string& path) {
     std::wstring_view trimmedKey = Trim(key);
     if (HasControl(section) || section.find(L']') != std::wstring::npos) return false;
     if (trimmedKey.empty() || HasControl(key) || key.find(L'=') != std::wstring::npos || trimmedKey.front() == L'[')

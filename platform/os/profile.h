@@ -15,14 +15,14 @@ namespace pressa::os {
 // Reads the value of `key` in `section` of the file at `path` (UTF-8 path). Answers the number
 // of characters of the value; `out` receives the whole value, or `def` when the key, the
 // section or the file is missing (then the answer is def's length).
-size_t GetPrivateProfileString(const std::wstring& section, const std::wstring& key,
-                               const std::wstring& def, std::wstring& out, const std::string& path);
+size_t GetPrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& def,
+                               std::wstring& out, const std::string& path);
 
 // Stores `value` under `key` in `section`, adding the section and key when missing;
 // a null value removes the key. Refuses (false) a section, key or value holding a control
 // character, a section holding ']', an empty key, or a key holding '=' or starting with '[' —
 // any of them would change other entries of the file. False when the file cannot be written.
-bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
-                               const wchar_t* value, const std::string& path);
+bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key, const wchar_t* value,
+                               const std::string& path);
 
 }  // namespace pressa::os

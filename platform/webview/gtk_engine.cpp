@@ -34,13 +34,13 @@ WebKitWebContext* ContextFor(const std::wstring& cookiePath) {
         folder = dir;
         g_free(dir);
         std::string data = folder + "/webview-data", cache = folder + "/webview-cache";
-        mgr = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
-                                                       "base-cache-directory", cache.c_str(), nullptr));
+        mgr = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                       data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     }
     WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(mgr);
     if (!cookiePath.empty())
-        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(mgr), U8(cookiePath).c_str(),
-                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(mgr),
+                                                     U8(cookiePath).c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(mgr);
     contexts[cookiePath] = ctx;
     return ctx;
@@ -54,7 +54,8 @@ std::string BindingScript() {
         gchar* quoted = g_strescape(name.c_str(), nullptr);
         s += "window[\"" + std::string(quoted) +
              "\"]=function(){var a=[];for(var i=0;i<arguments.length;i++){var v=arguments[i];"
-             "a.push(typeof v==='number'||typeof v==='boolean'||typeof v==='string'||v===undefined||v===null?v:String(v));}"
+             "a.push(typeof v==='number'||typeof v==='boolean'||typeof "
+             "v==='string'||v===undefined||v===null?v:String(v));}"
              "h.postMessage({n:\"" +
              std::string(quoted) + "\",a:a});};";
         g_free(quoted);
@@ -67,24 +68,42 @@ guint KeyvalOf(unsigned int vk) {
     if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
     if (vk >= VK_F1 && vk <= VK_F12) return GDK_KEY_F1 + (vk - VK_F1);
     switch (vk) {
-        case VK_BACK: return GDK_KEY_BackSpace;
-        case VK_TAB: return GDK_KEY_Tab;
-        case VK_RETURN: return GDK_KEY_Return;
-        case VK_ESCAPE: return GDK_KEY_Escape;
-        case VK_SPACE: return GDK_KEY_space;
-        case VK_PRIOR: return GDK_KEY_Page_Up;
-        case VK_NEXT: return GDK_KEY_Page_Down;
-        case VK_END: return GDK_KEY_End;
-        case VK_HOME: return GDK_KEY_Home;
-        case VK_LEFT: return GDK_KEY_Left;
-        case VK_UP: return GDK_KEY_Up;
-        case VK_RIGHT: return GDK_KEY_Right;
-        case VK_DOWN: return GDK_KEY_Down;
-        case VK_INSERT: return GDK_KEY_Insert;
-        case VK_DELETE: return GDK_KEY_Delete;
-        case VK_SHIFT: return GDK_KEY_Shift_L;
-        case VK_CONTROL: return GDK_KEY_Control_L;
-        case VK_MENU: return GDK_KEY_Alt_L;
+        case VK_BACK:
+            return GDK_KEY_BackSpace;
+        case VK_TAB:
+            return GDK_KEY_Tab;
+        case VK_RETURN:
+            return GDK_KEY_Return;
+        case VK_ESCAPE:
+            return GDK_KEY_Escape;
+        case VK_SPACE:
+            return GDK_KEY_space;
+        case VK_PRIOR:
+            return GDK_KEY_Page_Up;
+        case VK_NEXT:
+            return GDK_KEY_Page_Down;
+        case VK_END:
+            return GDK_KEY_End;
+        case VK_HOME:
+            return GDK_KEY_Home;
+        case VK_LEFT:
+            return GDK_KEY_Left;
+        case VK_UP:
+            return GDK_KEY_Up;
+        case VK_RIGHT:
+            return GDK_KEY_Right;
+        case VK_DOWN:
+            return GDK_KEY_Down;
+        case VK_INSERT:
+            return GDK_KEY_Insert;
+        case VK_DELETE:
+            return GDK_KEY_Delete;
+        case VK_SHIFT:
+            return GDK_KEY_Shift_L;
+        case VK_CONTROL:
+            return GDK_KEY_Control_L;
+        case VK_MENU:
+            return GDK_KEY_Alt_L;
     }
     return 0;
 }
@@ -141,7 +160,8 @@ public:
     void RunScript(const std::wstring& script) override {
         if (!web_) return;
         std::string s = U8(script);
-        webkit_web_view_evaluate_javascript(web_, s.c_str(), static_cast<gssize>(s.size()), nullptr, nullptr, cancel_, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(web_, s.c_str(), static_cast<gssize>(s.size()), nullptr, nullptr, cancel_,
+                                            nullptr, nullptr);
     }
     void SetFocus(bool focus) override {
         // The off-screen window never becomes active; the web view being its focus widget
@@ -161,24 +181,47 @@ public:
                 e->motion.x = x, e->motion.y = y;
                 e->motion.state = StateOf(flags);
                 break;
-            case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: button = 1; e = gdk_event_new(GDK_BUTTON_PRESS); break;
-            case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: button = 3; e = gdk_event_new(GDK_BUTTON_PRESS); break;
-            case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: button = 2; e = gdk_event_new(GDK_BUTTON_PRESS); break;
-            case WM_LBUTTONUP: button = 1; e = gdk_event_new(GDK_BUTTON_RELEASE); break;
-            case WM_RBUTTONUP: button = 3; e = gdk_event_new(GDK_BUTTON_RELEASE); break;
-            case WM_MBUTTONUP: button = 2; e = gdk_event_new(GDK_BUTTON_RELEASE); break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                button = 1;
+                e = gdk_event_new(GDK_BUTTON_PRESS);
+                break;
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK:
+                button = 3;
+                e = gdk_event_new(GDK_BUTTON_PRESS);
+                break;
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONDBLCLK:
+                button = 2;
+                e = gdk_event_new(GDK_BUTTON_PRESS);
+                break;
+            case WM_LBUTTONUP:
+                button = 1;
+                e = gdk_event_new(GDK_BUTTON_RELEASE);
+                break;
+            case WM_RBUTTONUP:
+                button = 3;
+                e = gdk_event_new(GDK_BUTTON_RELEASE);
+                break;
+            case WM_MBUTTONUP:
+                button = 2;
+                e = gdk_event_new(GDK_BUTTON_RELEASE);
+                break;
             case WM_MOUSELEAVE:
                 e = gdk_event_new(GDK_LEAVE_NOTIFY);
                 e->crossing.mode = GDK_CROSSING_NORMAL;
                 break;
-            default: return false;
+            default:
+                return false;
         }
         if (button) {
             e->button.x = x, e->button.y = y;
             e->button.button = static_cast<guint>(button);
             guint state = StateOf(flags);
             // A release carries the state from before it (the button still down).
-            if (e->type == GDK_BUTTON_RELEASE) state |= button == 1 ? GDK_BUTTON1_MASK : button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON2_MASK;
+            if (e->type == GDK_BUTTON_RELEASE)
+                state |= button == 1 ? GDK_BUTTON1_MASK : button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON2_MASK;
             e->button.state = state;
         }
         Dispatch(e, gw, true);
@@ -234,8 +277,8 @@ private:
         std::string signal = std::string("script-message-received::") + kHandler;
         g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(OnScriptMessage), this);
         InstallBindings();
-        web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ContextFor(view_->cookiePath), "user-content-manager",
-                                            ucm_, nullptr));
+        web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ContextFor(view_->cookiePath),
+                                            "user-content-manager", ucm_, nullptr));
         WebKitSettings* settings = webkit_web_view_get_settings(web_);
         // Pages are shown through snapshots of an off-screen window: no GPU is needed.
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -285,7 +328,9 @@ private:
         e->key.time = GDK_CURRENT_TIME;
         GdkKeymapKey* keys = nullptr;
         gint n = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(gw)), keyval, &keys, &n) && n > 0) {
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(gw)), keyval, &keys,
+                                              &n) &&
+            n > 0) {
             e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
             e->key.group = static_cast<guint8>(keys[0].group);
         }
@@ -310,9 +355,10 @@ private:
         }
         snapshotting_ = true;
         snapshotAgain_ = false;
-        webkit_web_view_get_snapshot(web_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                     transparent_ ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND : WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                     cancel_, OnSnapshot, this);
+        webkit_web_view_get_snapshot(
+            web_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+            transparent_ ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND : WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel_,
+            OnSnapshot, this);
     }
     static void OnSnapshot(GObject* src, GAsyncResult* res, gpointer data) {
         GError* err = nullptr;
@@ -377,8 +423,9 @@ private:
         }
         if (ev != WEBKIT_LOAD_FINISHED || self->failed_) return;
         // Finished: the content's size first, then the report and a picture.
-        const char* js = "[Math.max(document.documentElement.scrollWidth,document.body?document.body.scrollWidth:0),"
-                         "Math.max(document.documentElement.scrollHeight,document.body?document.body.scrollHeight:0)]";
+        const char* js =
+            "[Math.max(document.documentElement.scrollWidth,document.body?document.body.scrollWidth:0),"
+            "Math.max(document.documentElement.scrollHeight,document.body?document.body.scrollHeight:0)]";
         webkit_web_view_evaluate_javascript(web, js, -1, nullptr, nullptr, self->cancel_, OnContentSize, self);
     }
     static void OnContentSize(GObject* src, GAsyncResult* res, gpointer data) {
@@ -404,9 +451,11 @@ private:
         if (!view->OnLoadFinished(true, view->url)) return;
         self->RequestSnapshot();
     }
-    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, GtkEngine* self) {
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type,
+                                   GtkEngine* self) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-        WebKitNavigationAction* a = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+        WebKitNavigationAction* a =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
         std::wstring uri = W(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             webkit_policy_decision_ignore(d);

@@ -45,7 +45,10 @@ public:
     void RunScript(const std::wstring& script) override { scripts_.push_back(script); }
     void SetFocus(bool focus) override { input_.push_back(focus ? "focus" : "blur"); }
     bool Mouse(unsigned int msg, int x, int y, unsigned int) override {
-        const char* kind = msg == WM_MOUSEMOVE ? "move" : msg == WM_LBUTTONDOWN ? "down" : msg == WM_LBUTTONUP ? "up" : "mouse";
+        const char* kind = msg == WM_MOUSEMOVE     ? "move"
+                           : msg == WM_LBUTTONDOWN ? "down"
+                           : msg == WM_LBUTTONUP   ? "up"
+                                                   : "mouse";
         input_.push_back(std::string(kind) + " " + std::to_string(x) + "," + std::to_string(y));
         return true;
     }
@@ -118,7 +121,8 @@ private:
             if (!view_->transparent) {
                 SOUI::IRenderTarget rt(bmp);
                 unsigned int c = view_->bgColor;  // 0xAARRGGBB
-                rt.Clear(SOUI::RGBA(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), static_cast<BYTE>(c >> 24)));
+                rt.Clear(SOUI::RGBA(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c),
+                                    static_cast<BYTE>(c >> 24)));
             }
             view_->OnPaint(bmp);
         });

@@ -15,8 +15,8 @@
 namespace pressa::webview {
 
 struct NullPage {
-    bool loads = true;      // false: the load fails
-    bool finishes = true;   // false: the load never ends (FinishNullLoad ends it)
+    bool loads = true;     // false: the load fails
+    bool finishes = true;  // false: the load never ends (FinishNullLoad ends it)
     int contentWidth = 0, contentHeight = 0;
     std::vector<std::wstring> resources;  // loaded with the page
 };

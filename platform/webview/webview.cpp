@@ -25,13 +25,14 @@ std::map<std::string, Binding>& MutableBindings() {
 // A window of the message core that runs deferred closures.
 HWND DeferWindow() {
     static HWND h = nullptr;
-    if (!h || !::IsWindow(h)) h = pressa::kit::CreateMessageWindow([](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
-        if (msg == WM_USER) {
-            std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
-            (*fn)();
-        }
-        return 0;
-    });
+    if (!h || !::IsWindow(h))
+        h = pressa::kit::CreateMessageWindow([](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+            if (msg == WM_USER) {
+                std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
+                (*fn)();
+            }
+            return 0;
+        });
     return h;
 }
 
@@ -46,7 +47,8 @@ const std::map<std::string, Binding>& Bindings() { return MutableBindings(); }
 
 bool IsLoadableUrl(const std::wstring& url) {
     auto starts = [&](const wchar_t* p) { return ::wcsncasecmp(url.c_str(), p, std::wcslen(p)) == 0; };
-    return (starts(L"http://") && url.size() > 7) || (starts(L"https://") && url.size() > 8) || (starts(L"file://") && url.size() > 7);
+    return (starts(L"http://") && url.size() > 7) || (starts(L"https://") && url.size() > 8) ||
+           (starts(L"file://") && url.size() > 7);
 }
 
 void Defer(std::uint64_t serial, std::function<void()> fn) {
@@ -254,9 +256,15 @@ bool wkeFireMouseWheelEvent(wkeWebView v, int x, int y, int delta, unsigned int 
     return v && v->engine->Wheel(x, y, delta, flags);
 }
 
-bool wkeFireKeyDownEvent(wkeWebView v, unsigned int vk, unsigned int flags, bool) { return v && v->engine->Key(0, vk, flags); }
-bool wkeFireKeyUpEvent(wkeWebView v, unsigned int vk, unsigned int flags, bool) { return v && v->engine->Key(1, vk, flags); }
-bool wkeFireKeyPressEvent(wkeWebView v, unsigned int ch, unsigned int flags, bool) { return v && v->engine->Key(2, ch, flags); }
+bool wkeFireKeyDownEvent(wkeWebView v, unsigned int vk, unsigned int flags, bool) {
+    return v && v->engine->Key(0, vk, flags);
+}
+bool wkeFireKeyUpEvent(wkeWebView v, unsigned int vk, unsigned int flags, bool) {
+    return v && v->engine->Key(1, vk, flags);
+}
+bool wkeFireKeyPressEvent(wkeWebView v, unsigned int ch, unsigned int flags, bool) {
+    return v && v->engine->Key(2, ch, flags);
+}
 
 wkeRect wkeGetCaret(wkeWebView v) { return v ? v->caret : wkeRect(); }
 int wkeGetCursorInfoType(wkeWebView v) { return v ? v->cursor : WkeCursorInfoPointer; }
@@ -293,10 +301,13 @@ jsValue wkeRunJSW(wkeWebView v, const wchar_t* script) {
 void wkeJsBindFunction(const char* name, jsNativeFunction fn, void* param, unsigned int argCount) {
     if (!name || !*name || !fn) return;
     pressa::webview::MutableBindings()[name] = pressa::webview::Binding{fn, param, argCount};
-    for (auto& [serial, v] : std::map<std::uint64_t, wkeWebView>(pressa::webview::Views())) v->engine->OnBindingsChanged();
+    for (auto& [serial, v] : std::map<std::uint64_t, wkeWebView>(pressa::webview::Views()))
+        v->engine->OnBindingsChanged();
 }
 
-void jsBindFunction(const char* name, jsNativeFunction fn, unsigned int argCount) { wkeJsBindFunction(name, fn, nullptr, argCount); }
+void jsBindFunction(const char* name, jsNativeFunction fn, unsigned int argCount) {
+    wkeJsBindFunction(name, fn, nullptr, argCount);
+}
 
 int jsArgCount(jsExecState es) { return es ? static_cast<int>(es->args.size()) : 0; }
 

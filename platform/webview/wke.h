@@ -55,7 +55,8 @@ struct wkeViewSettings {
 using wkeLoadingFinishCallback = void (*)(wkeWebView webView, void* param, const wchar_t* url);
 using wkeLoadUrlFailCallback = void (*)(wkeWebView webView, void* param, const wchar_t* url);
 // Answers the view that takes the navigation (the same view: it stays here; null: nowhere).
-using wkeCreateViewCallback = wkeWebView (*)(wkeWebView webView, void* param, wkeNavigationType type, const wchar_t* url);
+using wkeCreateViewCallback = wkeWebView (*)(wkeWebView webView, void* param, wkeNavigationType type,
+                                             const wchar_t* url);
 using wkePaintUpdatedCallback = void (*)(wkeWebView webView, void* param, int x, int y, int cx, int cy);
 // Answers true to cancel the request (the kit's control never does).
 using wkeLoadUrlBeginCallback = bool (*)(wkeWebView webView, void* param, const wchar_t* url);

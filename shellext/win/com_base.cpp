@@ -92,10 +92,8 @@ STDMETHODIMP CachedClassFactory::CreateInstance(IUnknown* outer, REFIID riid, vo
 }
 
 STDMETHODIMP CachedClassFactory::LockServer(BOOL lock) {
-    if (lock)
-        ModuleLock();
-    else
-        ModuleUnlock();
+    if (lock) ModuleLock();
+    else ModuleUnlock();
     return S_OK;
 }
 

@@ -153,7 +153,7 @@ STDMETHODIMP CExplorerCommandExt::EnumSubCommands(IEnumExplorerCommand** command
     }
     cursor_.Reset();
     return static_cast<IExplorerCommand*>(this)->QueryInterface(IID_IEnumExplorerCommand,
-                                                               reinterpret_cast<void**>(commands));
+                                                                reinterpret_cast<void**>(commands));
 }
 
 STDMETHODIMP CExplorerCommandExt::Next(ULONG count, IExplorerCommand** commands, ULONG* fetched) {

@@ -16,8 +16,8 @@ public:
             root_ = HKEY_CLASSES_ROOT;
             status_ = ERROR_SUCCESS;
         } else {
-            status_ = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                      KEY_ALL_ACCESS, nullptr, &root_, nullptr);
+            status_ = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &root_, nullptr);
             owned_ = status_ == ERROR_SUCCESS;
         }
     }
@@ -117,8 +117,8 @@ HRESULT CExtensionModule::RegisterTypeLibrary() {
     if (FAILED(hr)) return hr;
     std::wstring mutablePath = path;
     const auto forUser = perUser_ ? FindOleAutomation<RegisterForUserFn>("RegisterTypeLibForUser") : nullptr;
-    hr = forUser ? forUser(library, mutablePath.data(), nullptr)
-                 : RegisterTypeLib(library, mutablePath.data(), nullptr);
+    hr =
+        forUser ? forUser(library, mutablePath.data(), nullptr) : RegisterTypeLib(library, mutablePath.data(), nullptr);
     library->Release();
     return hr;
 }
@@ -132,8 +132,8 @@ HRESULT CExtensionModule::UnregisterTypeLibrary() {
     hr = library->GetLibAttr(&attributes);
     if (SUCCEEDED(hr)) {
         const auto forUser = perUser_ ? FindOleAutomation<UnregisterForUserFn>("UnRegisterTypeLibForUser") : nullptr;
-        hr = forUser ? forUser(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                               attributes->lcid, attributes->syskind)
+        hr = forUser ? forUser(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                               attributes->syskind)
                      : UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
                                          attributes->lcid, attributes->syskind);
         library->ReleaseTLibAttr(attributes);

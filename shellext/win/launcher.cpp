@@ -5,9 +5,9 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <io.h>
 #include <algorithm>
 #include <cstdlib>
-#include <io.h>
 
 #include "shellext/selection_list.h"
 #include "shellext/win/shell_menu_model.h"
@@ -16,9 +16,7 @@ namespace pressa::shellext::win {
 
 namespace {
 
-void ShowMessageBox(const wchar_t* text) {
-    MessageBoxW(nullptr, text, kProductTitle, MB_OK | MB_ICONINFORMATION);
-}
+void ShowMessageBox(const wchar_t* text) { MessageBoxW(nullptr, text, kProductTitle, MB_OK | MB_ICONINFORMATION); }
 
 void ShellExecuteCommand(const LaunchCommand& command) {
     ShellExecuteW(nullptr, L"open", command.file.c_str(), command.parameters.c_str(), nullptr, command.show);

@@ -43,15 +43,12 @@ void ShellMenuModel::Init(HINSTANCE module) {
     InitOnceExecuteOnce(&g_modulePathOnce, ReadModulePath, module, nullptr);
 }
 
-int ShellMenuModel::BuildEntries(const std::vector<std::wstring>& paths, int mode,
-                                 std::vector<MenuEntry>& entries) {
+int ShellMenuModel::BuildEntries(const std::vector<std::wstring>& paths, int mode, std::vector<MenuEntry>& entries) {
     entries.clear();
     HBITMAP bitmap = nullptr;
     std::wstring iconLocation;
-    if (mode == kModeContextMenu)
-        bitmap = GetMenuBitmap(module_, kIconResourceId);
-    else
-        iconLocation = GetIconLocation();
+    if (mode == kModeContextMenu) bitmap = GetMenuBitmap(module_, kIconResourceId);
+    else iconLocation = GetIconLocation();
     const CompressKind kind = SelectCategory(paths);
     if (kind == kKindNone) return 0;
     entries.push_back({GetCaption(kind, mode), bitmap, iconLocation, kind});
@@ -143,10 +140,8 @@ HRESULT ApplyMaskAlpha(HPAINTBUFFER buffer, HDC dc, HICON icon, SIZE size) {
                 for (int y = 0; y < size.cy; ++y) {
                     RGBQUAD* pixel = bits + static_cast<ptrdiff_t>(y) * rowWidth;
                     for (int x = 0; x < size.cx; ++x, ++pixel, ++maskPixel) {
-                        if (*maskPixel)
-                            *pixel = RGBQUAD{0, 0, 0, 0};
-                        else
-                            pixel->rgbReserved = 255;
+                        if (*maskPixel) *pixel = RGBQUAD{0, 0, 0, 0};
+                        else pixel->rgbReserved = 255;
                     }
                 }
                 hr = S_OK;

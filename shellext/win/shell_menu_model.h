@@ -18,8 +18,8 @@ inline constexpr UINT kIconResourceId = 201;
 
 struct MenuEntry {
     std::wstring caption;
-    HBITMAP bitmap = nullptr;    // borrowed from the model's cache
-    std::wstring iconLocation;   // empty in mode 0
+    HBITMAP bitmap = nullptr;   // borrowed from the model's cache
+    std::wstring iconLocation;  // empty in mode 0
     CompressKind kind = kKindNone;
 };
 

@@ -89,7 +89,8 @@ std::vector<Frame> Frames(int channels, int rate, double seconds, int per = 1000
                           bool unspecified = false) {
     std::vector<Frame> v;
     const int total = static_cast<int>(seconds * rate);
-    for (int at = 0; at < total; at += per) v.push_back(Tone(channels, rate, start + at, std::min(per, total - at), unspecified));
+    for (int at = 0; at < total; at += per)
+        v.push_back(Tone(channels, rate, start + at, std::min(per, total - at), unspecified));
     return v;
 }
 
@@ -187,7 +188,8 @@ TEST(AudioConvertTest, EffectsOfTheRunAreApplied) {
     EXPECT_NEAR(static_cast<double>(out.total), 44100, 2048);
     float peak = 0;
     for (const Frame& f : out.frames) {
-        for (int i = 0; i < f->nb_samples; ++i) peak = std::max(peak, std::fabs(reinterpret_cast<float*>(f->data[0])[i]));
+        for (int i = 0; i < f->nb_samples; ++i)
+            peak = std::max(peak, std::fabs(reinterpret_cast<float*>(f->data[0])[i]));
     }
     EXPECT_NEAR(peak, 0.25, 0.02);
 }

@@ -228,10 +228,8 @@ TEST_F(EncoderParametersTest, TimeBaseIsAlwaysUsable) {
         AVRational want;
     };
     const Case cases[] = {
-        {"stream rate", {25, 1}, 0, 1, {1, 25}},
-        {"no rate at all", {0, 0}, 0, 1, {1, 25}},
-        {"zero rate", {0, 1}, 0, 1, {1, 25}},
-        {"caller rate", {25, 1}, 30000, 1001, {1001, 30000}},
+        {"stream rate", {25, 1}, 0, 1, {1, 25}},        {"no rate at all", {0, 0}, 0, 1, {1, 25}},
+        {"zero rate", {0, 1}, 0, 1, {1, 25}},           {"caller rate", {25, 1}, 30000, 1001, {1001, 30000}},
         {"half a caller rate", {25, 1}, 0, 0, {1, 25}},
     };
     for (const auto& c : cases) {
@@ -311,13 +309,22 @@ TEST_F(EncoderParametersTest, AudioParameters) {
         Options caller, want;
     };
     const OptionCase optionCases[] = {
-        {"flac level", AV_CODEC_ID_FLAC, 8, 0, {{"lpc_type", "cholesky"}},
+        {"flac level",
+         AV_CODEC_ID_FLAC,
+         8,
+         0,
+         {{"lpc_type", "cholesky"}},
          {{"compression_level", "8"}, {"lpc_type", "cholesky"}}},
         {"flac default level", AV_CODEC_ID_FLAC, -1, 0, {}, {{"compression_level", "-1"}}},
         {"flac level 0", AV_CODEC_ID_FLAC, 0, 0, {}, {{"compression_level", "<none>"}}},
         {"vorbis quality", AV_CODEC_ID_VORBIS, -1, 3, {}, {{"global_quality", "354"}, {"flags", "+qscale"}}},
         {"caller flags win", AV_CODEC_ID_VORBIS, -1, 3, {{"flags", "+bitexact"}}, {{"flags", "+bitexact"}}},
-        {"no quality for mp3", AV_CODEC_ID_MP3, 8, 3, {}, {{"global_quality", "<none>"}, {"compression_level", "<none>"}}},
+        {"no quality for mp3",
+         AV_CODEC_ID_MP3,
+         8,
+         3,
+         {},
+         {{"global_quality", "<none>"}, {"compression_level", "<none>"}}},
     };
     for (const auto& c : optionCases) {
         MCConvertParam param;
@@ -337,13 +344,12 @@ TEST_F(FrameRateTest, NormalizeAgainstTheRealRate) {
         AVRational rate, real, want;
     };
     const Case cases[] = {
-        {{1, 25}, {25, 1}, {25, 1}},       // inverted
-        {{25, 1}, {25, 1}, {25, 1}},
-        {{1000, 1}, {1000, 1}, {30, 1}},   // above 240
-        {{1, 1000}, {25, 1}, {30, 1}},     // inverted to 1000/1, above 240
-        {{1, 2}, {1, 2}, {1, 2}},          // both below 1
-        {{25, 1}, {0, 0}, {25, 1}},        // unknown real rate: kept
-        {{0, 0}, {25, 1}, {0, 0}},         // nothing to normalise
+        {{1, 25}, {25, 1}, {25, 1}},                                     // inverted
+        {{25, 1}, {25, 1}, {25, 1}},   {{1000, 1}, {1000, 1}, {30, 1}},  // above 240
+        {{1, 1000}, {25, 1}, {30, 1}},                                   // inverted to 1000/1, above 240
+        {{1, 2}, {1, 2}, {1, 2}},                                        // both below 1
+        {{25, 1}, {0, 0}, {25, 1}},                                      // unknown real rate: kept
+        {{0, 0}, {25, 1}, {0, 0}},                                       // nothing to normalise
     };
     for (const auto& c : cases) {
         AVStream* st = Video(AV_CODEC_ID_H264, 320, 240, c.real);
@@ -358,7 +364,8 @@ TEST_F(FrameRateTest, RotationFromTheDisplayMatrix) {
     const std::pair<double, double> cases[] = {{-90, 90}, {90, 270}, {180, 180}, {0, 0}, {270, 90}, {45, 315}};
     for (const auto& [reported, want] : cases) {
         AVStream* st = Video(AV_CODEC_ID_H264, 320, 240, AVRational{25, 1});
-        auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        auto* matrix =
+            reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         ASSERT_NE(matrix, nullptr);
         av_display_rotation_set(matrix, -reported);  // takes the clockwise angle
         EXPECT_NEAR(GetStreamRotation(st), want, 1e-6) << reported;
@@ -403,9 +410,9 @@ TEST(OutputStreamTest, MetadataGoesToTheOutputInItsEncoding) {
         const char* title;
     };
     const Case cases[] = {
-        {"plain.mp3", nullptr, "Container"},  // the input's container tags
+        {"plain.mp3", nullptr, "Container"},                  // the input's container tags
         {"caller.mp3", L"中文", "\xE4\xB8\xAD\xE6\x96\x87"},  // the caller's entry wins, as UTF-8
-        {"caller.wav", L"中文", "\xD6\xD0\xCE\xC4"},            // into a wav output as GB18030
+        {"caller.wav", L"中文", "\xD6\xD0\xCE\xC4"},          // into a wav output as GB18030
     };
     for (const auto& c : cases) {
         av::OutputFormatPtr out;

@@ -87,8 +87,7 @@ TEST(ConvertParamTest, EffectListFollowsTheFilterSettings) {
         {"speed", 2.0, 1.0, "", false, {T::AE_EFFECT_SPEED}},
         {"speed already an extra effect", 2.0, 1.0, "", true, {T::AE_EFFECT_SPEED}},
         {"volume and mix", 1.0, 0.5, "/music/bg.mp3", false, {T::AE_EFFECT_VOLUME, T::AE_EFFECT_MIX}},
-        {"all, extra first", 0.5, 2.0, "/m.wav", true,
-         {T::AE_EFFECT_SPEED, T::AE_EFFECT_VOLUME, T::AE_EFFECT_MIX}},
+        {"all, extra first", 0.5, 2.0, "/m.wav", true, {T::AE_EFFECT_SPEED, T::AE_EFFECT_VOLUME, T::AE_EFFECT_MIX}},
     };
     for (const auto& c : cases) {
         MCFilterParam f;

@@ -31,10 +31,10 @@ TEST(ProgressFilterTest, ForwardsNothingWhenItCannot) {
     Progress r;
     EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, 100));  // no handler
     c.handler = &r;
-    EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, 0));    // no total
+    EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, 0));  // no total
     EXPECT_FALSE(c.ReportConvertProgress(L"in", 1, -5));
     EXPECT_FALSE(c.ReportReadProgress(L"in", 0, 0));
-    c.running = 0;                                         // cancelled
+    c.running = 0;  // cancelled
     EXPECT_FALSE(c.ReportConvertProgress(L"in", 100, 100));
     EXPECT_TRUE(r.converts.empty());
     EXPECT_TRUE(r.reads.empty());

@@ -65,9 +65,9 @@ TEST_F(ConverterTest, SpeedTwoHalvesPictureAndSound) {
     p.filter.speed = 2.0;
     ASSERT_EQ(Run(ClipPath(Clip::H264AacMp4), out, p), 0) << Machine().error.text;
     EXPECT_NEAR(DurationSeconds(out), 1.0, 0.1);
-    const std::string audio = pressa::test::CaptureProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of", "csv=p=0",
-         out.string()});
+    const std::string audio =
+        pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "stream=duration", "-of", "csv=p=0", out.string()});
     EXPECT_NEAR(std::atof(audio.c_str()), 1.0, 0.1);
 }
 

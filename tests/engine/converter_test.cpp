@@ -72,8 +72,8 @@ TEST_F(ConverterTest, Mp3WithCoverKeepsOneCoverAndCopiesTheSound) {
     EXPECT_TRUE(Machine().streamCopy[1]);
     EXPECT_EQ(StreamCodecs(out), (std::vector<std::string>{"mp3", "png"}));
     EXPECT_EQ(CountPackets(out, "v"), 1);
-    EXPECT_EQ(pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of",
-                                            "csv=p=0", out.string()}),
+    EXPECT_EQ(pressa::test::CaptureProgram(
+                  {"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0", out.string()}),
               "Song\n");
     EXPECT_NEAR(DurationSeconds(out), 2.0, 0.1);
 }
@@ -81,9 +81,9 @@ TEST_F(ConverterTest, Mp3WithCoverKeepsOneCoverAndCopiesTheSound) {
 TEST_F(ConverterTest, RotatedInputIsTurnedUpright) {
     const fs::path out = Out("upright.mp4");
     ASSERT_EQ(Run(ClipPath(Clip::RotatedMp4), out, Reencode()), 0) << Machine().error.text;
-    const std::string size = pressa::test::CaptureProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0",
-         out.string()});
+    const std::string size =
+        pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "stream=width,height", "-of", "csv=p=0", out.string()});
     EXPECT_EQ(size, "240,320\n");
     // The picture itself is turned, so the output needs no rotation of its own.
     EXPECT_EQ(pressa::test::CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",

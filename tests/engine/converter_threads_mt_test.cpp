@@ -74,7 +74,8 @@ TEST_P(ConverterCancelTest, CancelFromAnotherThreadEndsTheRunWithAnError) {
         converter.running = 0;
         cancelled.set_value();
     });
-    const int ret = GetParam().merge ? converter.Merge({in, in}, out.string(), p) : converter.Convert(in, out.string(), p);
+    const int ret =
+        GetParam().merge ? converter.Merge({in, in}, out.string(), p) : converter.Convert(in, out.string(), p);
     canceller.join();
 
     EXPECT_EQ(ret, AVERROR_EXIT);

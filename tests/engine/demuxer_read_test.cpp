@@ -59,8 +59,8 @@ TEST(DemuxerReadTest, DiscardedStreamsAreNotRead) {
     MCDeMuxerBase d;
     ASSERT_EQ(d.InitDeMuxer(ClipPath(Clip::H264AacMp4).c_str(), nullptr), 0);
     d.DiscardStream(d.audioStreamIndex);
-    d.DiscardStream(-1);   // ignored
-    d.DiscardStream(99);   // ignored
+    d.DiscardStream(-1);  // ignored
+    d.DiscardStream(99);  // ignored
     const pressa::av::PacketPtr pkt(av_packet_alloc());
     int video = 0, audio = 0;
     while (d.GetStreamPacket(pkt.get()) == 0) (pkt->stream_index == d.videoStreamIndex ? video : audio)++;
@@ -103,8 +103,7 @@ TEST(DemuxerReadTest, AbortAndCancelInterruptReading) {
     aborted.Abort();
     // The file's buffer may still hold packets; reading past it is interrupted.
     int ret;
-    for (int i = 0; (ret = aborted.GetStreamPacket(pkt.get())) == 0 && i < 10000; ++i) {
-    }
+    for (int i = 0; (ret = aborted.GetStreamPacket(pkt.get())) == 0 && i < 10000; ++i) {}
     EXPECT_EQ(ret, AVERROR_EXIT);
     EXPECT_EQ(aborted.error.module, "MCDeMuxerBase::GetStreamPacket");
 

@@ -130,7 +130,7 @@ TEST(EncoderTest, AudioSettingsFitTheEncoder) {
         {"libopus", 9, 48000, 96000, 8, 48000, 96000},
         {"aac", 2, 11025, 64000, 2, 16000, 64000},
         {"libmp3lame", 6, 0, 128000, 1, 44100, 128000},  // an unlisted layout: the encoder's first
-        {"ac3", 2, 22050, 192000, 2, 48000, 192000},  // not listed: the encoder's first rate
+        {"ac3", 2, 22050, 192000, 2, 48000, 192000},     // not listed: the encoder's first rate
         {"libopencore_amrnb", 2, 48000, 12200, 1, 8000, 12200},
     };
     for (const Case& c : cases) {
@@ -182,9 +182,8 @@ TEST_P(HwPresetTest, MapsPresetRefsAndQuality) {
         const char* preset;
         bool keepsRefs, keepsTune;
     };
-    const Family families[] = {{"h264_qsv", row.qsv, true, true},
-                               {"h264_nvenc", row.nvenc, false, false},
-                               {"libx264", row.amf, true, true}};
+    const Family families[] = {
+        {"h264_qsv", row.qsv, true, true}, {"h264_nvenc", row.nvenc, false, false}, {"libx264", row.amf, true, true}};
     for (const Family& f : families) {
         Context c = VideoContext(f.encoder, 320, 240, {1, 25});
         av::DictionaryPtr opts;
@@ -207,20 +206,19 @@ TEST_P(HwPresetTest, MapsPresetRefsAndQuality) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    X264Presets, HwPresetTest,
-    ::testing::Values(PresetRow{"ultrafast", "1", "veryfast", "losslesshp", "speed"},
-                      PresetRow{"superfast", "1", "veryfast", "lossless", "speed"},
-                      PresetRow{"veryfast", "1", "veryfast", "fast", "speed"},
-                      PresetRow{"faster", "2", "faster", "fast", "speed"},
-                      PresetRow{"fast", "2", "fast", "fast", "speed"},
-                      PresetRow{"medium", "2", "medium", "medium", "balanced"},
-                      PresetRow{"slow", "5", "slow", "medium", "balanced"},
-                      PresetRow{"slower", "8", "slower", "medium", "balanced"},
-                      PresetRow{"veryslow", "16", "veryslow", "slow", "quality"},
-                      PresetRow{"placebo", "16", "veryslow", "slow", "quality"},
-                      // A name x264 does not know: no preset and no refs in any family.
-                      PresetRow{"turbo", "(none)", "(none)", "(none)", "(none)"}));
+INSTANTIATE_TEST_SUITE_P(X264Presets, HwPresetTest,
+                         ::testing::Values(PresetRow{"ultrafast", "1", "veryfast", "losslesshp", "speed"},
+                                           PresetRow{"superfast", "1", "veryfast", "lossless", "speed"},
+                                           PresetRow{"veryfast", "1", "veryfast", "fast", "speed"},
+                                           PresetRow{"faster", "2", "faster", "fast", "speed"},
+                                           PresetRow{"fast", "2", "fast", "fast", "speed"},
+                                           PresetRow{"medium", "2", "medium", "medium", "balanced"},
+                                           PresetRow{"slow", "5", "slow", "medium", "balanced"},
+                                           PresetRow{"slower", "8", "slower", "medium", "balanced"},
+                                           PresetRow{"veryslow", "16", "veryslow", "slow", "quality"},
+                                           PresetRow{"placebo", "16", "veryslow", "slow", "quality"},
+                                           // A name x264 does not know: no preset and no refs in any family.
+                                           PresetRow{"turbo", "(none)", "(none)", "(none)", "(none)"}));
 
 TEST(EncoderTest, OptionsWithoutPresetOrCrfAreLeftAlone) {
     Context c = VideoContext("h264_nvenc", 320, 240, {1, 25});
@@ -263,8 +261,7 @@ TEST(EncoderTest, Mpeg4IsMadeByXvid) {
     av::CodecParametersPtr par = VideoParameters(AV_CODEC_ID_MPEG4, 320, 240);
     MCEnCoderBase encoder;
     ASSERT_EQ(encoder.InitEnCoder(par.get(), {1, 25}, nullptr, nullptr), 0);
-    EXPECT_STREQ(encoder.codecContext->codec->name,
-                 avcodec_find_encoder_by_name("libxvid") ? "libxvid" : "mpeg4");
+    EXPECT_STREQ(encoder.codecContext->codec->name, avcodec_find_encoder_by_name("libxvid") ? "libxvid" : "mpeg4");
 }
 
 TEST(EncoderTest, OpenFailuresAreRecorded) {
@@ -308,8 +305,8 @@ TEST(EncoderTest, FramesMustMoveForward) {
         int result;
     };
     // Accepted, then refused: the same time, an earlier one, none; then a later one again.
-    const Step steps[] = {{100, 0}, {100, AVERROR(EAGAIN)}, {50, AVERROR(EAGAIN)},
-                          {AV_NOPTS_VALUE, AVERROR(EAGAIN)}, {200, 0}};
+    const Step steps[] = {
+        {100, 0}, {100, AVERROR(EAGAIN)}, {50, AVERROR(EAGAIN)}, {AV_NOPTS_VALUE, AVERROR(EAGAIN)}, {200, 0}};
     for (const Step& step : steps) {
         av::FramePtr f(frame(step.pts));
         EXPECT_EQ(encoder.SendFrame(f.get(), nullptr), step.result) << step.pts;

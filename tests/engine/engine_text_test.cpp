@@ -92,8 +92,12 @@ TEST(EngineTextTest, Utf8AndGb18030RoundTrip) {
     EXPECT_EQ(EngineWideToGb18030(L"中文"), "\xD6\xD0\xCE\xC4");
     EXPECT_EQ(EngineGb18030ToWide("\xD6\xD0\xCE\xC4"), L"中文");
     // Broken input never stops the conversion: bad bytes stand for U+FFFD.
-    EXPECT_EQ(EngineUtf8ToWide("a\xC0\xAF" "b"), L"a\uFFFD\uFFFDb");
-    EXPECT_EQ(EngineGb18030ToWide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(EngineUtf8ToWide("a\xC0\xAF"
+                               "b"),
+              L"a\uFFFD\uFFFDb");
+    EXPECT_EQ(EngineGb18030ToWide("a\xFF"
+                                  "b"),
+              L"a\uFFFDb");
 }
 
 TEST(EngineTextTest, FileSizeOfFilesOnly) {
@@ -107,20 +111,24 @@ TEST(MediaTagsTest, Utf8Validation) {
         {"", false},
         {"plain ascii", false},
         {"caf\xC3\xA9", true},
-        {"\xE4\xB8\xAD\xE6\x96\x87", true},          // 中文
-        {"\xF0\x9F\x98\x80", true},                  // U+1F600
-        {"\xC0\xAF", false},                         // overlong '/'
-        {"\xC1\xBF", false},                         // overlong
-        {"\xE0\x80\xAF", false},                     // overlong 3-byte
-        {"\xF0\x80\x80\xAF", false},                 // overlong 4-byte
-        {"\xF8\x88\x80\x80\x80", false},             // 5-byte form
-        {"\xFC\x84\x80\x80\x80\x80", false},         // 6-byte form
-        {"\xED\xA0\x80", false},                     // surrogate
-        {"\xF4\x90\x80\x80", false},                 // above U+10FFFF
-        {"\xE4\xB8", false},                         // cut off
-        {"\x80" "abc", false},                       // stray continuation
-        {"\xE9" "a", false},                         // Latin-1
-        {"\xD6\xD0\xCE\xC4", false},                 // GB18030 中文
+        {"\xE4\xB8\xAD\xE6\x96\x87", true},   // 中文
+        {"\xF0\x9F\x98\x80", true},           // U+1F600
+        {"\xC0\xAF", false},                  // overlong '/'
+        {"\xC1\xBF", false},                  // overlong
+        {"\xE0\x80\xAF", false},              // overlong 3-byte
+        {"\xF0\x80\x80\xAF", false},          // overlong 4-byte
+        {"\xF8\x88\x80\x80\x80", false},      // 5-byte form
+        {"\xFC\x84\x80\x80\x80\x80", false},  // 6-byte form
+        {"\xED\xA0\x80", false},              // surrogate
+        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
+        {"\xE4\xB8", false},                  // cut off
+        {"\x80"
+         "abc",
+         false},  // stray continuation
+        {"\xE9"
+         "a",
+         false},                      // Latin-1
+        {"\xD6\xD0\xCE\xC4", false},  // GB18030 中文
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8Text(text), valid) << text;
 }
@@ -149,11 +157,14 @@ TEST(MediaTagsTest, ReadUpperCasesKeysAndHonoursOverwrite) {
 
 TEST(MediaTagsTest, ValuesAreReadAsUtf8OrElseGb18030) {
     const std::pair<const char*, std::wstring> cases[] = {
-        {"\xE4\xB8\xAD\xE6\x96\x87", L"中文"},          // UTF-8
-        {"\xD6\xD0\xCE\xC4", L"中文"},                  // GB18030
-        {"\xC9\xCF\xBA\xA3 2024", L"上海 2024"},        // GB18030 with ASCII
+        {"\xE4\xB8\xAD\xE6\x96\x87", L"中文"},    // UTF-8
+        {"\xD6\xD0\xCE\xC4", L"中文"},            // GB18030
+        {"\xC9\xCF\xBA\xA3 2024", L"上海 2024"},  // GB18030 with ASCII
         {"plain", L"plain"},
-        {"\xE9" "a", EngineGb18030ToWide("\xE9" "a")},      // Latin-1 bytes go through GB18030
+        {"\xE9"
+         "a",
+         EngineGb18030ToWide("\xE9"
+                             "a")},  // Latin-1 bytes go through GB18030
     };
     for (const auto& [raw, expected] : cases) {
         av::DictionaryPtr d = Dict({{"album", raw}});
@@ -172,10 +183,8 @@ TEST(MediaTagsTest, WriteAsUtf8OrGb18030ByOutputExtension) {
         const char* title;
     };
     const Case cases[] = {
-        {L"/out/song.mp3", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {L"/out/song.wav", "\xD6\xD0\xCE\xC4"},
-        {L"/out/song.aac", "\xD6\xD0\xCE\xC4"},
-        {L"/out/song.WAV", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {L"/out/song.mp3", "\xE4\xB8\xAD\xE6\x96\x87"},   {L"/out/song.wav", "\xD6\xD0\xCE\xC4"},
+        {L"/out/song.aac", "\xD6\xD0\xCE\xC4"},           {L"/out/song.WAV", "\xE4\xB8\xAD\xE6\x96\x87"},
         {L"/out/a.wav/song", "\xE4\xB8\xAD\xE6\x96\x87"},
     };
     for (const auto& c : cases) {
@@ -188,8 +197,8 @@ TEST(MediaTagsTest, WriteAsUtf8OrGb18030ByOutputExtension) {
 
 TEST(MediaTagsTest, WavOrAacExtensionIsCaseSensitive) {
     const std::pair<std::wstring, bool> cases[] = {
-        {L"/a/b.wav", true}, {L"/a/b.aac", true}, {L"/a/b.WAV", false},
-        {L"/a.wav/b", false}, {L"/a/b", false},   {L"/a/b.wave", false},
+        {L"/a/b.wav", true},  {L"/a/b.aac", true}, {L"/a/b.WAV", false},
+        {L"/a.wav/b", false}, {L"/a/b", false},    {L"/a/b.wave", false},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(IsWavOrAacExtension(path), expected) << path;
 }

@@ -183,8 +183,8 @@ TEST(MediaProbeTest, OneProbeServesFilesInTurn) {
 
 TEST(MediaProbeTest, APlaylistCannotLeadToOtherFiles) {
     TempDir dir("pressa-probe-hls");
-    const auto playlist = dir.write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" +
-                                                     Files().ts.string() + "\n#EXT-X-ENDLIST\n");
+    const auto playlist = dir.write(
+        "list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + Files().ts.string() + "\n#EXT-X-ENDLIST\n");
     // The playlist itself is sound: a demuxer that may follow it finds the clip's streams.
     MCDeMuxerBase open;
     ASSERT_EQ(open.InitDeMuxer(playlist.c_str(), nullptr), 0);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <filesystem>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -22,8 +22,10 @@ using pressa::test::TempDir;
 
 TEST(MediaInfoBindingTest, ParseDurationText) {
     const std::pair<std::wstring, double> cases[] = {
-        {L"01:02:03.500", 3723.5}, {L"00:00:07.040", 7.04}, {L"12.5", 12.5},  {L"", 0},
-        {L"05:30", 18030},  /* one colon: hours, then seconds */ {L"abc", 0},             {L"1:2:3", 3723}, {L"00:01:00.250 ", 60.25},
+        {L"01:02:03.500", 3723.5}, {L"00:00:07.040", 7.04},
+        {L"12.5", 12.5},           {L"", 0},
+        {L"05:30", 18030},         /* one colon: hours, then seconds */ {L"abc", 0},
+        {L"1:2:3", 3723},          {L"00:01:00.250 ", 60.25},
     };
     for (const auto& [text, seconds] : cases) EXPECT_DOUBLE_EQ(ParseDurationText(text), seconds) << text;
 }
@@ -54,8 +56,8 @@ protected:
         mp4_ = EngineUtf8ToWide((dir_->path() / "clip.mp4").string());
         made_ = RunFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=3", "-c:a", "pcm_s16le",
                            EngineWideToUtf8(wav_)}) &&
-                RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v", "libx264",
-                           "-preset", "ultrafast", "-b:v", "300k", EngineWideToUtf8(mp4_)});
+                RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-b:v", "300k", EngineWideToUtf8(mp4_)});
     }
     static void TearDownTestSuite() {
         delete dir_;

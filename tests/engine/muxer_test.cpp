@@ -37,18 +37,19 @@ TEST_P(MuxerDefaultCodecTest, DefaultCodecs) {
     EXPECT_EQ(p, c.picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, MuxerDefaultCodecTest,
-    ::testing::Values(
-        DefaultCase{"a.avi", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 0, 0},
-        DefaultCase{"a.webm", nullptr, AV_CODEC_ID_VP8, AV_CODEC_ID_VORBIS, AV_CODEC_ID_WEBVTT, 0},
-        DefaultCase{"a.mkv", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, AV_CODEC_ID_ASS, AV_CODEC_ID_DVD_SUBTITLE},
-        DefaultCase{"a.mp4", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_DVD_SUBTITLE},
-        DefaultCase{"a.ts", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP2, 0, 0},
-        DefaultCase{"a.wmv", nullptr, AV_CODEC_ID_MPEG4, AV_CODEC_ID_WMAV2, 0, 0},
-        DefaultCase{"a.flv", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 0, 0},
-        DefaultCase{"a.m4r", "ipod", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 0},
-        DefaultCase{"a.mp3", nullptr, AV_CODEC_ID_PNG, AV_CODEC_ID_MP3, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Containers, MuxerDefaultCodecTest,
+                         ::testing::Values(DefaultCase{"a.avi", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 0, 0},
+                                           DefaultCase{"a.webm", nullptr, AV_CODEC_ID_VP8, AV_CODEC_ID_VORBIS,
+                                                       AV_CODEC_ID_WEBVTT, 0},
+                                           DefaultCase{"a.mkv", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_AAC,
+                                                       AV_CODEC_ID_ASS, AV_CODEC_ID_DVD_SUBTITLE},
+                                           DefaultCase{"a.mp4", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_AAC,
+                                                       AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_DVD_SUBTITLE},
+                                           DefaultCase{"a.ts", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP2, 0, 0},
+                                           DefaultCase{"a.wmv", nullptr, AV_CODEC_ID_MPEG4, AV_CODEC_ID_WMAV2, 0, 0},
+                                           DefaultCase{"a.flv", nullptr, AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 0, 0},
+                                           DefaultCase{"a.m4r", "ipod", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 0},
+                                           DefaultCase{"a.mp3", nullptr, AV_CODEC_ID_PNG, AV_CODEC_ID_MP3, 0, 0}));
 
 // Adds one stream and returns what the container made of it.
 struct Added {
@@ -91,10 +92,10 @@ TEST(MuxerTest, VideoStreamsAreAdjustedPerContainer) {
         bool cover;
     };
     const Case cases[] = {
-        {"a.mxf", nullptr, {1, 25}, {1, 30}, false},  {"a.mxf", nullptr, {1, 50}, {1, 60}, false},
-        {"a.gif", nullptr, {1, 25}, {1, 25}, false},  {"a.gif", nullptr, {1, 120}, {1, 100}, false},
-        {"a.mp3", nullptr, {1, 25}, {1, 25}, true},   {"a.flac", nullptr, {1, 25}, {1, 25}, true},
-        {"a.wma", nullptr, {1, 25}, {1, 25}, true},   {"a.wmv", nullptr, {1, 25}, {1, 25}, false},
+        {"a.mxf", nullptr, {1, 25}, {1, 30}, false}, {"a.mxf", nullptr, {1, 50}, {1, 60}, false},
+        {"a.gif", nullptr, {1, 25}, {1, 25}, false}, {"a.gif", nullptr, {1, 120}, {1, 100}, false},
+        {"a.mp3", nullptr, {1, 25}, {1, 25}, true},  {"a.flac", nullptr, {1, 25}, {1, 25}, true},
+        {"a.wma", nullptr, {1, 25}, {1, 25}, true},  {"a.wmv", nullptr, {1, 25}, {1, 25}, false},
     };
     for (const Case& c : cases) {
         Added a = AddTo(c.file, c.format, AVMEDIA_TYPE_VIDEO, c.in);

@@ -1,10 +1,10 @@
 // How the pipeline states turn failures into the run's result.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/converter.h"
 #include "engine/pipeline_states.h"
@@ -103,8 +103,9 @@ std::string StderrOfConversion(const TempDir& dir, const char* name) {
         p.allowStreamCopy = 0;
         p.useHwEncoder = 1;  // NVENC and QSV are tried and fail here, with FFmpeg's complaints
         p.videoEncoderOptions["preset"] = "ultrafast";
-        EXPECT_EQ(converter.Convert(ClipPath(Clip::H264AacMp4).string(), (dir / (std::string(name) + ".mp4")).string(), p),
-                  0);
+        EXPECT_EQ(
+            converter.Convert(ClipPath(Clip::H264AacMp4).string(), (dir / (std::string(name) + ".mp4")).string(), p),
+            0);
     }
     std::fflush(stderr);
     dup2(saved, 2);

@@ -86,98 +86,120 @@ bool MakeDvdSubtitles(const fs::path& path) {
 bool Make(Clip clip, const fs::path& dir, fs::path* out) {
     auto p = [&dir](const char* name) { return dir / name; };
     switch (clip) {
-    case Clip::H264AacMp4:
-        *out = p("clip.mp4");
-        return RunFfmpeg({"-f", "lavfi", "-i", kVideo, "-f", "lavfi", "-i", kTone, "-c:v", "libx264", "-preset",
-                          "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", out->string()});
-    case Clip::H264Aac30Mp4:
-        *out = p("clip30.mp4");
-        return RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30:duration=2", "-f", "lavfi", "-i", kTone,
-                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                          out->string()});
-    case Clip::CoverMp3:
-        *out = p("cover.mp3");
-        return RunFfmpeg({"-f", "lavfi", "-i", kTone, "-f", "lavfi", "-i", "testsrc=size=64x64:duration=1", "-map",
-                          "0:a", "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-b:a", "128k", "-c:v",
-                          "mjpeg", "-disposition:v", "attached_pic", "-id3v2_version", "3", "-metadata",
-                          "title=Song", out->string()});
-    case Clip::RotatedMp4:
-        *out = p("rotated.mp4");
-        // 270 in the copied stream's tag is a quarter turn clockwise for players.
-        return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-metadata:s:v:0", "rotate=270",
-                          out->string()});
-    case Clip::Wav:
-        *out = p("tone.wav");
-        return RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:a",
-                          "pcm_s16le", out->string()});
-    case Clip::StereoWav48k:
-        *out = p("stereo48k.wav");
-        return RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
-                          "-c:a", "pcm_s16le", out->string()});
-    case Clip::TransportStream:
-        *out = p("clip.ts");
-        return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-f", "mpegts", out->string()});
-    case Clip::JumpingTs: {
-        *out = p("jump.ts");
-        const fs::path second = p("later.ts");
-        if (!RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-output_ts_offset", "20", "-f",
-                        "mpegts", second.string()})) {
-            return false;
+        case Clip::H264AacMp4:
+            *out = p("clip.mp4");
+            return RunFfmpeg({"-f", "lavfi", "-i", kVideo, "-f", "lavfi", "-i", kTone, "-c:v", "libx264", "-preset",
+                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", out->string()});
+        case Clip::H264Aac30Mp4:
+            *out = p("clip30.mp4");
+            return RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30:duration=2", "-f", "lavfi", "-i",
+                              kTone, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                              out->string()});
+        case Clip::CoverMp3:
+            *out = p("cover.mp3");
+            return RunFfmpeg({"-f",
+                              "lavfi",
+                              "-i",
+                              kTone,
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "testsrc=size=64x64:duration=1",
+                              "-map",
+                              "0:a",
+                              "-map",
+                              "1:v",
+                              "-frames:v",
+                              "1",
+                              "-c:a",
+                              "libmp3lame",
+                              "-b:a",
+                              "128k",
+                              "-c:v",
+                              "mjpeg",
+                              "-disposition:v",
+                              "attached_pic",
+                              "-id3v2_version",
+                              "3",
+                              "-metadata",
+                              "title=Song",
+                              out->string()});
+        case Clip::RotatedMp4:
+            *out = p("rotated.mp4");
+            // 270 in the copied stream's tag is a quarter turn clockwise for players.
+            return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-metadata:s:v:0", "rotate=270",
+                              out->string()});
+        case Clip::Wav:
+            *out = p("tone.wav");
+            return RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:a",
+                              "pcm_s16le", out->string()});
+        case Clip::StereoWav48k:
+            *out = p("stereo48k.wav");
+            return RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
+                              "-c:a", "pcm_s16le", out->string()});
+        case Clip::TransportStream:
+            *out = p("clip.ts");
+            return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-f", "mpegts", out->string()});
+        case Clip::JumpingTs: {
+            *out = p("jump.ts");
+            const fs::path second = p("later.ts");
+            if (!RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-output_ts_offset", "20", "-f",
+                            "mpegts", second.string()})) {
+                return false;
+            }
+            std::ofstream joined(*out, std::ios::binary);
+            for (const fs::path& part : {ClipPath(Clip::TransportStream), second}) {
+                std::ifstream in(part, std::ios::binary);
+                joined << in.rdbuf();
+            }
+            return joined.good();
         }
-        std::ofstream joined(*out, std::ios::binary);
-        for (const fs::path& part : {ClipPath(Clip::TransportStream), second}) {
-            std::ifstream in(part, std::ios::binary);
-            joined << in.rdbuf();
+        case Clip::SrtQuoted: {
+            *out = p("sub 'x':[1].srt");
+            std::ofstream(*out) << "1\n00:00:00,500 --> 00:00:01,500\nHELLO HELLO HELLO\n\n";
+            return fs::exists(*out);
         }
-        return joined.good();
-    }
-    case Clip::SrtQuoted: {
-        *out = p("sub 'x':[1].srt");
-        std::ofstream(*out) << "1\n00:00:00,500 --> 00:00:01,500\nHELLO HELLO HELLO\n\n";
-        return fs::exists(*out);
-    }
-    case Clip::TextSubMkv:
-        *out = p("textsub.mkv");
-        return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-i", ClipPath(Clip::SrtQuoted).string(),
-                          "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "copy", "-c:s", "srt", out->string()});
-    case Clip::BitmapSubMkv: {
-        *out = p("bitmapsub.mkv");
-        const fs::path subs = p("dvdsub.mkv");
-        return MakeDvdSubtitles(subs) &&
-               RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-i", subs.string(), "-map", "0", "-map", "1",
-                          "-c", "copy", out->string()});
-    }
-    case Clip::DataStreamMov:
-        *out = p("timecode.mov");
-        return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-timecode", "00:00:00:00",
-                          out->string()});
-    case Clip::UnknownVideoAvi: {
-        *out = p("unknown.avi");
-        // The muxer refuses a made-up tag, so the MPEG-4 tag of a real file is replaced.
-        const fs::path real = p("mpeg4.avi");
-        if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
-                        "sine=duration=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", real.string()})) {
-            return false;
+        case Clip::TextSubMkv:
+            *out = p("textsub.mkv");
+            return RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-i", ClipPath(Clip::SrtQuoted).string(),
+                              "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "copy", "-c:s", "srt", out->string()});
+        case Clip::BitmapSubMkv: {
+            *out = p("bitmapsub.mkv");
+            const fs::path subs = p("dvdsub.mkv");
+            return MakeDvdSubtitles(subs) && RunFfmpeg({"-i", ClipPath(Clip::H264AacMp4).string(), "-i", subs.string(),
+                                                        "-map", "0", "-map", "1", "-c", "copy", out->string()});
         }
-        std::ifstream in(real, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t at = bytes.find("FMP4"); at != std::string::npos; at = bytes.find("FMP4", at)) {
-            bytes.replace(at, 4, "QQZZ");
+        case Clip::DataStreamMov:
+            *out = p("timecode.mov");
+            return RunFfmpeg(
+                {"-i", ClipPath(Clip::H264AacMp4).string(), "-c", "copy", "-timecode", "00:00:00:00", out->string()});
+        case Clip::UnknownVideoAvi: {
+            *out = p("unknown.avi");
+            // The muxer refuses a made-up tag, so the MPEG-4 tag of a real file is replaced.
+            const fs::path real = p("mpeg4.avi");
+            if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
+                            "sine=duration=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", real.string()})) {
+                return false;
+            }
+            std::ifstream in(real, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = bytes.find("FMP4"); at != std::string::npos; at = bytes.find("FMP4", at)) {
+                bytes.replace(at, 4, "QQZZ");
+            }
+            std::ofstream(*out, std::ios::binary) << bytes;
+            return true;
         }
-        std::ofstream(*out, std::ios::binary) << bytes;
-        return true;
-    }
-    case Clip::TruncatedMp4: {
-        *out = p("truncated.mp4");
-        const fs::path whole = p("whole.mp4");
-        if (!RunFfmpeg({"-f", "lavfi", "-i", kVideo, "-c:v", "libx264", "-preset", "ultrafast", whole.string()})) {
-            return false;
+        case Clip::TruncatedMp4: {
+            *out = p("truncated.mp4");
+            const fs::path whole = p("whole.mp4");
+            if (!RunFfmpeg({"-f", "lavfi", "-i", kVideo, "-c:v", "libx264", "-preset", "ultrafast", whole.string()})) {
+                return false;
+            }
+            std::ifstream in(whole, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ofstream(*out, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+            return true;
         }
-        std::ifstream in(whole, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(*out, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-        return true;
-    }
     }
     return false;
 }
@@ -197,9 +219,9 @@ const std::filesystem::path& ClipPath(Clip clip) {
 }
 
 std::vector<std::string> DecodeGrayFrames(const std::filesystem::path& file, int w, int h) {
-    const std::string raw = CaptureProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0:v:0", "-fps_mode", "passthrough",
-                                            "-vf", "scale=" + std::to_string(w) + ":" + std::to_string(h) + ",format=gray",
-                                            "-f", "rawvideo", "-"});
+    const std::string raw = CaptureProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+         "scale=" + std::to_string(w) + ":" + std::to_string(h) + ",format=gray", "-f", "rawvideo", "-"});
     std::vector<std::string> frames;
     const size_t size = static_cast<size_t>(w) * h;
     for (size_t at = 0; at + size <= raw.size(); at += size) frames.push_back(raw.substr(at, size));
@@ -208,8 +230,8 @@ std::vector<std::string> DecodeGrayFrames(const std::filesystem::path& file, int
 
 std::vector<std::string> StreamCodecs(const std::filesystem::path& file) {
     // A transport stream lists its streams once more under its program: keep each index once.
-    std::istringstream out(CaptureProgram({"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_name", "-of",
-                                           "csv=p=0", file.string()}));
+    std::istringstream out(CaptureProgram(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=index,codec_name", "-of", "csv=p=0", file.string()}));
     std::map<int, std::string> byIndex;
     for (std::string line; std::getline(out, line);) {
         const size_t comma = line.find(',');
@@ -221,15 +243,15 @@ std::vector<std::string> StreamCodecs(const std::filesystem::path& file) {
 }
 
 int CountPackets(const std::filesystem::path& file, const std::string& type) {
-    const std::string out = CaptureProgram({"ffprobe", "-v", "error", "-select_streams", type + ":0", "-count_packets",
-                                            "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
-                                            file.string()});
+    const std::string out =
+        CaptureProgram({"ffprobe", "-v", "error", "-select_streams", type + ":0", "-count_packets", "-show_entries",
+                        "stream=nb_read_packets", "-of", "csv=p=0", file.string()});
     return out.empty() ? -1 : std::atoi(out.c_str());
 }
 
 double DurationSeconds(const std::filesystem::path& file) {
-    const std::string out = CaptureProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                            "csv=p=0", file.string()});
+    const std::string out =
+        CaptureProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string()});
     return out.empty() ? -1 : std::atof(out.c_str());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Inputs for the transcoder suites, each made with ffmpeg (or, where its command line cannot,
 // with the FFmpeg libraries) on first use, in one temporary folder per test process.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -172,7 +172,8 @@ TEST(FilterGraphTest, CustomFilterThatDoesNotFitFailsTheChain) {
 TEST(FilterGraphTest, WatermarkFileNameNeverBecomesFilterSyntax) {
     TempDir dir("pressa-mark");
     const auto mark = dir / "mark 'q':[x];,y.png";
-    ASSERT_TRUE(pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "color=white:size=32x16", "-frames:v", "1", mark.string()}));
+    ASSERT_TRUE(
+        pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "color=white:size=32x16", "-frames:v", "1", mark.string()}));
     struct Case {
         int position;
         int overlays;
@@ -341,7 +342,9 @@ TEST(RenderSubtitleTest, DrawsBitmapRectanglesThroughTheirPalette) {
     av::FramePtr canvas(av_frame_alloc());
     ASSERT_EQ(RenderSubtitle(16, 4, sub, canvas.get()), 0);
     EXPECT_EQ(canvas->format, AV_PIX_FMT_BGRA);
-    auto at = [&canvas](int x, int y) { return reinterpret_cast<uint32_t*>(canvas->data[0] + y * canvas->linesize[0])[x]; };
+    auto at = [&canvas](int x, int y) {
+        return reinterpret_cast<uint32_t*>(canvas->data[0] + y * canvas->linesize[0])[x];
+    };
     EXPECT_EQ(at(3, 1), 0xFFAA5511u);
     EXPECT_EQ(at(2, 1), 0u);
     EXPECT_EQ(at(2, 2), 0xFFAA5511u);

@@ -18,7 +18,10 @@ TEST(CmdLineParse, BuildTable) {
     } cases[] = {
         {{}, true, L""},
         {{{L"/ppid", L"42"}}, true, L"/ppid=\"42\""},
-        {{{L"/verinfo", L"v"}, {L"/appfile", L"/opt/p q/Pressa"}, {L"/oversea", L"0"}, {L"/ppid", L"7"},
+        {{{L"/verinfo", L"v"},
+          {L"/appfile", L"/opt/p q/Pressa"},
+          {L"/oversea", L"0"},
+          {L"/ppid", L"7"},
           {L"/urlbasemain", L"https://u/"}},
          true,
          L"/appfile=\"/opt/p q/Pressa\" /oversea=\"0\" /ppid=\"7\" /urlbasemain=\"https://u/\" /verinfo=\"v\""},

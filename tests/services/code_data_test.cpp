@@ -45,10 +45,11 @@ TEST_F(UsageEvents, ModuleEventIsOneLineOfJsonWithItsParameters) {
                        {L"cause", L"-5 文件\"损坏\""}});
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].first, L"1");
-    EXPECT_EQ(sink.events[0].second,
-              L"{\"button\":\"<开始转换>按钮\",\"ext_data\":{\"cause\":\"-5 文件\\\"损坏\\\"\",\"export_format\":\"jpg\","
-              L"\"function_module\":\"picture\",\"material_phonology\":\"png\",\"result\":\"0\"},"
-              L"\"type\":\"click\",\"window\":\"MainWnd\"}");
+    EXPECT_EQ(
+        sink.events[0].second,
+        L"{\"button\":\"<开始转换>按钮\",\"ext_data\":{\"cause\":\"-5 文件\\\"损坏\\\"\",\"export_format\":\"jpg\","
+        L"\"function_module\":\"picture\",\"material_phonology\":\"png\",\"result\":\"0\"},"
+        L"\"type\":\"click\",\"window\":\"MainWnd\"}");
 }
 
 TEST_F(UsageEvents, OnlyTheSwitchValueOneLetsPageLoadFailuresThrough) {

@@ -62,8 +62,8 @@ TEST_F(FolderScan, LinksAreFollowedButALoopEnds) {
     tmp_.write("outside/o.jpg", "");
     fs::create_directory_symlink(tmp_ / "outside", tmp_ / "tree" / "shortcut");
     std::vector<std::wstring> got = Scan(W(tmp_ / "tree"));
-    const std::vector<std::wstring> expect{T(".hidden"), T("a/1.png"), T("a/2.png"), T("a/deep/x.gif"), T("b.jpg"),
-                                           T("c.txt"),   T("shortcut/o.jpg"), T("图片.jpg")};
+    const std::vector<std::wstring> expect{T(".hidden"), T("a/1.png"), T("a/2.png"),        T("a/deep/x.gif"),
+                                           T("b.jpg"),   T("c.txt"),   T("shortcut/o.jpg"), T("图片.jpg")};
     EXPECT_EQ(got, expect);
 }
 

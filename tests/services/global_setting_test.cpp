@@ -84,13 +84,10 @@ TEST_F(GlobalSettings, LoadTable) {
         bool doneCreatDir;
         bool videoHw;
     } cases[] = {
-        {L"doubleclickfile", L"5", 1, true, true},
-        {L"doubleclickfile", L"-1", 1, true, true},
-        {L"doubleclickfile", L"0", 0, true, true},
-        {L"doneCreatDir", L"0", 1, false, true},
+        {L"doubleclickfile", L"5", 1, true, true}, {L"doubleclickfile", L"-1", 1, true, true},
+        {L"doubleclickfile", L"0", 0, true, true}, {L"doneCreatDir", L"0", 1, false, true},
         {L"doneCreatDir", L"abc", 1, false, true},  // a number 0, not the default
-        {L"videoHw", L"0", 1, true, false},
-        {L"videoHw", L"", 1, true, true},
+        {L"videoHw", L"0", 1, true, false},        {L"videoHw", L"", 1, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WStringToUtf8(std::wstring(c.key) + L"=" + c.stored));
@@ -166,8 +163,9 @@ TEST(DataFolder, DesktopFromUserDirs) {
     ScopedEnv h("HOME", home.path().c_str());
     ScopedEnv cfg("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(GetDesktopFolder(), W(home.path()));  // no user-dirs file: the home folder
-    home.write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                                         "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
+    home.write(".config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+               "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
     EXPECT_EQ(GetDesktopFolder(), W(home / "桌面"));
     home.write(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk/\"\n");
     EXPECT_EQ(GetDesktopFolder(), L"/srv/desk");
@@ -175,9 +173,7 @@ TEST(DataFolder, DesktopFromUserDirs) {
     EXPECT_EQ(GetDesktopFolder(), W(home.path()));
 }
 
-TEST(Text, ToLowerCopyChangesOnlyAsciiLetters) {
-    EXPECT_EQ(ToLowerCopy(L"ABC.Jpg-ÄÖ中"), L"abc.jpg-ÄÖ中");
-}
+TEST(Text, ToLowerCopyChangesOnlyAsciiLetters) { EXPECT_EQ(ToLowerCopy(L"ABC.Jpg-ÄÖ中"), L"abc.jpg-ÄÖ中"); }
 
 TEST(ProductName, DisplayName) { EXPECT_STREQ(kProductDisplayName, L"砾森图片压缩软件(联运版)"); }
 

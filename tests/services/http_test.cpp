@@ -232,18 +232,18 @@ public:
         cert_ = (dir_ / "cert.pem").string();
         key_ = (dir_ / "key.pem").string();
         using pressa::test::Output;
-        if (!pressa::test::RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                       "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key_, "-out", cert_,
-                                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                                       "subjectAltName=IP:127.0.0.1"},
-                                      {.out = Output::Null, .err = Output::Null})
+        if (!pressa::test::RunProgram(
+                 {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                  "-keyout", key_, "-out", cert_, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                  "subjectAltName=IP:127.0.0.1"},
+                 {.out = Output::Null, .err = Output::Null})
                  .Ok()) {
             throw std::runtime_error("openssl req failed");
         }
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pressa::os::ChildSpec spec({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert_, "-key", key_,
-                                    "-www"});
+        pressa::os::ChildSpec spec(
+            {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert_, "-key", key_, "-www"});
         spec.fds = {{1, out[1]}, {2, -1, true}};
         const int started = server_.Start(spec);
         ::close(out[1]);
@@ -261,8 +261,7 @@ public:
         if (port_.empty()) throw std::runtime_error("s_server did not start");
         drain_ = std::thread([f] {
             char rest[512];
-            while (std::fgets(rest, sizeof rest, f)) {
-            }
+            while (std::fgets(rest, sizeof rest, f)) {}
             std::fclose(f);
         });
     }

@@ -53,8 +53,9 @@ TEST_F(IniFile, NumbersAndFlagsFromStoredText) {
         int asInt;   // GetInt with default 99
         int asBool;  // GetBool with default 99
     } cases[] = {
-        {L"", 99, 99},      {L"abc", 0, 0},  {L"2", 2, 1},       {L"-1", -1, 0},          {L"0", 0, 0},
-        {L" 17x", 17, 1},   {L"+5", 5, 1},   {L"12abc", 12, 1},  {L"99999999999", 2147483647, 1},
+        {L"", 99, 99},  {L"abc", 0, 0},    {L"2", 2, 1},
+        {L"-1", -1, 0}, {L"0", 0, 0},      {L" 17x", 17, 1},
+        {L"+5", 5, 1},  {L"12abc", 12, 1}, {L"99999999999", 2147483647, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WStringToUtf8(c.stored));

@@ -20,20 +20,18 @@ TEST(CjJsonCpp, WritesCompactUtf8InKeyOrder) {
              j.texts[L"a"] = L"1";
          },
          R"({"a":"1","b":"2"})"},
-        {"Chinese and quotes",
-         [](CjJsonCpp& j) { j.texts[L"t"] = L"压缩\"完成\""; },
+        {"Chinese and quotes", [](CjJsonCpp& j) { j.texts[L"t"] = L"压缩\"完成\""; },
          "{\"t\":\"\xE5\x8E\x8B\xE7\xBC\xA9\\\"\xE5\xAE\x8C\xE6\x88\x90\\\"\"}"},
-        {"control characters and backslash",
-         [](CjJsonCpp& j) { j.texts[L"t"] = L"a\nb\tc\\d"; },
+        {"control characters and backslash", [](CjJsonCpp& j) { j.texts[L"t"] = L"a\nb\tc\\d"; },
          R"({"t":"a\nb\tc\\d"})"},
         {"text cut at NUL", [](CjJsonCpp& j) { j.texts[L"t"] = std::wstring(L"ab\0cd", 5); }, R"({"t":"ab"})"},
         {"text array",
-         [](CjJsonCpp& j) { j.textArrays[L"arr"] = {L"x", L"y"}; },
+         [](CjJsonCpp& j) {
+             j.textArrays[L"arr"] = {L"x", L"y"};
+         },
          R"({"arr":["x","y"]})"},
         {"empty text array adds nothing", [](CjJsonCpp& j) { j.textArrays[L"arr"] = {}; }, "null"},
-        {"nested object",
-         [](CjJsonCpp& j) { j.childObjects[L"c"].texts[L"k"] = L"v"; },
-         R"({"c":{"k":"v"}})"},
+        {"nested object", [](CjJsonCpp& j) { j.childObjects[L"c"].texts[L"k"] = L"v"; }, R"({"c":{"k":"v"}})"},
         {"nested object without members",
          [](CjJsonCpp& j) {
              j.texts[L"a"] = L"1";

@@ -166,8 +166,9 @@ private:
             }
             if (!handler_) continue;  // silent: read on, never answer
             HttpReply reply = handler_(req);
-            std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nContent-Type: " +
-                              reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+            std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
+                              " Status\r\nContent-Type: " + reply.contentType +
+                              "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                               "\r\nConnection: keep-alive\r\n\r\n" + reply.body;
             if (!SendAll(fd, out)) return Close(fd);
         }

@@ -21,8 +21,8 @@ void ExpectNothingConfigured(COnlineInfoFile& s) {
     EXPECT_TRUE(s.IsReady());
     EXPECT_EQ(s.GetCurrentVersion(), L"255");
     EXPECT_EQ(s.GetVersionInfo(), L"2.5.5");
-    for (auto text : {s.GetUserId(), s.GetMachineCode(), s.GetSessionId(), s.GetLatestVersion(),
-                      s.GetOfficialSite(), s.GetAboutBaseUrl(), s.GetSigningToken(), s.GetUsageEventSwitch(),
+    for (auto text : {s.GetUserId(), s.GetMachineCode(), s.GetSessionId(), s.GetLatestVersion(), s.GetOfficialSite(),
+                      s.GetAboutBaseUrl(), s.GetSigningToken(), s.GetUsageEventSwitch(),
                       s.GetServerValue(L"ForceUpdate"), s.GetServerValue(L"jcurl")})
         EXPECT_EQ(text, L"");
     for (auto which : {OnlineEndpoint::Advertising, OnlineEndpoint::Feedback, OnlineEndpoint::Service,
@@ -47,15 +47,16 @@ TEST(OnlineInfoFile, WithoutSettingsNothingIsConfiguredOrSent) {
 
 TEST(OnlineInfoFile, ReadsEveryInputFromTheSettingsFile) {
     TempDir dir;
-    auto file = dir.write("online.ini",
-                          "[ONLINE]\n"
-                          "UserId=u-1\nMachineCode=m-2\nSessionId=s-3\nLatestVersion=256\nVersionInfo=2.5.6 beta\n"
-                          "OfficialSite=https://site.test/\nAboutBase=https://about.test/\nAdvertising=1\n"
-                          "UsageEvents=0\nSigningToken=Tk28LettersAndDigits01234567\n"
-                          "AdvertisingBase=https://ad.test/\nFeedbackBase=https://fb.test/\nServiceBase=https://svc.test/\n"
-                          "DefaultOfficialSite=https://default.test/\nTutorialPage=https://tutorial.test/\n"
-                          "CrashReportBase=http://crash.test\n"
-                          "[SERVER]\nForceUpdate=1\njcurl=https://jc.test/\xE6\x95\x99\xE7\xA8\x8B\n");
+    auto file =
+        dir.write("online.ini",
+                  "[ONLINE]\n"
+                  "UserId=u-1\nMachineCode=m-2\nSessionId=s-3\nLatestVersion=256\nVersionInfo=2.5.6 beta\n"
+                  "OfficialSite=https://site.test/\nAboutBase=https://about.test/\nAdvertising=1\n"
+                  "UsageEvents=0\nSigningToken=Tk28LettersAndDigits01234567\n"
+                  "AdvertisingBase=https://ad.test/\nFeedbackBase=https://fb.test/\nServiceBase=https://svc.test/\n"
+                  "DefaultOfficialSite=https://default.test/\nTutorialPage=https://tutorial.test/\n"
+                  "CrashReportBase=http://crash.test\n"
+                  "[SERVER]\nForceUpdate=1\njcurl=https://jc.test/\xE6\x95\x99\xE7\xA8\x8B\n");
     COnlineInfoFile s(file.string());
     EXPECT_EQ(s.GetUserId(), L"u-1");
     EXPECT_EQ(s.GetMachineCode(), L"m-2");
@@ -126,10 +127,12 @@ TEST(OnlineInfoFile, CustomerServiceAddressIsOnlyBuiltOnAWebBase) {
         const wchar_t* base;
         const wchar_t* url;
     } cases[] = {
-        {L"https://svc.test/kefu", L"https://svc.test/kefu?product=%E7%A0%BE%E6%A3%AE%E5%9B%BE%E7%89%87%E5%8E%8B%E7%BC%A9"
-                                   L"%E8%BD%AF%E4%BB%B6%28%E8%81%94%E8%BF%90%E7%89%88%29&source=pc_button"},
-        {L"HTTP://svc.test/?a=1", L"HTTP://svc.test/?a=1&product=%E7%A0%BE%E6%A3%AE%E5%9B%BE%E7%89%87%E5%8E%8B%E7%BC%A9"
-                                  L"%E8%BD%AF%E4%BB%B6%28%E8%81%94%E8%BF%90%E7%89%88%29&source=pc_button"},
+        {L"https://svc.test/kefu",
+         L"https://svc.test/kefu?product=%E7%A0%BE%E6%A3%AE%E5%9B%BE%E7%89%87%E5%8E%8B%E7%BC%A9"
+         L"%E8%BD%AF%E4%BB%B6%28%E8%81%94%E8%BF%90%E7%89%88%29&source=pc_button"},
+        {L"HTTP://svc.test/?a=1",
+         L"HTTP://svc.test/?a=1&product=%E7%A0%BE%E6%A3%AE%E5%9B%BE%E7%89%87%E5%8E%8B%E7%BC%A9"
+         L"%E8%BD%AF%E4%BB%B6%28%E8%81%94%E8%BF%90%E7%89%88%29&source=pc_button"},
         {L"", L""},
         {L"file:///etc/passwd", L""},
         {L"javascript:alert(1)", L""},
@@ -161,9 +164,9 @@ TEST(OnlineInfoFile, UsageEventsGoToTheConfiguredWebAddressOnly) {
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].method, "POST");
     EXPECT_EQ(reqs[0].target, "/ev");
-    EXPECT_EQ(reqs[0].body,
-              CUsageEventPoster::BuildBody(
-                  L"1", L"{\"button\":\"<开始转换>按钮\",\"ext_data\":{\"result\":\"1\"},\"type\":\"click\",\"window\":\"MainWnd\"}"));
+    EXPECT_EQ(reqs[0].body, CUsageEventPoster::BuildBody(L"1",
+                                                         L"{\"button\":\"<开始转换>按钮\",\"ext_data\":{\"result\":"
+                                                         L"\"1\"},\"type\":\"click\",\"window\":\"MainWnd\"}"));
 
     SetOnlineInfoSource(nullptr);
     EXPECT_EQ(GetUsageEventSink(), nullptr);

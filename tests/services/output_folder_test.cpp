@@ -86,8 +86,8 @@ TEST_F(OutputFolderCheck, DecisionTable) {
         bool drives;  // small, big and an unusable drive; otherwise only the unusable one
         bool unwritableAnswer;
         int lowSpaceAnswer;
-        const char* expect;        // "folder", "proposal" or "" (do not start)
-        const char* prompt;        // expected prompt: "", "lowspace", "lowspace-empty", "unwritable", "unwritable-empty"
+        const char* expect;  // "folder", "proposal" or "" (do not start)
+        const char* prompt;  // expected prompt: "", "lowspace", "lowspace-empty", "unwritable", "unwritable-empty"
     };
     const Case cases[] = {
         {"writable and roomy", Folder::Writable, true, true, false, 0, "folder", ""},
@@ -109,17 +109,18 @@ TEST_F(OutputFolderCheck, DecisionTable) {
         SCOPED_TRACE(c.name);
         FakeVolumes volumes;
         volumes.workFree = c.roomy ? kNeed : kNeed - 1;
-        volumes.drives = c.drives ? std::vector<DriveCandidate>{small_, blocked_, big_} : std::vector<DriveCandidate>{blocked_};
+        volumes.drives =
+            c.drives ? std::vector<DriveCandidate>{small_, blocked_, big_} : std::vector<DriveCandidate>{blocked_};
         FakePrompts prompts;
         prompts.unwritableAnswer = c.unwritableAnswer;
         prompts.lowSpaceAnswer = c.lowSpaceAnswer;
 
-        std::wstring folder = c.folder == Folder::Unwritable ? unwritable_
+        std::wstring folder = c.folder == Folder::Unwritable          ? unwritable_
                               : c.folder == Folder::WritableWithSlash ? out_ + L"/"
                                                                       : out_;
         std::wstring got = CheckOutputFolder(folder, kNeed, kSub, &prompts, volumes);
 
-        std::wstring expect = std::string(c.expect) == "folder" ? folder
+        std::wstring expect = std::string(c.expect) == "folder"     ? folder
                               : std::string(c.expect) == "proposal" ? Proposal()
                                                                     : std::wstring();
         EXPECT_EQ(got, expect);

@@ -39,10 +39,8 @@ public:
         setenv("XDG_RUNTIME_DIR", (tmp_ / "run").c_str(), 1);
     }
     ~RuntimeFolder() {
-        if (had_)
-            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        if (had_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
     }
     std::string path() const { return (tmp_ / "run").string(); }
 
@@ -69,8 +67,7 @@ TEST(SingleInstanceChild, Run) {
     ASSERT_GT(write(kReportFd, word, std::strlen(word)), 0);
     close(kReportFd);
     char c;
-    while (read(0, &c, 1) > 0) {
-    }
+    while (read(0, &c, 1) > 0) {}
 }
 
 struct Child {
@@ -157,7 +154,7 @@ TEST(SingleInstance, ALaterInstanceRaisesTheRunningWindow) {
     struct Case {
         bool activate;
         bool windowExists;
-        int finds;   // lookups expected (the wait limit is 0: one look)
+        int finds;  // lookups expected (the wait limit is 0: one look)
         int raises;
     };
     for (Case c : {Case{false, true, 0, 0}, Case{true, true, 1, 1}, Case{true, false, 1, 0}}) {
@@ -171,8 +168,7 @@ TEST(SingleInstance, ALaterInstanceRaisesTheRunningWindow) {
                                   askedTitle = title;
                                   return c.windowExists ? fake : nullptr;
                               },
-                              [&](HWND w) { return ++fronts, w == fake; },
-                              [&](HWND w) { return ++tops, w == fake; }});
+                              [&](HWND w) { return ++fronts, w == fake; }, [&](HWND w) { return ++tops, w == fake; }});
         later.activateExisting = c.activate;
         later.windowClass = L"MainClsLsPicCompressor";
         later.windowTitle = L"砾森图片压缩软件(联运版)";
@@ -198,10 +194,8 @@ TEST(SingleInstance, TheLockStaysInAFolderOfThisUser) {
     std::string saved = old ? old : "";
     setenv("XDG_RUNTIME_DIR", (tmp / "run").c_str(), 1);
     std::string folder = SingleInstanceLockFolder();
-    if (old)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
     std::string data = pressa::test::data_dir().string();
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     EXPECT_EQ(folder, data);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -74,7 +74,8 @@ struct Recorder {
 
 class FakeTask : public ITask {
 public:
-    FakeTask(int id, Recorder* rec, bool releaseOnCancel = true) : id_(id), rec_(rec), releaseOnCancel_(releaseOnCancel) {}
+    FakeTask(int id, Recorder* rec, bool releaseOnCancel = true)
+        : id_(id), rec_(rec), releaseOnCancel_(releaseOnCancel) {}
 
     bool Run() override {
         runs++;
@@ -434,8 +435,10 @@ void StressBurst(int limit, int kAdders) {
     EXPECT_EQ(pool.GetTaskCount(), 0u);
     EXPECT_GE(owner.Count(WM_TASKPOOL_IDLE), 1);
     EXPECT_EQ(owner.Count(WM_TASKPOOL_IDLE), owner.Count(WM_TASKPOOL_EMPTY));
-    std::printf("limit %d, %d adders, burst of %d tasks: %d run, %d cancelled (%d while running), 0 stranded, %d idle messages\n", limit, kAdders, kTotal,
-                ran.load(), cancelled.load(), both, owner.Count(WM_TASKPOOL_IDLE));
+    std::printf(
+        "limit %d, %d adders, burst of %d tasks: %d run, %d cancelled (%d while running), 0 stranded, %d idle "
+        "messages\n",
+        limit, kAdders, kTotal, ran.load(), cancelled.load(), both, owner.Count(WM_TASKPOOL_IDLE));
 }
 
 // Each task is added just as the worker that ran the previous one decides whether to leave:
@@ -465,7 +468,8 @@ TEST_F(TaskPoolTest, ATaskAddedWhileTheLastWorkerLeavesStillRuns) {
         pool.AddTask(Name(i), t);
         std::unique_lock lock(m);
         // The bound only keeps a stranded task from hanging the suite.
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return done == i + 1; })) << "task " << i << " stranded";
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return done == i + 1; }))
+            << "task " << i << " stranded";
     }
 }
 

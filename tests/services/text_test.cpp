@@ -114,9 +114,8 @@ TEST(IsNonAsciiUtf8, Table) {
         const char* in;
         bool expected;
     } cases[] = {
-        {"", false},           {"abc", false},        {"\xE4\xB8\xAD", true}, {"a\xE4\xB8\xAD", true},
-        {"\xE4", false},       {"\xE4\xB8", false},   {"\x80", false},        {"\xC3\x28", false},
-        {"\xF0\x9F\x98\x80", true},
+        {"", false},         {"abc", false},  {"\xE4\xB8\xAD", true}, {"a\xE4\xB8\xAD", true},    {"\xE4", false},
+        {"\xE4\xB8", false}, {"\x80", false}, {"\xC3\x28", false},    {"\xF0\x9F\x98\x80", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsNonAsciiUtf8(c.in), c.expected) << c.in;
 }
@@ -126,8 +125,13 @@ TEST(Base64, Rfc4648Vectors) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     CBase64Ex b64;
     for (const auto& c : cases) {
@@ -163,7 +167,9 @@ TEST(Utf, Utf8RoundTripTable) {
 
 TEST(Utf, MalformedInput) {
     // Returning forms replace, out-parameter forms refuse and leave the output alone.
-    EXPECT_EQ(Utf8ToWString("a\xE4" "b"), L"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWString("a\xE4"
+                            "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(Utf8ToWString("\xC0\xAF"), L"\uFFFD\uFFFD");  // overlong
     EXPECT_EQ(Utf8ToWString("\xED\xA0\x80"), L"\uFFFD");    // encoded surrogate
     std::wstring w = L"kept";
@@ -251,7 +257,8 @@ TEST(Lists, JoinAndSplit) {
 
 TEST(BuildQueryString, KeyOrderNoEscaping) {
     EXPECT_EQ(BuildQueryString({}), "");
-    EXPECT_EQ(BuildQueryString({{"vform", "1 2"}, {"exception", "a&b"}, {"Uid", "x"}}), "Uid=x&exception=a&b&vform=1 2");
+    EXPECT_EQ(BuildQueryString({{"vform", "1 2"}, {"exception", "a&b"}, {"Uid", "x"}}),
+              "Uid=x&exception=a&b&vform=1 2");
 }
 
 }  // namespace

@@ -14,13 +14,16 @@ TEST(LaunchCommand, EachModeStartsTheProgramItsOwnWay) {
     };
     const std::wstring program = L"C:\\Program Files\\X\\Pressa.exe";
     const Case cases[] = {
-        {kModeExplorerCommand, L"C:\\Windows\\system32",
+        {kModeExplorerCommand,
+         L"C:\\Windows\\system32",
          {L"C:\\Windows\\system32\\cmd.exe",
           L"/c start \"\" \"C:\\Program Files\\X\\Pressa.exe\" compressimage AbCdEfGh12345678", kShowHide}},
-        {2, L"C:\\Windows\\system32\\",
+        {2,
+         L"C:\\Windows\\system32\\",
          {L"C:\\Windows\\system32\\cmd.exe",
           L"/c start \"\" \"C:\\Program Files\\X\\Pressa.exe\" compressimage AbCdEfGh12345678", kShowHide}},
-        {kModeContextMenu, L"C:\\Windows\\system32",
+        {kModeContextMenu,
+         L"C:\\Windows\\system32",
          {L"C:\\Program Files\\X\\Pressa.exe", L"compressimage AbCdEfGh12345678", kShowNormal}},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ TEST(MenuKinds, EachPathFallsIntoTheFirstCategoryThatListsItsExtension) {
     };
     const Case cases[] = {
         {L"C:\\pics\\Photo.JPG", kKindImage},
-        {L"C:\\a.gif", kKindGif},  // also an image extension: GIF comes first
+        {L"C:\\a.gif", kKindGif},        // also an image extension: GIF comes first
         {L"C:\\clip.3gpp", kKindVideo},  // also an audio extension: video comes first
         {L"C:\\song.mp3", kKindAudio},
         {L"C:\\report.docx", kKindWord},
@@ -42,11 +42,15 @@ TEST(MenuKinds, ExtensionsAreTakenAsTheShellFindsThem) {
         const wchar_t* extension;
     };
     const Case cases[] = {
-        {L"C:\\Photo.JPG", true, L"jpg"},     {L"C:\\Photo.JPG", false, L"JPG"},
-        {L"C:\\a.tar.gz", true, L"gz"},       {L"C:\\dir.d\\file", true, L""},
+        {L"C:\\Photo.JPG", true, L"jpg"},
+        {L"C:\\Photo.JPG", false, L"JPG"},
+        {L"C:\\a.tar.gz", true, L"gz"},
+        {L"C:\\dir.d\\file", true, L""},
         {L"C:\\dir.d/file", true, L"d/file"},  // only '\' separates components
-        {L".png", true, L"png"},              {L"name.", true, L""},
-        {L"a.b c", true, L""},                {L"a b.c", true, L"c"},
+        {L".png", true, L"png"},
+        {L"name.", true, L""},
+        {L"a.b c", true, L""},
+        {L"a b.c", true, L"c"},
     };
     for (const Case& c : cases) EXPECT_EQ(GetLowerExtension(c.path, c.lower), c.extension) << c.path;
 }

@@ -11,8 +11,14 @@ namespace {
 
 TEST(SelectionList, Base64FollowsRfc4648) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff", "+/8="},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(Base64Encode(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()), encoded);
@@ -29,8 +35,8 @@ TEST(SelectionList, Base64DecodingSkipsBlanksAndRefusesAnythingElse) {
         const char* plain;
     };
     const Case cases[] = {
-        {"Zm9v\r\n", true, "foo"},  {" Zm 9v\tYg ==", true, "foob"}, {"Zm9vYg", false, ""},
-        {"Zm9v!", false, ""},       {"Zg==Zg==", false, ""},          {"Z===", false, ""},
+        {"Zm9v\r\n", true, "foo"},     {" Zm 9v\tYg ==", true, "foob"}, {"Zm9vYg", false, ""},
+        {"Zm9v!", false, ""},          {"Zg==Zg==", false, ""},         {"Z===", false, ""},
         {"Zm9vYmE=\r", true, "fooba"},
     };
     for (const Case& c : cases) {
@@ -62,7 +68,8 @@ TEST(SelectionList, ListsReadBackAsTheyWereWritten) {
     };
     for (const auto& paths : lists) {
         const std::string file = EncodeSelectionList(paths);
-        for (const char c : file) EXPECT_TRUE(c > 0 && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+/=\r\n", c)));
+        for (const char c : file)
+            EXPECT_TRUE(c > 0 && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+/=\r\n", c)));
         EXPECT_EQ(DecodeSelectionList(file), paths);
         if (!paths.empty()) {
             EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
@@ -73,8 +80,8 @@ TEST(SelectionList, ListsReadBackAsTheyWereWritten) {
 TEST(SelectionList, TheReaderTakesLinesWithOrWithoutZeroAndCr) {
     // "C:\y" without its zero unit, a line ending in LF only, a last line without any end,
     // and a line that is not Base64.
-    const std::string file = "QwA6AFwAeQA=\n" + EncodeSelectionLine(L"C:\\z") + "\r\n" + "not base64!\r\n" +
-                             EncodeSelectionLine(L"C:\\end");
+    const std::string file =
+        "QwA6AFwAeQA=\n" + EncodeSelectionLine(L"C:\\z") + "\r\n" + "not base64!\r\n" + EncodeSelectionLine(L"C:\\end");
     EXPECT_EQ(DecodeSelectionList(file), (std::vector<std::wstring>{L"C:\\y", L"C:\\z", L"", L"C:\\end"}));
     EXPECT_EQ(DecodeSelectionLine("QwA6AFwAeAAAAEEA"), L"C:\\x") << "text after the zero is not part of the path";
     EXPECT_EQ(DecodeSelectionLine("QwA6AFwAeAAA"), L"C:\\x") << "an odd last byte is dropped";

@@ -23,10 +23,10 @@ struct ProgramRun {
     // The exit status, 128 + the signal's number for a program ended by one, or -1 when it
     // could not be started.
     int exitCode = -1;
-    int signal = 0;    // the signal that ended it, 0 when it exited
-    std::string out;   // what it wrote, when captured
+    int signal = 0;   // the signal that ended it, 0 when it exited
+    std::string out;  // what it wrote, when captured
     std::string err;
-    rusage usage{};    // what it used: maximum resident set, processor time
+    rusage usage{};  // what it used: maximum resident set, processor time
 
     bool Ok() const { return exitCode == 0; }
 };

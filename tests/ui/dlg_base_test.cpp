@@ -71,7 +71,7 @@ TYPED_TEST(BothBasesTest, AWindowShorterThanItsMinimumGrowsOnADisplayChange) {
     struct Case {
         const char* what;
         const wchar_t* layout;
-        int w, h;          // window before
+        int w, h;  // window before
         int screenW, screenH;
         int expectW, expectH;
     };

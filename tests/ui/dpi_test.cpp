@@ -30,9 +30,8 @@ TEST(DpiScale, MeasuredScalesAndTheirKitSteps) {
         int normalised;
     };
     const Case cases[] = {
-        {96, 100, 100},  {120, 125, 125}, {144, 150, 150}, {168, 175, 175}, {192, 200, 200},
-        {105.6, 110, 100}, {124.8, 130, 125}, {336, 350, 300}, {72, 75, 100},  {0, 100, 100},
-        {-1, 100, 100},
+        {96, 100, 100},    {120, 125, 125}, {144, 150, 150}, {168, 175, 175}, {192, 200, 200}, {105.6, 110, 100},
+        {124.8, 130, 125}, {336, 350, 300}, {72, 75, 100},   {0, 100, 100},   {-1, 100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -98,7 +97,9 @@ TEST_F(DpiTest, OnlyLayoutsInDpUnitsAreScaled) {
 
 TEST_F(DpiTest, DialogsAreScaledBeforeTheyShow) {
     SetDisplayScale(125);
-    AddLayouts({{"LAYOUT:dlg400", R"(<SOUI width="400" height="300"><root><button name="btn_ok" id="1" pos="0,0,@10,@10"/></root></SOUI>)"}});
+    AddLayouts(
+        {{"LAYOUT:dlg400",
+          R"(<SOUI width="400" height="300"><root><button name="btn_ok" id="1" pos="0,0,@10,@10"/></root></SOUI>)"}});
     SDlgBase dlg(L"LAYOUT:dlg400");
     CRect rc;
     int scale = 0;

@@ -1,7 +1,7 @@
 // The file and folder picker on a scripted chooser: what it asks the chooser for, what it
 // answers, and how it sits on the modal stack while the chooser is open.
-#include "tests/ui/ui_fixture.h"
 #include "ui/file_sel.h"
+#include "tests/ui/ui_fixture.h"
 
 #include "platform/kit/file_chooser.h"
 #include "services/text.h"
@@ -93,7 +93,7 @@ TEST_F(FileSelTest, APickedFolderLosesItsFinalSeparatorButTheRootStaysTheRoot) {
         {0x1068, L"/home/user/输出/", L"/home/user/输出"},
         {0x1068, L"/home/user/输出", L"/home/user/输出"},
         {0x1068, L"/", L"/"},
-        {0x1068, L"//", L"/"},  // one character, once
+        {0x1068, L"//", L"/"},                             // one character, once
         {0x1248, L"/home/user/dir/", L"/home/user/dir/"},  // file mode: unchanged
     };
     for (const Case& c : cases) {

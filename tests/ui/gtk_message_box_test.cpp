@@ -23,7 +23,8 @@ protected:
         if (app_->GetHostKind() != SOUI::HostKind::Gtk) GTEST_SKIP() << "the display does not open";
         ASSERT_TRUE(AddResourceFolder(*app_, std::string(std::getenv("PRESSA_SOURCE_DIR")) + "/resources"));
         dir_.write("layout/main.xml", kMainStandIn);
-        dir_.write("index.xml", R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)");
+        dir_.write("index.xml",
+                   R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)");
         ASSERT_TRUE(AddResourceFolder(*app_, dir_.str()));
         ASSERT_TRUE(LoadGlobalDefs(*app_));
     }
@@ -71,7 +72,8 @@ TEST_F(GtkMessageBox, ShownOverItsMaskAndAnsweringEscape) {
     EXPECT_LE(std::abs(box.CenterPoint().y - mainRc.CenterPoint().y), 1);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->Size(), box.Size());
-    EXPECT_EQ(shown->GetPixel(ok.left + 3, ok.CenterPoint().y) & 0xFFFFFF, 0x2F7BFFu) << "the OK button as drawn by GTK";
+    EXPECT_EQ(shown->GetPixel(ok.left + 3, ok.CenterPoint().y) & 0xFFFFFF, 0x2F7BFFu)
+        << "the OK button as drawn by GTK";
 }
 
 }  // namespace

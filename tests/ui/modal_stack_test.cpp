@@ -31,10 +31,11 @@ class ModalStackTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AddLayouts({{"LAYOUT:main", kMainLayout},
-                    {"LAYOUT:dlg_plain", kPlainDialog},
-                    {"LAYOUT:dlg_broken", "<SOUI width=\"100\"><root>"},
-                    {"LAYOUT:main_layered", R"(<SOUI name="m2" translucent="1" width="400" height="300"><root/></SOUI>)"}});
+        AddLayouts(
+            {{"LAYOUT:main", kMainLayout},
+             {"LAYOUT:dlg_plain", kPlainDialog},
+             {"LAYOUT:dlg_broken", "<SOUI width=\"100\"><root>"},
+             {"LAYOUT:main_layered", R"(<SOUI name="m2" translucent="1" width="400" height="300"><root/></SOUI>)"}});
         main_ = std::make_unique<Main>();  // after the application, so that it registers
         main_->Create(nullptr, 200, 100, 0, 0);
         main_->ShowWindow(SW_SHOWNORMAL);

@@ -50,15 +50,18 @@ class PartTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AddLayouts({{"LAYOUT:host_parts", kHostLayout},
-                    {"LAYOUT:page_one", R"(<include><text name="one_a" pos="0,0,@10,@10"/><text name="one_b" pos="10,0,@10,@10"/>
+        AddLayouts(
+            {{"LAYOUT:host_parts", kHostLayout},
+             {"LAYOUT:page_one",
+              R"(<include><text name="one_a" pos="0,0,@10,@10"/><text name="one_b" pos="10,0,@10,@10"/>
                        <window name="one_c" pos="20,0,@50,@50"><text name="deep" pos="0,0,@5,@5"/></window></include>)"},
-                    {"LAYOUT:page_two", R"(<include><text name="two_a" pos="0,0,@10,@10"/></include>)"},
-                    {"LAYOUT:part_gif_compress", R"(<include><text name="gif_page" pos="0,0,@10,@10"/></include>)"},
-                    {"LAYOUTGLOBAL:part_bottom", R"(<include><text name="bottom_page" pos="0,0,@10,@10"/></include>)"}});
+             {"LAYOUT:page_two", R"(<include><text name="two_a" pos="0,0,@10,@10"/></include>)"},
+             {"LAYOUT:part_gif_compress", R"(<include><text name="gif_page" pos="0,0,@10,@10"/></include>)"},
+             {"LAYOUTGLOBAL:part_bottom", R"(<include><text name="bottom_page" pos="0,0,@10,@10"/></include>)"}});
         host_ = std::make_unique<SDlgBaseWnd>(L"LAYOUT:host_parts");
         ASSERT_NE(host_->Create(nullptr, 0, 0, 0, 0), nullptr);
-        for (const wchar_t* n : {L"part_a", L"part_b", L"part_c"}) parts_.push_back(host_->FindChildByName2<SCtrlPart>(n));
+        for (const wchar_t* n : {L"part_a", L"part_b", L"part_c"})
+            parts_.push_back(host_->FindChildByName2<SCtrlPart>(n));
         for (SCtrlPart* p : parts_) ASSERT_NE(p, nullptr);
     }
     void TearDown() override {
@@ -81,7 +84,8 @@ TEST_F(PartTest, AttachingAHandlerJoinsThePartListLoadsItsLayoutAndInitialises) 
 
 TEST_F(PartTest, HostMessagesReachThePartsInOrderUntilOneIsHandled) {
     std::vector<std::string> log;
-    Recorder a(host_.get(), parts_[0], "a", &log), b(host_.get(), parts_[1], "b", &log), c(host_.get(), parts_[2], "c", &log);
+    Recorder a(host_.get(), parts_[0], "a", &log), b(host_.get(), parts_[1], "b", &log),
+        c(host_.get(), parts_[2], "c", &log);
     for (auto [part, handler] : {std::pair{parts_[0], &a}, {parts_[1], &b}, {parts_[2], &c}}) {
         host_->AddPartWnd(part);
         part->SetHandler(handler);
@@ -99,7 +103,12 @@ TEST_F(PartTest, HostMessagesReachThePartsInOrderUntilOneIsHandled) {
     const Case cases[] = {
         {"application message to every page", WM_USER + 5, 9, 0, false, {"a:msg:5,9", "b:msg:5,9", "c:msg:5,9"}},
         {"a handler that marks it handled stops the walk", WM_USER + 5, 9, 0, true, {"a:msg:5,9", "b:msg:5,9"}},
-        {"command split into code and id", WM_COMMAND, MAKEWPARAM(5, 1), 0, false, {"a:cmd:1,5", "b:cmd:1,5", "c:cmd:1,5"}},
+        {"command split into code and id",
+         WM_COMMAND,
+         MAKEWPARAM(5, 1),
+         0,
+         false,
+         {"a:cmd:1,5", "b:cmd:1,5", "c:cmd:1,5"}},
         {"timers are left to others by default", WM_TIMER, 77, 0, false, {"a:timer:77", "b:timer:77", "c:timer:77"}},
         {"a timer taken", WM_TIMER, 77, 0, true, {"a:timer:77", "b:timer:77"}},
         {"copy data", WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), true, {"a:copy:42", "b:copy:42"}},
@@ -175,7 +184,8 @@ TEST_F(PartTest, HandlersFindTheirElementsAtAnyDepth) {
 TEST_F(PartTest, ClassNamesAnswerForTheirKitBases) {
     SCtrlPart* part = parts_[0];
     auto* cap = host_->FindChildByName(L"cap");
-    for (const wchar_t* n : {L"part", L"captionex", L"caption", L"window"}) EXPECT_TRUE(part->IsClass(n)) << SOUI::S_CW2A(n);
+    for (const wchar_t* n : {L"part", L"captionex", L"caption", L"window"})
+        EXPECT_TRUE(part->IsClass(n)) << SOUI::S_CW2A(n);
     for (const wchar_t* n : {L"captionex", L"caption", L"window"}) EXPECT_TRUE(cap->IsClass(n)) << SOUI::S_CW2A(n);
     EXPECT_FALSE(cap->IsClass(L"part"));
     EXPECT_STREQ(part->GetObjectClass(), L"part");

@@ -42,7 +42,8 @@ class ShareCustomTest : public UiTest {};
 
 TEST_F(ShareCustomTest, TheUnwritableFolderPromptAgreesOnlyToOk) {
     const std::wstring folder = L"/home/user/Pressa输出";
-    for (auto [act, expect] : {std::pair{kOk, true}, {kNo, false}, {kEscape, false}, {kSystemClose, false}, {kByStack, false}}) {
+    for (auto [act, expect] :
+         {std::pair{kOk, true}, {kNo, false}, {kEscape, false}, {kSystemClose, false}, {kByStack, false}}) {
         Seen seen;
         Answer(&seen, act);
         EXPECT_EQ(GetUIShareCustom()->ConfirmUnwritableFolder(folder), expect);
@@ -61,16 +62,20 @@ TEST_F(ShareCustomTest, TheLowSpacePromptWithAFolder) {
         int expect;
     };
     const Case cases[] = {
-        {"switch", kOk, 1},           {"continue", kNo, 0},          {"escape", kEscape, -1},
-        {"close button", kCloseButton, -1}, {"system close", kSystemClose, 0}, {"modal stack", kByStack, 0},
+        {"switch", kOk, 1},
+        {"continue", kNo, 0},
+        {"escape", kEscape, -1},
+        {"close button", kCloseButton, -1},
+        {"system close", kSystemClose, 0},
+        {"modal stack", kByStack, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         Seen seen;
         Answer(&seen, c.act);
         EXPECT_EQ(GetUIShareCustom()->ConfirmLowSpaceFolder(folder), c.expect);
-        EXPECT_EQ(seen.lines,
-                  (std::vector<std::wstring>{L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至", folder}));
+        EXPECT_EQ(seen.lines, (std::vector<std::wstring>{
+                                  L"输出目录剩余空间不足，继续处理可能导致部分任务失败，推荐导出至", folder}));
         EXPECT_EQ(seen.ok, L"更换到推荐目录");
         EXPECT_EQ(seen.no, L"继续处理");
     }
@@ -82,8 +87,11 @@ TEST_F(ShareCustomTest, TheLowSpacePromptWithoutAFolder) {
         Act act;
         int expect;
     };
-    const Case cases[] = {{"continue", kOk, 0},         {"cancel", kNo, 1},        {"escape", kEscape, 1},
-                          {"system close", kSystemClose, 1}, {"modal stack", kByStack, 1}};
+    const Case cases[] = {{"continue", kOk, 0},
+                          {"cancel", kNo, 1},
+                          {"escape", kEscape, 1},
+                          {"system close", kSystemClose, 1},
+                          {"modal stack", kByStack, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         Seen seen;

@@ -1,7 +1,7 @@
 // The message box: its answers for every button and key, its buttons and lines, its width
 // rules, and what it looks like when rendered.
-#include "tests/ui/ui_fixture.h"
 #include "ui/tip_china.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace uitest;
 
@@ -13,7 +13,8 @@ class TipChinaTest : public UiTest {
 protected:
     // Shows the box; `inside` runs in its loop with the box and a driver for it. Answers the
     // box's result.
-    INT_PTR Run(SDlgTipChina& box, const std::function<void(SDlgTipChina&, TestDriver&)>& inside, HWND owner = nullptr) {
+    INT_PTR Run(SDlgTipChina& box, const std::function<void(SDlgTipChina&, TestDriver&)>& inside,
+                HWND owner = nullptr) {
         TestDriver::AnswerNextModal([&](SOUI::SHostDialog* dlg) {
             TestDriver d(dlg);
             inside(*static_cast<SDlgTipChina*>(dlg), d);

@@ -1,8 +1,8 @@
 // Toasts and tooltips on a fake clock: the toast's fade, the default tip's rest-show-pop
 // cycle, the page tip's placement, and the manager's routing.
+#include "ui/tooltip.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/toast.h"
-#include "ui/tooltip.h"
 
 using namespace uitest;
 
@@ -24,7 +24,8 @@ class TooltipTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AddLayouts({{"LAYOUT:page", kPage}, {"LAYOUT:toast", R"(<SOUI width="200" height="60" translucent="1"><root/></SOUI>)"}});
+        AddLayouts({{"LAYOUT:page", kPage},
+                    {"LAYOUT:toast", R"(<SOUI width="200" height="60" translucent="1"><root/></SOUI>)"}});
     }
     void TearDown() override {
         page_.reset();
@@ -109,7 +110,8 @@ TEST_F(TooltipTest, LeavingTheElementOrPressingAButtonHidesTheTip) {
     };
     const Case cases[] = {
         {"a move inside keeps it", [](TestDriver& d, CPoint pt) { d.MoveTo(CPoint(pt.x + 3, pt.y + 2)); }, true},
-        {"a move to an element without a tip", [](TestDriver& d, CPoint) { d.MoveTo(d.CenterOf(d.Find(L"plain"))); }, false},
+        {"a move to an element without a tip", [](TestDriver& d, CPoint) { d.MoveTo(d.CenterOf(d.Find(L"plain"))); },
+         false},
         {"a move out to empty background", [](TestDriver& d, CPoint) { d.MoveTo(CPoint(390, 290)); }, false},
         {"a button press", [](TestDriver& d, CPoint pt) { d.ClickAt(pt); }, false},
         {"a right press", [](TestDriver& d, CPoint) { d.RightClick(L"btn"); }, false},

@@ -51,7 +51,8 @@ protected:
         pressa::kit::MessageLoop::Resume();
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
         pressa::kit::SetHeadlessScreen(1920, 1080);
-        app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Headless);
+        app_ =
+            std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Headless);
         app_->RegisterWindowClass<SCtrlPart>();
         app_->RegisterWindowClass<SCaptionEx>();
         const char* src = std::getenv("PRESSA_SOURCE_DIR");

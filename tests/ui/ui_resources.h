@@ -20,7 +20,8 @@ inline bool AddResourceFolder(SOUI::SApplication& app, const std::string& folder
 
 inline bool LoadGlobalDefs(SOUI::SApplication& app) {
     pugi::xml_document skin, style, color, theme;
-    if (!app.LoadXmlDocument(skin, L"UIDEFGLOBAL:global_skin") || !app.LoadXmlDocument(style, L"UIDEFGLOBAL:global_style") ||
+    if (!app.LoadXmlDocument(skin, L"UIDEFGLOBAL:global_skin") ||
+        !app.LoadXmlDocument(style, L"UIDEFGLOBAL:global_style") ||
         !app.LoadXmlDocument(color, L"UIDEFGLOBAL:global_color") ||
         !app.LoadXmlDocument(theme, L"UIDEFGLOBAL:global_theme_style"))
         return false;

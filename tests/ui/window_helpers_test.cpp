@@ -33,10 +33,8 @@ TEST_F(WindowHelpers, EllipsizeShortensInTheMiddleToTheTextArea) {
         const char* expect;  // "same", "short" or "empty"
     };
     const Case cases[] = {
-        {"wider than the text", full + 1, "0", "same"},
-        {"exactly as wide", full, "0", "short"},
-        {"padding eats the room", full + 1, "4", "short"},
-        {"half as wide", full / 2, "0", "short"},
+        {"wider than the text", full + 1, "0", "same"},     {"exactly as wide", full, "0", "short"},
+        {"padding eats the room", full + 1, "4", "short"},  {"half as wide", full / 2, "0", "short"},
         {"narrower than the dots", dots - 1, "0", "empty"},
     };
     for (const auto& c : cases) {
@@ -102,7 +100,9 @@ public:
 
 class FakeEdit : public SWindow {
 public:
-    bool IsClass(const wchar_t* name) const override { return std::wcscmp(name, L"edit") == 0 || SWindow::IsClass(name); }
+    bool IsClass(const wchar_t* name) const override {
+        return std::wcscmp(name, L"edit") == 0 || SWindow::IsClass(name);
+    }
 };
 
 TEST_F(WindowHelpers, DropTargetGoesToEveryElementChildrenFirstRootLast) {
@@ -110,7 +110,8 @@ TEST_F(WindowHelpers, DropTargetGoesToEveryElementChildrenFirstRootLast) {
     SWindow* root = new SWindow;
     root->SetName(L"root");
     root->SetContainer(&container);
-    root->CreateChildren(LR"(<window name="a"><window name="a1"/><window name="a2"><window name="a2x"/></window></window>)");
+    root->CreateChildren(
+        LR"(<window name="a"><window name="a1"/><window name="a2"><window name="a2x"/></window></window>)");
     root->CreateChildren(LR"(<window name="b"/>)");
     NullDropTarget target;
     RegisterDropTargetTree(root, &target);
@@ -143,7 +144,11 @@ TEST_F(WindowHelpers, ComboSelectionOutsideTheItemsFallsBackToTheFirstItem) {
     auto* combo = host->FindChildByName2<SComboBox>(L"cb");
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->GetCount(), 3);
-    struct Case { int index; bool accepted; int selectedAfter; };
+    struct Case {
+        int index;
+        bool accepted;
+        int selectedAfter;
+    };
     const Case cases[] = {{0, true, 1}, {2, true, 1}, {-1, false, 0}, {3, false, 0}, {99, false, 0}};
     for (const Case& c : cases) {
         combo->SetCurSel(1);

@@ -62,10 +62,17 @@ private:
     bool PrepareLayout(int64_t totalFrames) {
         channels_ = codec_->ch_layout.nb_channels;
         switch (av_get_packed_sample_fmt(codec_->sample_fmt)) {
-        case AV_SAMPLE_FMT_U8: bits_ = 8; break;
-        case AV_SAMPLE_FMT_S16: bits_ = 16; break;
-        case AV_SAMPLE_FMT_S32: bits_ = codec_->bits_per_raw_sample == 24 ? 24 : 32; break;
-        default: return false;
+            case AV_SAMPLE_FMT_U8:
+                bits_ = 8;
+                break;
+            case AV_SAMPLE_FMT_S16:
+                bits_ = 16;
+                break;
+            case AV_SAMPLE_FMT_S32:
+                bits_ = codec_->bits_per_raw_sample == 24 ? 24 : 32;
+                break;
+            default:
+                return false;
         }
         if (channels_ <= 0 || codec_->sample_rate <= 0 || totalFrames <= 0 || totalFrames == AV_NOPTS_VALUE) {
             return false;
@@ -74,8 +81,8 @@ private:
         const uint64_t bytes = expectedFrames_ * static_cast<uint64_t>(channels_) * static_cast<uint64_t>(bits_ / 8);
         if (bytes > kMaxWavDataSize) return false;
         dataSize_ = bytes;
-        const auto header = BuildWavHeader(channels_, static_cast<uint32_t>(codec_->sample_rate), bits_,
-                                           static_cast<uint32_t>(bytes));
+        const auto header =
+            BuildWavHeader(channels_, static_cast<uint32_t>(codec_->sample_rate), bits_, static_cast<uint32_t>(bytes));
         return out_.Write(header.data(), header.size()) == header.size();
     }
 
@@ -102,8 +109,9 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             for (int c = 0; c < channels_; ++c) {
                 const uint8_t* src = planar ? frame.extended_data[c] + i * static_cast<uint64_t>(inBytes)
-                                            : frame.extended_data[0] + (i * static_cast<uint64_t>(channels_) + static_cast<uint64_t>(c)) *
-                                                                           static_cast<uint64_t>(inBytes);
+                                            : frame.extended_data[0] +
+                                                  (i * static_cast<uint64_t>(channels_) + static_cast<uint64_t>(c)) *
+                                                      static_cast<uint64_t>(inBytes);
                 if (bits_ == 24) {
                     int32_t v;
                     std::memcpy(&v, src, 4);

@@ -134,8 +134,7 @@ bool CCdaTrackFile::Convert(const std::string& outPath) {
 
     // The sectors are written as they arrive: CD-DA sectors are WAV data as they stand.
     const bool read = drive_.ReadCdTrack(
-        track_,
-        [&](uint32_t sectors) { return WriteWavHeader(static_cast<uint64_t>(sectors) * kCdSectorBytes, out); },
+        track_, [&](uint32_t sectors) { return WriteWavHeader(static_cast<uint64_t>(sectors) * kCdSectorBytes, out); },
         [&](const uint8_t* bytes, size_t size) { return out.Write(bytes, size) == size; });
     if (!read) return fail(true);
     if (!out.Close() || !running_.load()) return fail(false);

@@ -71,8 +71,8 @@ bool CAnalysisSilkv3::DecodePackets(const std::vector<std::vector<uint8_t>>& pac
     argv.push_back(std::to_string(kApiSampleRate));
     auto run = pressa::audio::RunHelper(argv, stream, ceiling);
     if (!run.started || (!run.exitedOk && !run.truncated)) {
-        CDebugStr::Trace(0, L"SILK helper failed: " +
-                               Utf8ToWString(run.started ? run.diagnostics : "node could not be started"));
+        CDebugStr::Trace(
+            0, L"SILK helper failed: " + Utf8ToWString(run.started ? run.diagnostics : "node could not be started"));
         return false;
     }
     pcm = std::move(run.output);

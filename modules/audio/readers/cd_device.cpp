@@ -64,7 +64,8 @@ std::unique_ptr<ICdDevice> OpenDevice(const std::string& path) {
 std::string CdDriveHolding(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
-    const std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    const std::string sys =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     std::ifstream type(sys + "/device/type");
     int scsiType = -1;
     if (!(type >> scsiType) || scsiType != 5) return {};

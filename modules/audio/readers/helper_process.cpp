@@ -43,8 +43,7 @@ public:
             sigemptyset(&set);
             sigaddset(&set, SIGPIPE);
             const timespec zero{};
-            while (sigtimedwait(&set, nullptr, &zero) > 0) {
-            }
+            while (sigtimedwait(&set, nullptr, &zero) > 0) {}
         }
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
@@ -57,8 +56,7 @@ private:
 
 }  // namespace
 
-HelperRun RunHelper(const std::vector<std::string>& argv, std::span<const uint8_t> input,
-                    size_t maxOutput) {
+HelperRun RunHelper(const std::vector<std::string>& argv, std::span<const uint8_t> input, size_t maxOutput) {
     HelperRun run;
     if (argv.empty()) return run;
     Pipe in, out, err;

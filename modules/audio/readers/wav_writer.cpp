@@ -20,8 +20,8 @@ void PutU32(uint8_t* at, uint32_t v) {
 
 }  // namespace
 
-std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate,
-                                                   int bitsPerSample, uint32_t dataSize) {
+std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate, int bitsPerSample,
+                                                   uint32_t dataSize) {
     std::array<uint8_t, kWavHeaderSize> h{};
     const uint32_t blockAlign = static_cast<uint32_t>(channels) * static_cast<uint32_t>(bitsPerSample / 8);
     std::memcpy(&h[0], "RIFF", 4);

@@ -14,8 +14,8 @@ inline constexpr uint64_t kMaxWavDataSize = 0xFFFFFFFFull - 38 - 1;
 
 // The header for `dataSize` bytes of samples; bitsPerSample 8 means unsigned samples, larger
 // sizes signed little-endian ones. dataSize must not exceed kMaxWavDataSize.
-std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate,
-                                                   int bitsPerSample, uint32_t dataSize);
+std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate, int bitsPerSample,
+                                                   uint32_t dataSize);
 
 // Writes 16-bit samples (`samples` holds their bytes) as a WAV file at the UTF-8 path,
 // created or replaced. False when the file cannot be created, when any write falls short or

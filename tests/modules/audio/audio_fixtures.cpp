@@ -20,9 +20,7 @@ uint32_t GetLE(const std::string& s, size_t at, int bytes) {
     return v;
 }
 
-std::span<const uint8_t> Bytes(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 void PutVarLen(std::string& out, uint32_t v) {
     uint8_t buf[5];
@@ -114,7 +112,7 @@ std::string MakeMidi(const std::vector<MidiNote>& notes) {
     track += std::string("\xFF\x2F\x00", 3);
 
     std::string file = "MThd";
-    PutLE(file, 0x06000000, 4);  // big-endian 6
+    PutLE(file, 0x06000000, 4);                          // big-endian 6
     file += std::string("\x00\x00\x00\x01\x01\xE0", 6);  // format 0, one track, 480 ticks
     file += "MTrk";
     const auto size = static_cast<uint32_t>(track.size());
@@ -124,8 +122,8 @@ std::string MakeMidi(const std::vector<MidiNote>& notes) {
 
 WavInfo ParseReaderWav(const std::string& b) {
     WavInfo w;
-    if (b.size() < 46 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
-        GetLE(b, 16, 4) != 18 || b.compare(38, 4, "data") != 0) {
+    if (b.size() < 46 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 || GetLE(b, 16, 4) != 18 ||
+        b.compare(38, 4, "data") != 0) {
         return w;
     }
     w.riffSize = GetLE(b, 4, 4);

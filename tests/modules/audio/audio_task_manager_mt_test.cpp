@@ -38,7 +38,8 @@ TEST(AudioTaskManager, WorkerLimitIsHalfTheProcessorsAndAtLeastOne) {
     CaTaskManager manager;
     for (int32_t kind : {0, 2, 4}) {
         ASSERT_NE(manager.GetPool(kind), nullptr);
-        EXPECT_EQ(manager.GetPool(kind)->GetWorkerLimit(), CaTaskManager::WorkerLimitFor(std::thread::hardware_concurrency()));
+        EXPECT_EQ(manager.GetPool(kind)->GetWorkerLimit(),
+                  CaTaskManager::WorkerLimitFor(std::thread::hardware_concurrency()));
     }
     EXPECT_EQ(manager.GetPool(1), nullptr);
 }

@@ -65,13 +65,16 @@ protected:
     }
 
     // A sine tone made by ffmpeg; `codec` options follow the input.
-    fs::path Tone(const std::string& name, int rate, int channels, double seconds, std::vector<std::string> codec = {}) {
-        return Make(name, "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds),
+    fs::path Tone(const std::string& name, int rate, int channels, double seconds,
+                  std::vector<std::string> codec = {}) {
+        return Make(name,
+                    "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds),
                     channels, std::move(codec));
     }
     // Music-like noise, which lossless coders cannot shrink much.
     fs::path Noise(const std::string& name, double seconds) {
-        return Make(name, "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds), 2, {});
+        return Make(name, "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds), 2,
+                    {});
     }
     fs::path Make(const std::string& name, const std::string& source, int channels, std::vector<std::string> codec) {
         const fs::path p = src_ / name;
@@ -168,8 +171,8 @@ TEST_F(AudioTaskTest, WavToEveryWritableFormat) {
         const char* ext;
         const char* codec;
     } cases[] = {
-        {0, "mp3", "mp3"},   {5, "m4a", "aac"},   {6, "m4r", "aac"},     {2, "ogg", "vorbis"}, {3, "flac", "flac"},
-        {1, "wav", "pcm_s16le"}, {9, "amr", "amr_nb"}, {10, "wma", "wmav2"}, {4, "mp2", "mp2"},   {8, "ac3", "ac3"},
+        {0, "mp3", "mp3"},       {5, "m4a", "aac"},    {6, "m4r", "aac"},    {2, "ogg", "vorbis"}, {3, "flac", "flac"},
+        {1, "wav", "pcm_s16le"}, {9, "amr", "amr_nb"}, {10, "wma", "wmav2"}, {4, "mp2", "mp2"},    {8, "ac3", "ac3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);

@@ -82,11 +82,12 @@ protected:
     // A reader on a stub for `track` whose drive is the fake disc (or no drive at all).
     std::unique_ptr<CAnalysisCda> Reader(uint16_t track, bool withDrive = true) {
         const auto stub = dir_.write("Track.cda", CdaStub(track));
-        auto reader = std::make_unique<CAnalysisCda>([this, withDrive](const std::string& path) -> std::unique_ptr<ICdDevice> {
-            openedFor_ = path;
-            if (!withDrive) return nullptr;
-            return std::make_unique<FakeCdDevice>(disc_);
-        });
+        auto reader =
+            std::make_unique<CAnalysisCda>([this, withDrive](const std::string& path) -> std::unique_ptr<ICdDevice> {
+                openedFor_ = path;
+                if (!withDrive) return nullptr;
+                return std::make_unique<FakeCdDevice>(disc_);
+            });
         EXPECT_EQ(reader->Open(stub.c_str()), 0);
         EXPECT_EQ(reader->Check(), 0);
         return reader;
@@ -143,7 +144,10 @@ TEST_F(CdaReaderTest, RefusesTracksTheDiscDoesNotHoldWhole) {
         {"track 0", 0, {}},
         {"one above the last", 4, {}},
         {"far above the table", 200, {}},
-        {"track ending where it starts", 2, [](CdToc& t) { t.trackStart = {150, 195, 195}; }},
+        {"track ending where it starts", 2,
+         [](CdToc& t) {
+             t.trackStart = {150, 195, 195};
+         }},
         {"track ending before it starts", 3, [](CdToc& t) { t.leadOut = 200; }},
         {"track longer than any disc", 3, [](CdToc& t) { t.leadOut = 235 + CCdDrive::kMaxTrackSectors + 1; }},
         {"table shorter than its track range", 2, [](CdToc& t) { t.trackStart = {150}; }},
@@ -233,7 +237,8 @@ TEST_F(CdaReaderTest, TrackFilesMustBeReadableStubs) {
         const char* error;
     } cases[] = {
         {"missing", "<missing>", "文件打开失败！"},
-        {"a WAV file", pressa::test::MakePlainWav(2, 44100, 16, std::string(400, '\0')), "文件信息不正确，该文件不是CDA文件"},
+        {"a WAV file", pressa::test::MakePlainWav(2, 44100, 16, std::string(400, '\0')),
+         "文件信息不正确，该文件不是CDA文件"},
         {"too short", "RIFF", "文件信息不正确，该文件不是CDA文件"},
     };
     for (const auto& c : cases) {

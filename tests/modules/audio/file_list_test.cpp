@@ -1,8 +1,8 @@
 // The audio list and its items: keyed access, replacement, removal with renumbering, aliases,
 // absent keys, the temporary WAV of a file a reader must convert, reserved names, and the
 // progress rule of the task manager.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -69,7 +69,7 @@ TEST(AudioFileList, AliasFindsTheSameItemUntilItIsRemoved) {
     list.Add(ItemOf(L"/m/a.mp3"));
     list.Add(ItemOf(L"/m/b.mp3"));
     list.AddAlias(L"/m/b.mp3", L"/cache/1.wav");
-    list.AddAlias(L"/m/b.mp3", L"/m/a.mp3");      // already a key: ignored
+    list.AddAlias(L"/m/b.mp3", L"/m/a.mp3");         // already a key: ignored
     list.AddAlias(L"/m/none.mp3", L"/cache/2.wav");  // absent key: ignored
     EXPECT_EQ(list.IndexOf(L"/cache/1.wav"), 1);
     EXPECT_EQ(list.IndexOf(L"/m/a.mp3"), 0);
@@ -143,7 +143,8 @@ TEST_F(AudioItemTest, FromPathFindsTheFormatAndReservesATemporaryWavForReaders) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring path = c.content.empty() ? Utf8ToWString((dir_ / c.name).string()) : Write(c.name, c.content);
+        const std::wstring path =
+            c.content.empty() ? Utf8ToWString((dir_ / c.name).string()) : Write(c.name, c.content);
         const CaAudioItem item = CaAudioItem::FromPath(path);
         EXPECT_EQ(item.path, path);
         EXPECT_EQ(item.media.path, path);
@@ -219,8 +220,8 @@ TEST(AudioTaskManagerProgress, AnswersWhetherTheWholePercentChanged) {
         bool changed;
         double stored;
     } steps[] = {
-        {0.504, true, 0.504}, {0.509, false, 0.509}, {1.02, false, 0.509}, {0.51, true, 0.51},
-        {1.0, true, 1.0}, {-0.2, true, -0.2},
+        {0.504, true, 0.504}, {0.509, false, 0.509}, {1.02, false, 0.509},
+        {0.51, true, 0.51},   {1.0, true, 1.0},      {-0.2, true, -0.2},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.fraction);

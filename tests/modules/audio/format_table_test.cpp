@@ -70,8 +70,15 @@ TEST(AudioFormatTable, LookupByExtensionIgnoresCase) {
         const wchar_t* ext;
         int32_t id;
     } cases[] = {
-        {L"mp3", 0}, {L"MP3", 0}, {L"Flac", 3}, {L"M4R", 6}, {L"3GPP", 27}, {L"sacd", 26},
-        {L"mp4", 68}, {L"xyz", 68}, {L"mp3 ", 68},
+        {L"mp3", 0},
+        {L"MP3", 0},
+        {L"Flac", 3},
+        {L"M4R", 6},
+        {L"3GPP", 27},
+        {L"sacd", 26},
+        {L"mp4", 68},
+        {L"xyz", 68},
+        {L"mp3 ", 68},
         // The keep-source row's extension is empty.
         {L"", 67},
     };
@@ -88,8 +95,8 @@ TEST(AudioFormatTable, OptionsOfTheWritableRows) {
     EXPECT_EQ(TextsOf(GetAudioFormatInfo(1)), std::vector<std::wstring>{L"无可设置选项"});
     EXPECT_EQ(ValuesOf(GetAudioFormatInfo(1)), std::vector<double>{0});
     EXPECT_EQ(TextsOf(GetAudioFormatInfo(9)),
-              (std::vector<std::wstring>{L"4.75kbps", L"5.15kbps", L"5.90kbps", L"6.70kbps", L"7.40kbps",
-                                         L"7.95kbps", L"10.20kbps", L"12.20kbps"}));
+              (std::vector<std::wstring>{L"4.75kbps", L"5.15kbps", L"5.90kbps", L"6.70kbps", L"7.40kbps", L"7.95kbps",
+                                         L"10.20kbps", L"12.20kbps"}));
     EXPECT_EQ(ValuesOf(GetAudioFormatInfo(9)), (std::vector<double>{4.75, 5.15, 5.9, 6.7, 7.4, 7.95, 10.2, 12.2}));
 
     const CaFormatInfo mp3 = GetAudioFormatInfo(0);
@@ -102,7 +109,8 @@ TEST(AudioFormatTable, OptionsOfTheWritableRows) {
 }
 
 TEST(AudioFormatTable, SampleRatesComeFromTheEncoders) {
-    const std::vector<int32_t> pcm = {8000, 11025, 16000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
+    const std::vector<int32_t> pcm = {8000,  11025, 16000,  22050,  44100,  48000,
+                                      88200, 96000, 176400, 192000, 352800, 384000};
     EXPECT_EQ(GetAudioFormatInfo(1).sampleRates, pcm);
     EXPECT_EQ(GetAudioFormatInfo(3).sampleRates, pcm);
     EXPECT_EQ(GetAudioFormatInfo(8).sampleRates, (std::vector<int32_t>{32000, 44100, 48000}));
@@ -136,10 +144,11 @@ TEST(AudioFormatTable, EncoderNames) {
         const char* fallback;
         const char* name;  // null: none
     } cases[] = {
-        {0, nullptr, "libmp3lame"}, {1, nullptr, "pcm_s16le"}, {2, nullptr, "libvorbis"}, {3, nullptr, "flac"},
-        {4, nullptr, "mp2"}, {5, nullptr, "aac"}, {6, nullptr, "aac"}, {8, nullptr, "ac3"},
-        {9, nullptr, "libopencore_amrnb"}, {10, nullptr, "wmav2"},
-        {7, nullptr, nullptr}, {7, "aac", "aac"}, {67, nullptr, nullptr}, {11, "aac", nullptr}, {-1, nullptr, nullptr},
+        {0, nullptr, "libmp3lame"}, {1, nullptr, "pcm_s16le"}, {2, nullptr, "libvorbis"},
+        {3, nullptr, "flac"},       {4, nullptr, "mp2"},       {5, nullptr, "aac"},
+        {6, nullptr, "aac"},        {8, nullptr, "ac3"},       {9, nullptr, "libopencore_amrnb"},
+        {10, nullptr, "wmav2"},     {7, nullptr, nullptr},     {7, "aac", "aac"},
+        {67, nullptr, nullptr},     {11, "aac", nullptr},      {-1, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

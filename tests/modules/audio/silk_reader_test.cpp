@@ -157,7 +157,11 @@ TEST_F(SilkReaderTest, TakesNoMoreThanFiveFramesAPacketFromTheDecoder) {
                                     "const b = Buffer.alloc(65536, 1);\n"
                                     "for (;;) writeSync(1, b);\n");
     ScopedEnv helper("PRESSA_SILK_HELPER", endless.string());
-    const std::string silk = std::string("#!SILK_V3\x03\x00" "abc\x02\x00" "de", 18);
+    const std::string silk = std::string(
+        "#!SILK_V3\x03\x00"
+        "abc\x02\x00"
+        "de",
+        18);
     const auto wav = ParseReaderWav(Convert("loop.silk", silk));
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(wav.dataSize, 2 * 5 * kFrameBytes);
@@ -165,7 +169,10 @@ TEST_F(SilkReaderTest, TakesNoMoreThanFiveFramesAPacketFromTheDecoder) {
 
 TEST_F(SilkReaderTest, FailsWithoutOutputWhenTheDecoderCannotRun) {
     ScopedEnv package("PRESSA_SILK_DIR", (dir_ / "no-package").string());
-    EXPECT_EQ(Convert("voice.silk", std::string("#!SILK_V3\x03\x00" "abc", 14)), "");
+    EXPECT_EQ(Convert("voice.silk", std::string("#!SILK_V3\x03\x00"
+                                                "abc",
+                                                14)),
+              "");
 }
 
 }  // namespace

@@ -26,15 +26,18 @@ struct HeaderCase {
 TEST(WriteWavFile, WritesTheReaderLayoutByteForByte) {
     const HeaderCase cases[] = {
         {"empty mono 16 kHz", 1, 16000, "",
-         std::string("RIFF\x26\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x80\x3E\0\0\0\x7D\0\0\x02\0\x10\0\0\0data\0\0\0\0", 46)},
+         std::string("RIFF\x26\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x80\x3E\0\0\0\x7D\0\0\x02\0\x10\0\0\0data\0\0\0\0",
+                     46)},
         {"stereo 44.1 kHz", 2, 44100, std::string("\x01\x02\x03\x04", 4),
-         std::string("RIFF\x2A\0\0\0WAVEfmt \x12\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0\0\0data\x04\0\0\0"
-                     "\x01\x02\x03\x04",
-                     50)},
+         std::string(
+             "RIFF\x2A\0\0\0WAVEfmt \x12\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0\0\0data\x04\0\0\0"
+             "\x01\x02\x03\x04",
+             50)},
         {"mono 8 kHz, one sample", 1, 8000, std::string("\xFF\x7F", 2),
-         std::string("RIFF\x28\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x40\x1F\0\0\x80\x3E\0\0\x02\0\x10\0\0\0data\x02\0\0\0"
-                     "\xFF\x7F",
-                     48)},
+         std::string(
+             "RIFF\x28\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x40\x1F\0\0\x80\x3E\0\0\x02\0\x10\0\0\0data\x02\0\0\0"
+             "\xFF\x7F",
+             48)},
     };
     TempDir dir;
     for (const auto& c : cases) {

@@ -48,16 +48,15 @@ struct GifFixtures {
         colours32 = dir / "colours32.gif";
         optimised = dir / "optimised.gif";
         auto narrow = [&](int colours, const std::filesystem::path& out) {
-            return RunProgram({"gifsicle", "--colors=" + std::to_string(colours), colours256.string(), "-o",
-                               out.string()})
+            return RunProgram(
+                       {"gifsicle", "--colors=" + std::to_string(colours), colours256.string(), "-o", out.string()})
                 .Ok();
         };
-        bool ok = RunFfmpeg({"-f", "lavfi", "-i", "mandelbrot=size=64x48:rate=10", "-frames:v", "10",
-                             colours256.string()}) &&
-                  narrow(128, colours128) && narrow(64, colours64) && narrow(32, colours32) &&
-                  RunProgram({"gifsicle", "-U", "--resize", "64x48", colours256.string(), "-O3", "-o",
-                              optimised.string()})
-                      .Ok();
+        bool ok =
+            RunFfmpeg({"-f", "lavfi", "-i", "mandelbrot=size=64x48:rate=10", "-frames:v", "10", colours256.string()}) &&
+            narrow(128, colours128) && narrow(64, colours64) && narrow(32, colours32) &&
+            RunProgram({"gifsicle", "-U", "--resize", "64x48", colours256.string(), "-O3", "-o", optimised.string()})
+                .Ok();
         std::string whole = read_file(colours256);
         // A well-formed GIF without a single image: header, screen descriptor, trailer.
         headerOnly = dir.write("header-only.gif", std::string("GIF89a\x40\x00\x30\x00\x00\x00\x00;", 14));

@@ -17,12 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::test::FsPath;
 using pressa::test::GifFixtures;
 using pressa::test::ItemPtr;
 using pressa::test::ProbedItem;
-using pressa::test::UnprobedItem;
-using pressa::test::FsPath;
 using pressa::test::ReadGifHeader;
+using pressa::test::UnprobedItem;
 using pressa::test::WidePath;
 
 class GifMissionTest : public pressa::test::GifSuite {
@@ -45,9 +45,19 @@ TEST(GifArgumentsTest, ColourCountsUnoptimiseThresholdAndSizeFloor) {
     struct Colours {
         int32_t bits, level, expected;
     };
-    for (const Colours& c : std::initializer_list<Colours>{
-             {5, 0, 32}, {5, 1, 32}, {5, 2, 32}, {6, 0, 32}, {6, 1, 32}, {6, 2, 64},
-             {7, 0, 32}, {7, 1, 64}, {7, 2, 128}, {7, 3, 0}, {4, 0, 0}, {4, 2, 0}, {0, 1, 0}}) {
+    for (const Colours& c : std::initializer_list<Colours>{{5, 0, 32},
+                                                           {5, 1, 32},
+                                                           {5, 2, 32},
+                                                           {6, 0, 32},
+                                                           {6, 1, 32},
+                                                           {6, 2, 64},
+                                                           {7, 0, 32},
+                                                           {7, 1, 64},
+                                                           {7, 2, 128},
+                                                           {7, 3, 0},
+                                                           {4, 0, 0},
+                                                           {4, 2, 0},
+                                                           {0, 1, 0}}) {
         EXPECT_EQ(GifColourCount(c.level, c.bits), c.expected) << "bits " << c.bits << " level " << c.level;
     }
 
@@ -56,9 +66,12 @@ TEST(GifArgumentsTest, ColourCountsUnoptimiseThresholdAndSizeFloor) {
         int64_t frames;
         bool unoptimize;
     };
-    for (const Frames& f : std::initializer_list<Frames>{
-             {512, 512, 1000, true}, {512, 512, 1100, false}, {512, 512, 1024, false},
-             {1, 1, (int64_t{1} << 30) - 1, false}, {1, 1, int64_t{1} << 30, false}, {64, 48, 10, true}}) {
+    for (const Frames& f : std::initializer_list<Frames>{{512, 512, 1000, true},
+                                                         {512, 512, 1100, false},
+                                                         {512, 512, 1024, false},
+                                                         {1, 1, (int64_t{1} << 30) - 1, false},
+                                                         {1, 1, int64_t{1} << 30, false},
+                                                         {64, 48, 10, true}}) {
         EXPECT_EQ(GifMayUnoptimize(f.width, f.height, f.frames), f.unoptimize)
             << f.width << "x" << f.height << " x " << f.frames;
     }
@@ -66,7 +79,8 @@ TEST(GifArgumentsTest, ColourCountsUnoptimiseThresholdAndSizeFloor) {
     struct Scale {
         int32_t size, ratio, expected;
     };
-    for (const Scale& s : std::initializer_list<Scale>{{50, 1, 1}, {0, 50, 1}, {64, 50, 32}, {65, 50, 32}, {640, 100, 640}}) {
+    for (const Scale& s :
+         std::initializer_list<Scale>{{50, 1, 1}, {0, 50, 1}, {64, 50, 32}, {65, 50, 32}, {640, 100, 640}}) {
         EXPECT_EQ(GifScaledSize(s.size, s.ratio), s.expected) << s.size << " at " << s.ratio;
     }
 
@@ -76,11 +90,12 @@ TEST(GifArgumentsTest, ColourCountsUnoptimiseThresholdAndSizeFloor) {
     a.outHeight = 240;
     a.input = "/in/a.gif";
     a.output = "/out/a.gif";
-    EXPECT_EQ(BuildGifsicleArguments(a), (Args{"gifsicle", "--resize", "320x240", "/in/a.gif", "-O3", "-o", "/out/a.gif"}));
+    EXPECT_EQ(BuildGifsicleArguments(a),
+              (Args{"gifsicle", "--resize", "320x240", "/in/a.gif", "-O3", "-o", "/out/a.gif"}));
     a.unoptimize = true;
     a.colours = 64;
-    EXPECT_EQ(BuildGifsicleArguments(a), (Args{"gifsicle", "-U", "--resize", "320x240", "/in/a.gif", "--colors=64",
-                                               "-O3", "-o", "/out/a.gif"}));
+    EXPECT_EQ(BuildGifsicleArguments(a),
+              (Args{"gifsicle", "-U", "--resize", "320x240", "/in/a.gif", "--colors=64", "-O3", "-o", "/out/a.gif"}));
 }
 
 TEST_F(GifMissionTest, ResizesAndReducesColoursThroughGifsicle) {

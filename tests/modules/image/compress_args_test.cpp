@@ -75,17 +75,38 @@ TEST_F(CompressArgsTest, LoadTable) {
         {"upper-case PNG is not a row", {{L"format", L"PNG"}}, 32, L"JPG", L"PNG", 100, 100, 1.0, 204800},
         {"gif is not writable", {{L"format", L"gif"}}, 32, L"JPG", L"gif", 100, 100, 1.0, 204800},
         {"ratio 29", {{L"ratio_size", L"29"}}, 32, L"JPG", L"jpg", 100, 100, 0.29, 204800},
-        {"pixels out of range", {{L"pixel_width", L"0"}, {L"pixel_height", L"70000"}}, 32, L"JPG", L"jpg", 1, 49999,
-         1.0, 204800},
+        {"pixels out of range",
+         {{L"pixel_width", L"0"}, {L"pixel_height", L"70000"}},
+         32,
+         L"JPG",
+         L"jpg",
+         1,
+         49999,
+         1.0,
+         204800},
         {"ratio out of range", {{L"ratio_size", L"250"}}, 32, L"JPG", L"jpg", 100, 100, 1.0, 204800},
         {"ratio zero", {{L"ratio_size", L"0"}}, 32, L"JPG", L"jpg", 100, 100, 0.01, 204800},
         {"target not a number", {{L"filesize", L"abc"}}, 32, L"JPG", L"jpg", 100, 100, 1.0, 204800},
         {"target negative", {{L"filesize", L"-5"}}, 32, L"JPG", L"jpg", 100, 100, 1.0, 204800},
-        {"target above 4 GiB keeps 64 bits", {{L"filesize", L"4294967396"}}, 32, L"JPG", L"jpg", 100, 100, 1.0,
+        {"target above 4 GiB keeps 64 bits",
+         {{L"filesize", L"4294967396"}},
+         32,
+         L"JPG",
+         L"jpg",
+         100,
+         100,
+         1.0,
          CiFileArgCmps::kMaxTargetBytes},
         {"target of 3 GB", {{L"filesize", L"3221225472"}}, 32, L"JPG", L"jpg", 100, 100, 1.0, 3221225472LL},
-        {"plain numbers", {{L"pixel_width", L"800"}, {L"pixel_height", L"600"}, {L"filesize", L"102400"}}, 32, L"JPG",
-         L"jpg", 800, 600, 1.0, 102400},
+        {"plain numbers",
+         {{L"pixel_width", L"800"}, {L"pixel_height", L"600"}, {L"filesize", L"102400"}},
+         32,
+         L"JPG",
+         L"jpg",
+         800,
+         600,
+         1.0,
+         102400},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -120,15 +141,15 @@ TEST_F(CompressArgsTest, SaveWritesBackWhatWasLoaded) {
 
 TEST_F(CompressArgsTest, Setters) {
     CiFileArgCmps args;
-    EXPECT_TRUE(args.SetPixelWidth(100));   // unchanged
-    args.savedArgs.pixelHeight = 1;         // shows that nothing was copied
+    EXPECT_TRUE(args.SetPixelWidth(100));  // unchanged
+    args.savedArgs.pixelHeight = 1;        // shows that nothing was copied
     EXPECT_TRUE(args.SetPixelWidth(100));
     EXPECT_EQ(args.savedArgs.pixelHeight, 1);
     EXPECT_FALSE(args.SetPixelWidth(640));
     EXPECT_EQ(args.savedArgs.pixelWidth, 640);
-    EXPECT_EQ(args.savedArgs.pixelHeight, 100);  // the whole working copy
-    EXPECT_TRUE(args.SetRatioSize(1.004));       // the same whole percent
-    EXPECT_FALSE(args.SetRatioSize(0.29f));      // single precision from the page
+    EXPECT_EQ(args.savedArgs.pixelHeight, 100);          // the whole working copy
+    EXPECT_TRUE(args.SetRatioSize(1.004));               // the same whole percent
+    EXPECT_FALSE(args.SetRatioSize(0.29f));              // single precision from the page
     EXPECT_EQ(args.ToConvertParam().scalePercent, 100);  // mode is still 0
     args.workArgs.mode = 1;
     EXPECT_EQ(args.ToConvertParam().scalePercent, 29);
@@ -136,9 +157,14 @@ TEST_F(CompressArgsTest, Setters) {
     EXPECT_EQ(args.savedArgs.fileSize, 5'000'000'000LL);
     EXPECT_FALSE(args.SetRatioQuality(40));
 
-    struct Case { const wchar_t* ext; int id; const wchar_t* lower; const wchar_t* upper; };
-    for (const Case& tc : {Case{L"PNG", 62, L"png", L"PNG"}, Case{L"bmp", 6, L"bmp", L"BMP"},
-                           Case{L"tif", 32, L"jpg", L"JPG"}}) {
+    struct Case {
+        const wchar_t* ext;
+        int id;
+        const wchar_t* lower;
+        const wchar_t* upper;
+    };
+    for (const Case& tc :
+         {Case{L"PNG", 62, L"png", L"PNG"}, Case{L"bmp", 6, L"bmp", L"BMP"}, Case{L"tif", 32, L"jpg", L"JPG"}}) {
         EXPECT_FALSE(args.SetFormat(tc.ext));
         EXPECT_EQ(args.workArgs.formatId, tc.id);
         EXPECT_EQ(args.workArgs.formatExt, tc.lower);
@@ -148,10 +174,14 @@ TEST_F(CompressArgsTest, Setters) {
 }
 
 TEST_F(CompressArgsTest, ConvertParamByMode) {
-    struct Case { int mode, level; int quality, width, height, scale; int64_t target; };
+    struct Case {
+        int mode, level;
+        int quality, width, height, scale;
+        int64_t target;
+    };
     const Case cases[] = {
-        {0, 0, 35, -1, -1, 100, 0}, {0, 1, 21, -1, -1, 100, 0}, {0, 2, 49, -1, -1, 100, 0},
-        {0, 5, 35, -1, -1, 100, 0}, {1, 1, 35, -1, -1, 50, 0},  {2, 1, 35, 800, 600, 100, 0},
+        {0, 0, 35, -1, -1, 100, 0},      {0, 1, 21, -1, -1, 100, 0}, {0, 2, 49, -1, -1, 100, 0},
+        {0, 5, 35, -1, -1, 100, 0},      {1, 1, 35, -1, -1, 50, 0},  {2, 1, 35, 800, 600, 100, 0},
         {3, 2, 35, -1, -1, 100, 102400}, {7, 1, 21, -1, -1, 100, 0},
     };
     CiFileArgCmps args;

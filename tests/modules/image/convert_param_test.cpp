@@ -26,7 +26,11 @@ TEST(ImgConvertParam, Defaults) {
 
 TEST(ImgConvertParam, OutputDir) {
     const std::wstring product = kProductDisplayName;
-    struct Case { const wchar_t* folder; bool sub; std::wstring expect; };
+    struct Case {
+        const wchar_t* folder;
+        bool sub;
+        std::wstring expect;
+    };
     const Case cases[] = {
         {L"/d/out", true, L"/d/out/" + product},
         {L"/d/out/", true, L"/d/out/" + product},
@@ -61,8 +65,17 @@ struct Monitor {
 };
 
 TEST(CCMNProgress, ReportsMoveTheCounterForwardOnly) {
-    struct Step { const char* tag; int done, total; int expect; };
-    struct Case { const char* name; int base, scale; const char* prefix; std::vector<Step> steps; };
+    struct Step {
+        const char* tag;
+        int done, total;
+        int expect;
+    };
+    struct Case {
+        const char* name;
+        int base, scale;
+        const char* prefix;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
         {"half of a stage", 20, 20, "Resiz", {{"Resize/Image", 5, 10, 30}, {"Resize/Image", 4, 10, 30}}},
         {"end of the stage", 85, 15, "Save/", {{"Save/Image", 10, 10, 100}}},

@@ -2,10 +2,10 @@
 // Office module and cancels of queued and running tasks.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 #include <thread>
 
 #include "modules/image/img_convert_task.h"
@@ -33,7 +33,12 @@ TEST_F(ConvertTaskTest, OutputPathNamesAndReservations) {
     const std::wstring product = kProductDisplayName;
     fs::create_directories(dir / "a");
     const std::wstring src = W(dir / "a" / "p.tif");
-    struct Case { const wchar_t* format; int mode; bool sub; std::wstring expect; };
+    struct Case {
+        const wchar_t* format;
+        int mode;
+        bool sub;
+        std::wstring expect;
+    };
     const Case cases[] = {
         {L"PNG24", 2, false, W(dir / "out") + L"/p.png"},
         {L"JPG", 2, false, W(dir / "out") + L"/p.jpg"},
@@ -56,7 +61,7 @@ TEST_F(ConvertTaskTest, OutputPathNamesAndReservations) {
         task.MakeOutputPath();
         EXPECT_EQ(task.outputPath, tc.expect);
         // The folder was made and the name reserved by an empty file.
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(WStringToUtf8(task.outputPath).c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 0);
     }
@@ -116,7 +121,11 @@ TEST_F(ConvertTaskTest, ModesProduceTheExpectedPictures) {
 TEST_F(ConvertTaskTest, FailuresLeaveNoOutputAndCarryTheLibraryText) {
     fs::path text = dir / "note.jpg";
     pressa::test::MakeFixture(Fixture::TextAsJpg, text);
-    struct Case { const char* name; std::wstring input; bool expectText; };
+    struct Case {
+        const char* name;
+        std::wstring input;
+        bool expectText;
+    };
     const Case cases[] = {
         {"unreadable", W(text), true},
         {"missing", W(dir / "missing.jpg"), true},
@@ -126,7 +135,7 @@ TEST_F(ConvertTaskTest, FailuresLeaveNoOutputAndCarryTheLibraryText) {
         SCOPED_TRACE(tc.name);
         fs::path out = dir / "reserved.jpg";
         std::ofstream(out).close();  // reserved as the pool task would
-        CImgConvertTask task;  // the Office module's way: no counter, flag unset
+        CImgConvertTask task;        // the Office module's way: no counter, flag unset
         CImgTaskResult r;
         r.inputPath = tc.input;
         r.outputPath = W(out);
@@ -157,7 +166,10 @@ TEST_F(ConvertTaskTest, OfficeStyleDirectUseWritesOnlyTheGivenPath) {
     ASSERT_TRUE(task.Run(&r));
     EXPECT_EQ(r.state, 2);
     int files = 0;
-    for (auto& e : fs::directory_iterator(dir / "pkg")) { (void)e; ++files; }
+    for (auto& e : fs::directory_iterator(dir / "pkg")) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1);
     EXPECT_EQ(DecodeFile(dir / "pkg" / "image1.jpeg").loader, "jpegload");
 }

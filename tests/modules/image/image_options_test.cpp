@@ -50,11 +50,18 @@ TEST(ImageOptions, TableCounts) {
 }
 
 TEST(ImageOptions, FindFormat) {
-    struct Case { int id; const wchar_t* ext; const wchar_t* upper; int readable; int writable; int gotId; };
+    struct Case {
+        int id;
+        const wchar_t* ext;
+        const wchar_t* upper;
+        int readable;
+        int writable;
+        int gotId;
+    };
     const Case cases[] = {
-        {32, L"jpg", L"JPG", 1, 1, 32}, {6, L"bmp", L"BMP", 1, 1, 6},  {62, L"png", L"PNG", 1, 1, 62},
+        {32, L"jpg", L"JPG", 1, 1, 32}, {6, L"bmp", L"BMP", 1, 1, 6},   {62, L"png", L"PNG", 1, 1, 62},
         {7, L"brf", L"BRF", 0, 1, 7},   {25, L"gif", L"GIF", 0, 0, 25}, {78, L"svg", L"SVG", 1, 0, 78},
-        {4, L"", L"", 0, 0, 92},        {92, L"", L"", 0, 0, 92},        {-1, L"", L"", 0, 0, 92},
+        {4, L"", L"", 0, 0, 92},        {92, L"", L"", 0, 0, 92},       {-1, L"", L"", 0, 0, 92},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.id);

@@ -42,7 +42,8 @@ TEST_F(ImagePoolTest, ExactlyOneResultPerTaskUnderCancelRaces) {
         for (auto& item : items) pool.SubmitConvert(item, Settings(), sink.hwnd);
         // Cancel while the workers are claiming: some tasks have run, some not.
         if (round % 2 == 0) pool.CancelAllConvert();
-        else for (int i = kTasks - 1; i >= 0; i -= 2) pool.CancelConvert(items[i].sourcePath);
+        else
+            for (int i = kTasks - 1; i >= 0; i -= 2) pool.CancelConvert(items[i].sourcePath);
         expected += kTasks;
         ASSERT_TRUE(sink.WaitForResults(expected));
     }

@@ -11,7 +11,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ImgAnalyze, SizeText) {
-    struct Case { uint64_t bytes; const wchar_t* text; };
+    struct Case {
+        uint64_t bytes;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {0, L"0.00B"},
         {500, L"500.00B"},
@@ -19,7 +22,7 @@ TEST(ImgAnalyze, SizeText) {
         {1048576, L"1.00MB"},
         {1048576 + 512, L"1.00MB"},  // only the last remainder counts
         {3ULL * 1024 * 1024 * 1024 + 512ULL * 1024 * 1024, L"3.50GB"},
-        {5ULL << 40, L"5.00TB"},     // sizes are 64-bit
+        {5ULL << 40, L"5.00TB"},  // sizes are 64-bit
     };
     for (const auto& tc : cases) EXPECT_EQ(CImgAnalyzeTask::FormatSizeText(tc.bytes), tc.text) << tc.bytes;
 }
@@ -60,7 +63,10 @@ TEST(CiTaskPool, WorkerLimitReadablesAndKeys) {
     EXPECT_EQ(pool.fileList->Count(), 0u);
     EXPECT_EQ(pool.readableExts.size(), 81u);
     EXPECT_EQ(CiTaskPool::MakeTaskKey(L"/a/b.jpg"), L"convert|/a/b.jpg");
-    struct Case { const wchar_t* path; bool readable; };
+    struct Case {
+        const wchar_t* path;
+        bool readable;
+    };
     const Case cases[] = {{L"/a/b.jpg", true},  {L"/a/B.JPG", true},      {L"/a/b.png64", true},
                           {L"/a/b.gif", false}, {L"/a/b.brf", false},     {L"/a/b", false},
                           {L"/a.x/b", false},   {L"/a/b.tar.heic", true}, {L"/a/b.", false}};

@@ -49,8 +49,7 @@ public:
         std::shared_ptr<Entry> entry;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_changed.wait_for(lock, guard, [&] { return !m_pending.empty(); }))
-                return std::nullopt;
+            if (!m_changed.wait_for(lock, guard, [&] { return !m_pending.empty(); })) return std::nullopt;
             entry = m_pending.front();
             m_pending.pop_front();
         }

@@ -81,11 +81,11 @@ class InfoItemProbeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new pressa::test::TempDir("pressa-info-item");
-        ok = pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
-                                      "lavfi", "-i", "sine=duration=2", "-c:v", "libx264", "-preset",
-                                      "ultrafast", "-c:a", "aac", (*dir / "clip.mp4").string()}) &&
-             pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
-                                      (*dir / "anim.gif").string()});
+        ok = pressa::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                                      "-i", "sine=duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                                      (*dir / "clip.mp4").string()}) &&
+             pressa::test::RunFfmpeg(
+                 {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", (*dir / "anim.gif").string()});
         dir->write("notes.txt", "just some words, not a media file\n");
     }
     static void TearDownTestSuite() { delete dir; }

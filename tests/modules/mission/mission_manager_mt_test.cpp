@@ -22,14 +22,12 @@ using pressa::test::SinkMessage;
 namespace {
 
 using GifMission = pressa::test::GatedMission<CPInfoItem, CPIMission, CPInfoItem::RunState::Finished>;
-using pressa::test::Script;
 using pressa::test::ItemPtr;
+using pressa::test::Script;
 
 class Factory : public CPMissionCreateFactory {
 public:
-    CPIMission* CreateMission(CPInfoItem* item) override {
-        return new GifMission(item, &scripts[item], &live);
-    }
+    CPIMission* CreateMission(CPInfoItem* item) override { return new GifMission(item, &scripts[item], &live); }
     std::map<CPInfoItem*, Script> scripts;  // made before the manager runs anything
     std::atomic<int> live{0};               // missions not yet deleted
 };
@@ -191,15 +189,17 @@ TEST_F(MissionManagerTest, HandlersMayCallBackIntoTheManager) {
     // First handler: queue two more files. Second handler: run the first file again, then
     // cancel it while it waits, and stop everything.
     ExpectFileMessage(Next([&](const SinkMessage&) {
-        manager.AddMission(added);
-        manager.AddMission(rerun);
-        EXPECT_TRUE(manager.HasMission(first));  // still held until this handler returns
-    }), first, FinishState::Succeeded);
+                          manager.AddMission(added);
+                          manager.AddMission(rerun);
+                          EXPECT_TRUE(manager.HasMission(first));  // still held until this handler returns
+                      }),
+                      first, FinishState::Succeeded);
     ExpectFileMessage(Next([&](const SinkMessage&) {
-        manager.AddMission(first);
-        manager.RemoveMission(first);
-        manager.StopAll();
-    }), added, FinishState::Succeeded);
+                          manager.AddMission(first);
+                          manager.RemoveMission(first);
+                          manager.StopAll();
+                      }),
+                      added, FinishState::Succeeded);
     ExpectEndMessage(Next());
     EXPECT_EQ(ScriptOf(rerun).runs, 0);
     ExpectIdleAndReset(rerun);

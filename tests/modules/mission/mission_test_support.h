@@ -10,9 +10,9 @@
 
 #include "modules/mission/info_item.h"
 #include "services/app_messages.h"
+#include "services/global_setting.h"
 #include "services/output_folder.h"
 #include "services/text.h"
-#include "services/global_setting.h"
 #include "tests/modules/mission/fake_sink.h"
 #include "tests/support/temp_dir.h"
 

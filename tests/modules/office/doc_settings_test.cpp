@@ -27,7 +27,8 @@ std::wstring IniText(const fs::path& file) {
 fs::path DataDir() { return pressa::test::data_dir(); }
 
 // Writes one section of a module's settings file through a settings object of our own.
-void StoreRaw(const fs::path& file, const wchar_t* section, const std::vector<std::pair<const wchar_t*, std::wstring>>& kv) {
+void StoreRaw(const fs::path& file, const wchar_t* section,
+              const std::vector<std::pair<const wchar_t*, std::wstring>>& kv) {
     CFileIni ini;
     ini.SetFile(W(file));
     ini.section = section;
@@ -62,7 +63,8 @@ TEST_F(DocSettings, AFirstStartHasDefaultsAndWritesTheKeysInOrder) {
         const size_t model = text.find(L"model="), level = text.find(L"level="), ratio = text.find(L"ratio="),
                      dir = text.find(L"outputdir="), type = text.find(L"outputType=");
         ASSERT_NE(type, std::wstring::npos) << text;
-        EXPECT_TRUE(text.find(L"[WORD]") < model && model < level && level < ratio && ratio < dir && dir < type) << text;
+        EXPECT_TRUE(text.find(L"[WORD]") < model && model < level && level < ratio && ratio < dir && dir < type)
+            << text;
         EXPECT_NE(text.find(L"outputdir=" + Desktop()), std::wstring::npos);
     }
     CPDFOutParam pdf;
@@ -79,11 +81,16 @@ TEST_F(DocSettings, LoadedValuesOutsideTheirRangeFallBack) {
         int loaded;
     };
     const Case cases[] = {
-        {L"ratio", L"0", &CDocOutParamBase::ratio, 50},      {L"ratio", L"101", &CDocOutParamBase::ratio, 50},
-        {L"ratio", L"abc", &CDocOutParamBase::ratio, 50},    {L"ratio", L"100", &CDocOutParamBase::ratio, 100},
-        {L"ratio", L"1", &CDocOutParamBase::ratio, 1},       {L"ratio", L"30abc", &CDocOutParamBase::ratio, 30},
-        {L"level", L"3", &CDocOutParamBase::level, 1},       {L"level", L"2", &CDocOutParamBase::level, 2},
-        {L"model", L"-1", &CDocOutParamBase::model, 0},      {L"model", L"1", &CDocOutParamBase::model, 1},
+        {L"ratio", L"0", &CDocOutParamBase::ratio, 50},
+        {L"ratio", L"101", &CDocOutParamBase::ratio, 50},
+        {L"ratio", L"abc", &CDocOutParamBase::ratio, 50},
+        {L"ratio", L"100", &CDocOutParamBase::ratio, 100},
+        {L"ratio", L"1", &CDocOutParamBase::ratio, 1},
+        {L"ratio", L"30abc", &CDocOutParamBase::ratio, 30},
+        {L"level", L"3", &CDocOutParamBase::level, 1},
+        {L"level", L"2", &CDocOutParamBase::level, 2},
+        {L"model", L"-1", &CDocOutParamBase::model, 0},
+        {L"model", L"1", &CDocOutParamBase::model, 1},
         {L"outputType", L"2", &CDocOutParamBase::outputType, 0},
         {L"outputType", L"1", &CDocOutParamBase::outputType, 1},
     };

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using pressa::test::FakeMessageSink;
 using pressa::test::FakePrompts;
 using pressa::test::FakeVolumes;
-using pressa::test::MakeRecord;
 using pressa::test::MakeOfficePackage;
+using pressa::test::MakeRecord;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;
 using pressa::test::ZipEntryDef;
@@ -38,8 +38,8 @@ struct Snapshot {
 };
 Snapshot Read(CDocInfoItem& r) {
     std::lock_guard<std::mutex> guard(r.lock);
-    return {r.runState.load(), r.runPhase.load(), r.resultCode, r.finishState, r.progress, r.errorText, r.outputPath,
-            r.resultSizeText};
+    return {r.runState.load(), r.runPhase.load(), r.resultCode, r.finishState,
+            r.progress,        r.errorText,       r.outputPath, r.resultSizeText};
 }
 
 // A worker that reaches the gate waits there until the test lets it go.
@@ -96,9 +96,10 @@ protected:
         controller.SetVolumeInfo(&volumes);
         // Stored text and a picture kind that is left alone: repacking shrinks it, and no picture
         // conversion runs (the imaging libraries' own threads are beyond the race detector).
-        pressa::test::WriteZip(dir / "report.docx", {{"[Content_Types].xml", "<Types/>", ZipEntryDef::File, true},
-                                                    {"word/document.xml", std::string(50000, 'w'), ZipEntryDef::File, true},
-                                                    {"word/media/chart.emf", pressa::test::RandomBytes(3000)}});
+        pressa::test::WriteZip(dir / "report.docx",
+                               {{"[Content_Types].xml", "<Types/>", ZipEntryDef::File, true},
+                                {"word/document.xml", std::string(50000, 'w'), ZipEntryDef::File, true},
+                                {"word/media/chart.emf", pressa::test::RandomBytes(3000)}});
     }
     fs::path BesideSource(const std::string& name) const { return dir / "砾森图片压缩软件(联运版)" / name; }
 
@@ -245,7 +246,8 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
     const std::wstring output = Read(*record).outputPath;
     EXPECT_TRUE(fs::exists(P(output)));  // the reserved name
 
-    controller.Start(record.get(), CDocInfoItem::RunPhase::Started);  // the row's cancel: the running mission is stopped
+    controller.Start(record.get(),
+                     CDocInfoItem::RunPhase::Started);  // the row's cancel: the running mission is stopped
     Snapshot s = Read(*record);
     EXPECT_EQ(s.runState, CDocInfoItem::RunState::Idle);
     EXPECT_EQ(s.runPhase, CDocInfoItem::RunPhase::NotStarted);
@@ -305,7 +307,7 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
         controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
         EXPECT_EQ(prompts.asked.size(), 2u);
         EXPECT_EQ(record->finishState, FinishState::Failed);  // not reset
-        EXPECT_EQ(sink.Waiting(), 0u);     // nothing queued, nothing posted
+        EXPECT_EQ(sink.Waiting(), 0u);                        // nothing queued, nothing posted
     }
     {
         SCOPED_TRACE("the proposed folder taken");

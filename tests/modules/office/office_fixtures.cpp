@@ -7,7 +7,9 @@ namespace pressa::test {
 
 void MakeOfficePackage(const std::filesystem::path& path, const std::string& typeFolder, const MediaFiles& media,
                        const std::vector<ZipEntryDef>& extra) {
-    const std::string main = typeFolder == "xl" ? "workbook.xml" : typeFolder == "ppt" ? "presentation.xml" : "document.xml";
+    const std::string main = typeFolder == "xl"    ? "workbook.xml"
+                             : typeFolder == "ppt" ? "presentation.xml"
+                                                   : "document.xml";
     std::vector<ZipEntryDef> entries = {
         {"[Content_Types].xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"

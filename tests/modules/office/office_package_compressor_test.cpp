@@ -34,7 +34,9 @@ struct Recorder {
     std::vector<std::tuple<double, int, int>> done;
 
     Recorder() {
-        c.errorCallback = [this](int code, std::wstring text, std::wstring path) { errors.push_back({code, text, path}); };
+        c.errorCallback = [this](int code, std::wstring text, std::wstring path) {
+            errors.push_back({code, text, path});
+        };
         c.SetProgressCallback([this](double, int value, int total, std::wstring) {
             EXPECT_EQ(total, 100);
             values.push_back(value);
@@ -80,8 +82,8 @@ TEST(OfficeStrength, QualityAndZipLevelFollowTheStrength) {
         int zipLevel;
     };
     const Case cases[] = {
-        {1, 69, 0},  {9, 63, 0},  {10, 62, 1}, {20, 56, 1}, {29, 49, 1}, {30, 48, 3},  {49, 35, 3},
-        {50, 35, 5}, {69, 21, 5}, {70, 21, 7}, {89, 7, 7},  {90, 7, 9},  {99, 0, 9}, {100, 0, 9},
+        {1, 69, 0},  {9, 63, 0},  {10, 62, 1}, {20, 56, 1}, {29, 49, 1}, {30, 48, 3}, {49, 35, 3},
+        {50, 35, 5}, {69, 21, 5}, {70, 21, 7}, {89, 7, 7},  {90, 7, 9},  {99, 0, 9},  {100, 0, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.strength);

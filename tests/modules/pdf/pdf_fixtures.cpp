@@ -17,12 +17,11 @@ namespace {
 // A picture of size x size noise pixels, drawn `extent` points wide.
 std::string NoisePicture(int size, int extent) {
     const std::string n = std::to_string(size), e = std::to_string(extent), last = std::to_string(size * 3 - 1);
-    return "  gsave\n  /DeviceRGB setcolorspace\n  72 200 translate " + e + " " + e + " scale\n" +
-           "  /buf " + std::to_string(size * 3) + " string def\n" +
-           "  << /ImageType 1 /Width " + n + " /Height " + n + " /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n" +
-           "     /ImageMatrix [" + n + " 0 0 -" + n + " 0 " + n + "]\n" +
-           "     /DataSource { 0 1 " + last + " { buf exch rand -16 bitshift 255 and put } for buf } >> image\n" +
-           "  grestore\n";
+    return "  gsave\n  /DeviceRGB setcolorspace\n  72 200 translate " + e + " " + e + " scale\n" + "  /buf " +
+           std::to_string(size * 3) + " string def\n" + "  << /ImageType 1 /Width " + n + " /Height " + n +
+           " /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n" + "     /ImageMatrix [" + n + " 0 0 -" + n + " 0 " + n +
+           "]\n" + "     /DataSource { 0 1 " + last +
+           " { buf exch rand -16 bitshift 255 and put } for buf } >> image\n" + "  grestore\n";
 }
 
 }  // namespace

@@ -55,21 +55,29 @@ TEST_P(GsArguments, FollowTheFixedTable) {
     const auto& c = GetParam();
     const auto args = CPDFGsCompressor::BuildArguments(L"/in/文档.pdf", L"/out/a.pdf", c.preset, c.resolution);
     const std::vector<std::string> expected = {
-        "ghostscript",       "-sDEVICE=pdfwrite",     "-dCompatibilityLevel=1.7", c.presetArg,
-        "-dCompressMode=3",  c.resolutionArg,         "-dNOPAUSE",                "-dPreserveAnnots=false",
-        "-dCompressPages=true", "-dCompressFonts=true", "-sOutputFile=/out/a.pdf", "/in/文档.pdf",
+        "ghostscript",
+        "-sDEVICE=pdfwrite",
+        "-dCompatibilityLevel=1.7",
+        c.presetArg,
+        "-dCompressMode=3",
+        c.resolutionArg,
+        "-dNOPAUSE",
+        "-dPreserveAnnots=false",
+        "-dCompressPages=true",
+        "-dCompressFonts=true",
+        "-sOutputFile=/out/a.pdf",
+        "/in/文档.pdf",
     };
     EXPECT_EQ(args, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presets, GsArguments,
-    testing::Values(ArgumentCase{0, 72, "-dPDFSETTINGS=/default", "-dColorImageResolution=72"},
-                    ArgumentCase{1, 40, "-dPDFSETTINGS=/screen", "-dColorImageResolution=40"},
-                    ArgumentCase{2, 150, "-dPDFSETTINGS=/ebook", "-dColorImageResolution=150"},
-                    ArgumentCase{3, 300, "-dPDFSETTINGS=/printer", "-dColorImageResolution=300"},
-                    ArgumentCase{4, 600, "-dPDFSETTINGS=/prepress", "-dColorImageResolution=600"},
-                    ArgumentCase{5, -5, "-dPDFSETTINGS=/default", "-dColorImageResolution=-5"}));
+INSTANTIATE_TEST_SUITE_P(Presets, GsArguments,
+                         testing::Values(ArgumentCase{0, 72, "-dPDFSETTINGS=/default", "-dColorImageResolution=72"},
+                                         ArgumentCase{1, 40, "-dPDFSETTINGS=/screen", "-dColorImageResolution=40"},
+                                         ArgumentCase{2, 150, "-dPDFSETTINGS=/ebook", "-dColorImageResolution=150"},
+                                         ArgumentCase{3, 300, "-dPDFSETTINGS=/printer", "-dColorImageResolution=300"},
+                                         ArgumentCase{4, 600, "-dPDFSETTINGS=/prepress", "-dColorImageResolution=600"},
+                                         ArgumentCase{5, -5, "-dPDFSETTINGS=/default", "-dColorImageResolution=-5"}));
 
 TEST(GsArgumentsNames, PercentIsDoubledAndRelativePathsAreAnchored) {
     auto args = CPDFGsCompressor::BuildArguments(L"/in/a.pdf", L"/out/100%_%d.pdf", 1, 40);
@@ -92,9 +100,13 @@ TEST(GsStdout, PageCountAndProgressFromWholeLines) {
     const Case cases[] = {
         {"whole lines", {"Processing pages 1 through 12.\n", "Page 3\n"}, 12, {{25.0, 3, 12}}},
         {"any case", {"PROCESSING PAGES 1 THROUGH 4.\n", "PAGE 1\n"}, 4, {{25.0, 1, 4}}},
-        {"split across chunks", {"Processing pages 1 thr", "ough 12.\nPa", "ge 3\nPage", " 6\n"}, 12,
+        {"split across chunks",
+         {"Processing pages 1 thr", "ough 12.\nPa", "ge 3\nPage", " 6\n"},
+         12,
          {{25.0, 3, 12}, {50.0, 6, 12}}},
-        {"several lines in one chunk", {"Processing pages 1 through 2.\nPage 1\nPage 2\n"}, 2,
+        {"several lines in one chunk",
+         {"Processing pages 1 through 2.\nPage 1\nPage 2\n"},
+         2,
          {{50.0, 1, 2}, {100.0, 2, 2}}},
         {"page before any count", {"Page 1\n"}, 0, {{0.0, 1, 0}}},
         {"other output", {"Loading font Helvetica\n", "GS>"}, 0, {}},

@@ -73,8 +73,8 @@ class VideoControllerTest : public pressa::test::VideoSuite {
 protected:
     void SetUp() override {
         VideoSuite::SetUp();
-        for (CVVideoCompressController* c : {static_cast<CVVideoCompressController*>(&controller),
-                                             static_cast<CVVideoCompressController*>(&held)}) {
+        for (CVVideoCompressController* c :
+             {static_cast<CVVideoCompressController*>(&controller), static_cast<CVVideoCompressController*>(&held)}) {
             c->GetParam().outdir = WidePath(out.path()) + L"/";
             c->GetParam().outputType = 1;
             c->GetParam().OutputFormat = kVideoOutputMp4;

@@ -27,8 +27,8 @@ namespace pressa::test {
 
 // The containers the module writes, by extension (the program installs its own table).
 inline bool TestVideoOutputFormat(const std::wstring& path) {
-    static const wchar_t* const kWritable[] = {L"mp4", L"avi", L"mkv", L"flv", L"f4v", L"mov", L"m4v", L"wtv",
-                                               L"m2ts", L"m2t", L"mts", L"ts", L"3gp", L"3gpp", L"m4b"};
+    static const wchar_t* const kWritable[] = {L"mp4",  L"avi", L"mkv", L"flv", L"f4v", L"mov",  L"m4v", L"wtv",
+                                               L"m2ts", L"m2t", L"mts", L"ts",  L"3gp", L"3gpp", L"m4b"};
     size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos || path.find(L'/', dot) != std::wstring::npos) return false;
     std::wstring ext = path.substr(dot + 1);
@@ -50,14 +50,17 @@ struct VideoFixtures {
         avi = dir / "clip.avi";
         tiny = dir / "tiny.mkv";
         const std::string stereo = "sine=frequency=440:sample_rate=48000:duration=2";
-        bool ok = RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
-                             stereo, "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "8", "-pix_fmt",
-                             "yuv420p", "-c:a", "aac", "-b:a", "320k", mov.string()}) &&
-                  RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                             stereo, "-c:v", "mpeg4", "-q:v", "2", "-c:a", "libmp3lame", "-b:a", "192k",
-                             avi.string()}) &&
-                  RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1", "-c:v", "libx264",
-                             "-preset", "ultrafast", "-b:v", "30k", "-pix_fmt", "yuv420p", tiny.string()});
+        bool ok =
+            RunFfmpeg({"-f",       "lavfi",     "-i",        "testsrc2=size=320x240:rate=30:duration=2",
+                       "-f",       "lavfi",     "-i",        stereo,
+                       "-ac",      "2",         "-c:v",      "libx264",
+                       "-preset",  "ultrafast", "-qp",       "8",
+                       "-pix_fmt", "yuv420p",   "-c:a",      "aac",
+                       "-b:a",     "320k",      mov.string()}) &&
+            RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i", stereo,
+                       "-c:v", "mpeg4", "-q:v", "2", "-c:a", "libmp3lame", "-b:a", "192k", avi.string()}) &&
+            RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1", "-c:v", "libx264", "-preset",
+                       "ultrafast", "-b:v", "30k", "-pix_fmt", "yuv420p", tiny.string()});
         notes = dir.write("notes.mp4", "These are notes, not a video.\n");
         return ok;
     }

@@ -20,17 +20,13 @@ TEST(VideoOptionsTest, FrameRateKeepsFifteenFramesPlusTheShareAboveThem) {
         double factor;
     };
     const Case cases[] = {
-        {25, 1, 70, 0.88},
-        {30, 1, 60, 0.8},    // 24 fps
-        {30, 1, 100, 1.0},
-        {30, 1, 10, 0.55},   // 16.5 fps
-        {15, 1, 60, 1.0},    // 15 fps and slower keep every frame
-        {10, 1, 60, 1.0},
-        {30000, 1001, 50, (0.5 * (30000.0 / 1001 - 15) + 15) / (30000.0 / 1001)},
-        {60, 1, 60, 0.7},    // 42 fps
-        {25, 0, 60, 1.0},    // an unknown rate keeps every frame
-        {0, 0, 60, 1.0},
-        {-25, 1, 60, 1.0},
+        {25, 1, 70, 0.88}, {30, 1, 60, 0.8},   // 24 fps
+        {30, 1, 100, 1.0}, {30, 1, 10, 0.55},  // 16.5 fps
+        {15, 1, 60, 1.0},                      // 15 fps and slower keep every frame
+        {10, 1, 60, 1.0},  {30000, 1001, 50, (0.5 * (30000.0 / 1001 - 15) + 15) / (30000.0 / 1001)},
+        {60, 1, 60, 0.7},  // 42 fps
+        {25, 0, 60, 1.0},  // an unknown rate keeps every frame
+        {0, 0, 60, 1.0},   {-25, 1, 60, 1.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(VideoFrameRateFactor(c.num, c.den, c.percent), c.factor, 1e-12)
@@ -72,7 +68,7 @@ TEST(VideoOptionsTest, OutputExtensionKeepsAWritableSourceContainerOnlyWhenAsked
         {kVideoOutputMp4, true, L"/in/clip.avi", L"mp4"},
         {kVideoOutputMp4, true, L"/in/clip.MOV", L"mp4"},
         {kVideoOutputSourceFormat, false, L"/in/clip.wmv", L"mp4"},
-        {1, true, L"/in/clip.mkv", L"mp4"},                       // any other value is MP4
+        {1, true, L"/in/clip.mkv", L"mp4"},                          // any other value is MP4
         {kVideoOutputSourceFormat, true, L"/in/v1.2/clip", L"mp4"},  // no extension of its own
     };
     for (const Case& c : cases) {

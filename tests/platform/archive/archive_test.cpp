@@ -110,7 +110,8 @@ TEST(ArchiveReader, ListsAndFindsExactNamesAndFolders) {
 
 TEST(ArchiveDelegate, SizeIsTheTotalUnpackedSize) {
     TempDir dir;
-    WriteZip(dir / "a.zip", {{"a.txt", std::string(100000, 'a')}, {"b/c.txt", "12345"}, {"d/", "", ZipEntryDef::Folder}});
+    WriteZip(dir / "a.zip",
+             {{"a.txt", std::string(100000, 'a')}, {"b/c.txt", "12345"}, {"d/", "", ZipEntryDef::Folder}});
     Bit7zDelegate delegate(L"Pressa", Bit7ZHandleType::Default);
     EXPECT_EQ(delegate.GetArchiveSize(W(dir / "a.zip"), bit7z::BitFormat::Zip), 100005u);
     dir.write("no.zip", "nothing");
@@ -234,9 +235,9 @@ TEST(ArchivePacking, PacksAFolderAtEveryLevel) {
     ASSERT_EQ(CodeOfExtract(dir / "src.zip", dir / "tree"), 0);
     const auto source = ReadZip(dir / "src.zip");
 
-    for (auto level : {bit7z::BitCompressionLevel::None, bit7z::BitCompressionLevel::Fastest,
-                       bit7z::BitCompressionLevel::Fast, bit7z::BitCompressionLevel::Normal,
-                       bit7z::BitCompressionLevel::Max, bit7z::BitCompressionLevel::Ultra}) {
+    for (auto level :
+         {bit7z::BitCompressionLevel::None, bit7z::BitCompressionLevel::Fastest, bit7z::BitCompressionLevel::Fast,
+          bit7z::BitCompressionLevel::Normal, bit7z::BitCompressionLevel::Max, bit7z::BitCompressionLevel::Ultra}) {
         SCOPED_TRACE(static_cast<int>(level));
         const fs::path out = dir / ("out" + std::to_string(static_cast<int>(level)) + ".docx");
         Bit7zDelegate delegate(L"Pressa", Bit7ZHandleType::Default);

@@ -52,10 +52,17 @@ Frame MakeFrame(AVSampleFormat fmt, int channels, int rate, int samples, int64_t
             const int idx = planar ? i : i * channels + c;
             const double v = value(c, i);
             switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(plane)[idx] = static_cast<int16_t>(v * 32767); break;
-            case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(plane)[idx] = static_cast<int32_t>(v * 2147483647.0); break;
-            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(plane)[idx] = static_cast<float>(v); break;
-            default: ADD_FAILURE() << "format not covered by the test";
+                case AV_SAMPLE_FMT_S16:
+                    reinterpret_cast<int16_t*>(plane)[idx] = static_cast<int16_t>(v * 32767);
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                    reinterpret_cast<int32_t*>(plane)[idx] = static_cast<int32_t>(v * 2147483647.0);
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    reinterpret_cast<float*>(plane)[idx] = static_cast<float>(v);
+                    break;
+                default:
+                    ADD_FAILURE() << "format not covered by the test";
             }
         }
     }
@@ -68,10 +75,15 @@ double SampleAt(const AVFrame* f, int c, int i) {
     const uint8_t* plane = f->extended_data[planar ? c : 0];
     const int idx = planar ? i : i * f->ch_layout.nb_channels + c;
     switch (av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(plane)[idx] / 32768.0;
-    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(plane)[idx] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(plane)[idx];
-    default: ADD_FAILURE() << "format not covered by the test"; return 0;
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(plane)[idx] / 32768.0;
+        case AV_SAMPLE_FMT_S32:
+            return reinterpret_cast<const int32_t*>(plane)[idx] / 2147483648.0;
+        case AV_SAMPLE_FMT_FLT:
+            return reinterpret_cast<const float*>(plane)[idx];
+        default:
+            ADD_FAILURE() << "format not covered by the test";
+            return 0;
     }
 }
 
@@ -80,13 +92,13 @@ double Sine(int rate, int i) { return 0.5 * std::sin(2 * M_PI * 440.0 * i / rate
 // Feeds `seconds` of a 440 Hz tone in frames of 1000 samples, then ends the input; returns
 // every frame handed out.
 std::vector<Frame> Feed(Chain& chain, AVSampleFormat fmt, int channels, int rate, double seconds, int frameSize,
-                       int64_t firstPts = 0) {
+                        int64_t firstPts = 0) {
     std::vector<Frame> out;
     const int total = static_cast<int>(seconds * rate);
     for (int start = 0; start < total; start += 1000) {
         const int n = std::min(1000, total - start);
-        Frame in = MakeFrame(fmt, channels, rate, n, firstPts + start,
-                             [&](int, int i) { return Sine(rate, start + i); });
+        Frame in =
+            MakeFrame(fmt, channels, rate, n, firstPts + start, [&](int, int i) { return Sine(rate, start + i); });
         EXPECT_EQ(chain->SendFrame(0, in.get()), 0);
         while (AVFrame* f = chain->ReceiveFrame(frameSize, false)) out.emplace_back(f);
     }
@@ -117,7 +129,8 @@ int64_t TotalSamples(const std::vector<Frame>& frames) {
 double Peak(const std::vector<Frame>& frames, size_t from = 0, size_t to = SIZE_MAX) {
     double peak = 0;
     for (size_t k = from; k < frames.size() && k < to; ++k) {
-        for (int i = 0; i < frames[k]->nb_samples; ++i) peak = std::max(peak, std::fabs(SampleAt(frames[k].get(), 0, i)));
+        for (int i = 0; i < frames[k]->nb_samples; ++i)
+            peak = std::max(peak, std::fabs(SampleAt(frames[k].get(), 0, i)));
     }
     return peak;
 }
@@ -154,12 +167,11 @@ TEST_P(LinkerFormatTest, ConvertsToExactFramesWithContinuousTimestamps) {
     EXPECT_NEAR(Peak(frames, 1, frames.size() - 1), c.inChannels == 1 && c.outChannels == 2 ? 0.3536 : 0.5, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, LinkerFormatTest,
-    ::testing::Values(FormatCase{AV_SAMPLE_FMT_S16, 1, 44100, AV_SAMPLE_FMT_FLTP, 2, 48000, 1024},
-                      FormatCase{AV_SAMPLE_FMT_FLTP, 6, 48000, AV_SAMPLE_FMT_S16, 2, 44100, 1152},
-                      FormatCase{AV_SAMPLE_FMT_S32, 2, 22050, AV_SAMPLE_FMT_S16P, 1, 8000, 160},
-                      FormatCase{AV_SAMPLE_FMT_S16, 2, 44100, AV_SAMPLE_FMT_S16, 2, 44100, 2048}));
+INSTANTIATE_TEST_SUITE_P(Formats, LinkerFormatTest,
+                         ::testing::Values(FormatCase{AV_SAMPLE_FMT_S16, 1, 44100, AV_SAMPLE_FMT_FLTP, 2, 48000, 1024},
+                                           FormatCase{AV_SAMPLE_FMT_FLTP, 6, 48000, AV_SAMPLE_FMT_S16, 2, 44100, 1152},
+                                           FormatCase{AV_SAMPLE_FMT_S32, 2, 22050, AV_SAMPLE_FMT_S16P, 1, 8000, 160},
+                                           FormatCase{AV_SAMPLE_FMT_S16, 2, 44100, AV_SAMPLE_FMT_S16, 2, 44100, 2048}));
 
 TEST(LinkerTest, LastFrameIsPaddedWithSilence) {
     Chain chain;
@@ -255,7 +267,8 @@ TEST(LinkerTest, FormatEffectKeepsTheFirstChannelsOfAnUnknownLayout) {
         a->SetInt("fmt_out", -1);
     });
     ASSERT_EQ(chain->Start(true), 0);
-    Frame in = MakeFrame(AV_SAMPLE_FMT_S16, 10, 8000, 800, 0, [](int c, int) { return c / 16.0; }, true);
+    Frame in = MakeFrame(
+        AV_SAMPLE_FMT_S16, 10, 8000, 800, 0, [](int c, int) { return c / 16.0; }, true);
     ASSERT_EQ(chain->SendFrame(0, in.get()), 0);
     ASSERT_EQ(chain->Start(false), 0);
     Frame out(chain->ReceiveFrame(800, true));
@@ -283,7 +296,13 @@ void WriteWav(const std::filesystem::path& path, int rate, int samples, int16_t 
     out.write("RIFF", 4);
     u32(36 + samples * 2);
     out.write("WAVEfmt ", 8);
-    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
     out.write("data", 4);
     u32(samples * 2);
     for (int i = 0; i < samples; ++i) u16(static_cast<uint16_t>(value));
@@ -315,10 +334,10 @@ TEST(LinkerTest, MixAddsTheBackgroundFileFromItsStart) {
     ASSERT_EQ(chain->Start(false), 0);
     while (AVFrame* f = chain->ReceiveFrame(800, true)) frames.emplace_back(f);
     ASSERT_EQ(frames.size(), 20u);
-    EXPECT_EQ(Peak(frames, 0, 5), 0.0);                 // 0 - 0.5 s
-    EXPECT_NEAR(Peak(frames, 5, 15), 0.25, 0.01);       // 0.5 - 1.5 s, the file played twice
+    EXPECT_EQ(Peak(frames, 0, 5), 0.0);            // 0 - 0.5 s
+    EXPECT_NEAR(Peak(frames, 5, 15), 0.25, 0.01);  // 0.5 - 1.5 s, the file played twice
     EXPECT_NEAR(SampleAt(frames[12].get(), 0, 0), 0.25, 0.01);
-    EXPECT_EQ(Peak(frames, 16, 20), 0.0);               // after the range
+    EXPECT_EQ(Peak(frames, 16, 20), 0.0);  // after the range
 }
 
 TEST(LinkerTest, MixOfAMissingFileFailsToStart) {

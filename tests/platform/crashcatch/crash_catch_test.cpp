@@ -113,7 +113,7 @@ TEST(CrashCatcher, ACrashLeavesARecordThatTheNextStartHandsToTheUploader) {
         std::string record = pressa::test::read_file(records[0]);
         EXPECT_NE(record.find(c.line), std::string::npos) << record;
         EXPECT_NE(record.find("backtrace:\n"), std::string::npos) << record;
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(records[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 077, 0u);
         ASSERT_EQ(stat((data.path() / "crash").c_str(), &st), 0);

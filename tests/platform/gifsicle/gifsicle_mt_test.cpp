@@ -133,9 +133,9 @@ TEST_F(GifsicleTest, SeveralThreadsRunAtOnce) {
         threads.emplace_back([i, &results] {
             const std::string out = Path(("t" + std::to_string(i) + ".gif").c_str());
             Progress progress;
-            results[i] = RunGifsicleArgs(&progress, &Progress::Callback,
-                                         {"gifsicle", "--resize", std::to_string(8 + i) + "x8", Path("anim.gif"),
-                                          "-o", out});
+            results[i] =
+                RunGifsicleArgs(&progress, &Progress::Callback,
+                                {"gifsicle", "--resize", std::to_string(8 + i) + "x8", Path("anim.gif"), "-o", out});
             if (!progress.EndedWithDone()) results[i] = -200;
         });
     }

@@ -17,7 +17,9 @@ namespace {
 
 struct V {
     VipsImage* p = nullptr;
-    ~V() { if (p) g_object_unref(p); }
+    ~V() {
+        if (p) g_object_unref(p);
+    }
 };
 
 [[noreturn]] void Die(const std::string& what) {
@@ -55,8 +57,8 @@ void Save(VipsImage* img, const std::filesystem::path& path, const char* saver, 
 
 void ConvertWithLayer(const std::filesystem::path& from, const std::filesystem::path& to, const char* format) {
     IImgConvert* c = CrceateImgConvert();
-    bool ok = c->Read(from.c_str()) && c->PrepareFormat(format) && c->SetQuality(100, format, 0) &&
-              c->Write(to.c_str());
+    bool ok =
+        c->Read(from.c_str()) && c->PrepareFormat(format) && c->SetQuality(100, format, 0) && c->Write(to.c_str());
     std::string err = c->GetLastError();
     ReleaseImgConvert(c);
     if (!ok) throw std::runtime_error("layer conversion failed: " + err);
@@ -65,25 +67,59 @@ void ConvertWithLayer(const std::filesystem::path& from, const std::filesystem::
 // A camera RAW file libraw accepts: an uncompressed linear (already demosaiced) DNG.
 std::string LinearDng(int w, int h) {
     std::string extra, out;
-    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xff); s += char((v >> 8) & 0xff); };
-    auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xffff); u16(s, v >> 16); };
-    struct Entry { uint16_t tag, type; uint32_t count; std::string value; };  // value: 4 bytes or data
+    auto u16 = [](std::string& s, unsigned v) {
+        s += char(v & 0xff);
+        s += char((v >> 8) & 0xff);
+    };
+    auto u32 = [&](std::string& s, uint32_t v) {
+        u16(s, v & 0xffff);
+        u16(s, v >> 16);
+    };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count;
+        std::string value;
+    };  // value: 4 bytes or data
     const std::string model = std::string("Pressa Test") + '\0', make = std::string("Pressa") + '\0';
     std::string bits, matrix, version = {1, 4, 0, 0};
     for (int i = 0; i < 3; ++i) u16(bits, 16);
-    for (int i = 0; i < 9; ++i) { u32(matrix, i % 4 == 0 ? 1 : 0); u32(matrix, 1); }
+    for (int i = 0; i < 9; ++i) {
+        u32(matrix, i % 4 == 0 ? 1 : 0);
+        u32(matrix, 1);
+    }
     std::string pixels;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) { u16(pixels, (x * 1000) % 65535); u16(pixels, (y * 1300) % 65535); u16(pixels, 30000); }
-    auto num = [&](uint32_t v, int type) { std::string s; if (type == 3) { u16(s, v); u16(s, 0); } else u32(s, v); return s; };
-    std::vector<Entry> e = {
-        {254, 4, 1, num(0, 4)},        {256, 4, 1, num(w, 4)},     {257, 4, 1, num(h, 4)},
-        {258, 3, 3, bits},             {259, 3, 1, num(1, 3)},     {262, 3, 1, num(34892, 3)},
-        {271, 2, uint32_t(make.size()), make}, {272, 2, uint32_t(model.size()), model},
-        {273, 4, 1, ""},               {274, 3, 1, num(1, 3)},     {277, 3, 1, num(3, 3)},
-        {278, 4, 1, num(h, 4)},        {279, 4, 1, num(uint32_t(pixels.size()), 4)},
-        {284, 3, 1, num(1, 3)},        {50706, 1, 4, version},     {50708, 2, uint32_t(model.size()), model},
-        {50721, 10, 9, matrix},        {50778, 3, 1, num(21, 3)}};
+        for (int x = 0; x < w; ++x) {
+            u16(pixels, (x * 1000) % 65535);
+            u16(pixels, (y * 1300) % 65535);
+            u16(pixels, 30000);
+        }
+    auto num = [&](uint32_t v, int type) {
+        std::string s;
+        if (type == 3) {
+            u16(s, v);
+            u16(s, 0);
+        } else u32(s, v);
+        return s;
+    };
+    std::vector<Entry> e = {{254, 4, 1, num(0, 4)},
+                            {256, 4, 1, num(w, 4)},
+                            {257, 4, 1, num(h, 4)},
+                            {258, 3, 3, bits},
+                            {259, 3, 1, num(1, 3)},
+                            {262, 3, 1, num(34892, 3)},
+                            {271, 2, uint32_t(make.size()), make},
+                            {272, 2, uint32_t(model.size()), model},
+                            {273, 4, 1, ""},
+                            {274, 3, 1, num(1, 3)},
+                            {277, 3, 1, num(3, 3)},
+                            {278, 4, 1, num(h, 4)},
+                            {279, 4, 1, num(uint32_t(pixels.size()), 4)},
+                            {284, 3, 1, num(1, 3)},
+                            {50706, 1, 4, version},
+                            {50708, 2, uint32_t(model.size()), model},
+                            {50721, 10, 9, matrix},
+                            {50778, 3, 1, num(21, 3)}};
     const uint32_t dataStart = 8 + 2 + uint32_t(e.size()) * 12 + 4;
     std::string ifd;
     u16(ifd, uint16_t(e.size()));
@@ -125,7 +161,8 @@ std::string SmallEmf() {
     std::string eof;
     for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(eof, v);
     const uint32_t total = 88 + uint32_t(records.size() + eof.size());
-    for (uint32_t v : {1u, 88u, 0u, 0u, 40u, 30u, 0u, 0u, 1058u, 794u, 0x464D4520u, 0x00010000u, total, 5u}) u32(out, v);
+    for (uint32_t v : {1u, 88u, 0u, 0u, 40u, 30u, 0u, 0u, 1058u, 794u, 0x464D4520u, 0x00010000u, total, 5u})
+        u32(out, v);
     u32(out, 2);  // two handles, reserved 0
     for (uint32_t v : {0u, 0u, 0u, 1024u, 768u, 270u, 203u}) u32(out, v);
     return out + records + eof;
@@ -221,9 +258,15 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
     V photo;
     photo.p = Photo(w, h);
     switch (kind) {
-        case Fixture::Jpeg: Save(photo.p, path, "jpegsave"); return;
-        case Fixture::Webp: Save(photo.p, path, "webpsave"); return;
-        case Fixture::Tiff: Save(photo.p, path, "tiffsave"); return;
+        case Fixture::Jpeg:
+            Save(photo.p, path, "jpegsave");
+            return;
+        case Fixture::Webp:
+            Save(photo.p, path, "webpsave");
+            return;
+        case Fixture::Tiff:
+            Save(photo.p, path, "tiffsave");
+            return;
         case Fixture::PngAlpha: {
             // Alpha 0 on the left half, 255 on the right.
             V x, mask, alpha, out;
@@ -313,9 +356,15 @@ void MakeFixture(Fixture kind, const std::filesystem::path& path) {
             std::ofstream(path, std::ios::binary) << SmallMat();
             return;
         }
-        case Fixture::Avs: SaveWithMagick(photo.p, path, "AVS"); return;
-        case Fixture::Mpc: SaveWithMagick(photo.p, path, "MPC"); return;
-        case Fixture::Cals: SaveWithMagick(photo.p, path, "CALS"); return;
+        case Fixture::Avs:
+            SaveWithMagick(photo.p, path, "AVS");
+            return;
+        case Fixture::Mpc:
+            SaveWithMagick(photo.p, path, "MPC");
+            return;
+        case Fixture::Cals:
+            SaveWithMagick(photo.p, path, "CALS");
+            return;
         case Fixture::Ico:
         case Fixture::Cur: {
             V small;
@@ -330,12 +379,18 @@ Decoded DecodeFile(const std::filesystem::path& path) {
     InitImaging();
     Decoded d;
     const char* cls = vips_foreign_find_load(path.c_str());
-    if (!cls) { vips_error_clear(); return d; }
+    if (!cls) {
+        vips_error_clear();
+        return d;
+    }
     const char* nick = vips_nickname_find(g_type_from_name(cls));
     d.loader = nick ? nick : cls;
     V img;
     img.p = vips_image_new_from_file(path.c_str(), nullptr);
-    if (!img.p) { vips_error_clear(); return d; }
+    if (!img.p) {
+        vips_error_clear();
+        return d;
+    }
     d.width = vips_image_get_width(img.p);
     d.height = vips_image_get_height(img.p);
     d.bands = vips_image_get_bands(img.p);

@@ -11,28 +11,28 @@ namespace pressa::test {
 void InitImaging();
 
 enum class Fixture {
-    Jpeg,          // 96 x 64 colour photo-like noise
-    PngAlpha,      // 96 x 64 RGBA, left half fully transparent
-    Bmp,           // 96 x 64
-    Webp,          // 96 x 64
-    Tiff,          // 96 x 64
-    Gif,           // 96 x 64, two frames of different size bands
-    CmykJpeg,      // 96 x 64 CMYK
-    Png16,         // 96 x 64 16-bit RGB
-    RotatedJpeg,   // stored 96 x 64 with EXIF orientation 6 (shown 64 x 96)
-    Truncated,     // a JPEG cut after its first half
-    TextAsJpg,     // plain text named .jpg
+    Jpeg,         // 96 x 64 colour photo-like noise
+    PngAlpha,     // 96 x 64 RGBA, left half fully transparent
+    Bmp,          // 96 x 64
+    Webp,         // 96 x 64
+    Tiff,         // 96 x 64
+    Gif,          // 96 x 64, two frames of different size bands
+    CmykJpeg,     // 96 x 64 CMYK
+    Png16,        // 96 x 64 16-bit RGB
+    RotatedJpeg,  // stored 96 x 64 with EXIF orientation 6 (shown 64 x 96)
+    Truncated,    // a JPEG cut after its first half
+    TextAsJpg,    // plain text named .jpg
     // Formats that are read but never written here, made with the real libraries:
-    Dng,           // 64 x 48 linear (demosaiced) camera RAW
-    Heic,          // 96 x 64
-    Svg,           // 40 x 30
-    Avs,           // 96 x 64, ImageMagick
-    Cals,          // 96 x 64, ImageMagick
-    Ico,           // 32 x 32, ImageMagick
-    Cur,           // 32 x 32, ImageMagick
-    Emf,           // 40 x 30 enhanced metafile: one filled rectangle
-    Mpc,           // 96 x 64 persistent cache: the file and its ".cache" beside it
-    Mat,           // 40 x 30 MATLAB level-5 file holding one 8-bit matrix
+    Dng,   // 64 x 48 linear (demosaiced) camera RAW
+    Heic,  // 96 x 64
+    Svg,   // 40 x 30
+    Avs,   // 96 x 64, ImageMagick
+    Cals,  // 96 x 64, ImageMagick
+    Ico,   // 32 x 32, ImageMagick
+    Cur,   // 32 x 32, ImageMagick
+    Emf,   // 40 x 30 enhanced metafile: one filled rectangle
+    Mpc,   // 96 x 64 persistent cache: the file and its ".cache" beside it
+    Mat,   // 40 x 30 MATLAB level-5 file holding one 8-bit matrix
 };
 
 // Writes the fixture to path (its extension is up to the caller).
@@ -45,7 +45,7 @@ struct Decoded {
     bool ok = false;
     std::string loader;  // libvips loader that took the file, e.g. "jpegload", "magickload"
     int width = 0, height = 0, bands = 0;
-    int format = 0;      // VipsBandFormat
+    int format = 0;  // VipsBandFormat
     int interpretation = 0;
     bool palette = false;
     double pixel[4] = {0, 0, 0, 0};  // pixel (0, 0)

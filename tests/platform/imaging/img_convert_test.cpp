@@ -98,9 +98,9 @@ TEST_F(ImagingTest, PingReadsTheHeaderOfEveryKindOfInput) {
         {Fixture::CmykJpeg, "g.jpg", true, 96, 64, "JPEG", false},
         {Fixture::Png16, "h.png", true, 96, 64, "PNG", false},
         {Fixture::RotatedJpeg, "i.jpg", true, 96, 64, "JPEG", false},  // header size, not turned
-        {Fixture::Truncated, "j.jpg", true, 400, 300, "JPEG", false},   // the header is intact
+        {Fixture::Truncated, "j.jpg", true, 400, 300, "JPEG", false},  // the header is intact
         {Fixture::TextAsJpg, "k.jpg", false, 0, 0, "", false},
-        {Fixture::Jpeg, "l.png", true, 96, 64, "JPEG", false},          // content wins over the name
+        {Fixture::Jpeg, "l.png", true, 96, 64, "JPEG", false},  // content wins over the name
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -123,13 +123,18 @@ TEST_F(ImagingTest, PingReadsTheHeaderOfEveryKindOfInput) {
 
 // Formats only read here, made with the real libraries: each is recognised and converts.
 TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
-    struct Case { Fixture kind; const char* name; uint32_t width, height; const char* format; };
+    struct Case {
+        Fixture kind;
+        const char* name;
+        uint32_t width, height;
+        const char* format;
+    };
     const Case cases[] = {
-        {Fixture::Dng, "raw.dng", 64, 48, "RAW"},   {Fixture::Heic, "pic.heic", 96, 64, "HEIF"},
-        {Fixture::Svg, "pic.svg", 40, 30, "SVG"},   {Fixture::Avs, "pic.avs", 96, 64, "AVS"},
+        {Fixture::Dng, "raw.dng", 64, 48, "RAW"},    {Fixture::Heic, "pic.heic", 96, 64, "HEIF"},
+        {Fixture::Svg, "pic.svg", 40, 30, "SVG"},    {Fixture::Avs, "pic.avs", 96, 64, "AVS"},
         {Fixture::Cals, "pic.cals", 96, 64, "CALS"}, {Fixture::Ico, "pic.ico", 32, 32, "ICO"},
-        {Fixture::Cur, "pic.cur", 32, 32, "CUR"},   {Fixture::Emf, "pic.emf", 40, 30, "EMF"},
-        {Fixture::Mpc, "pic.mpc", 96, 64, "MPC"},   {Fixture::Mat, "pic.mat", 40, 30, "MAT"},
+        {Fixture::Cur, "pic.cur", 32, 32, "CUR"},    {Fixture::Emf, "pic.emf", 40, 30, "EMF"},
+        {Fixture::Mpc, "pic.mpc", 96, 64, "MPC"},    {Fixture::Mat, "pic.mat", 40, 30, "MAT"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -152,7 +157,10 @@ TEST_F(ImagingTest, ReadOnlyFormatsAreReadByContent) {
 // Formats of the table without a decoder here (BPG, FLIF), and a broken metafile, fail to
 // parse like any unreadable file.
 TEST_F(ImagingTest, FormatsWithoutADecoderFailToParse) {
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"a.bpg", std::string("BPG\xfb", 4) + std::string(64, '\x11')},
         {"a.flif", "FLIF" + std::string(64, '\x22')},
@@ -250,8 +258,11 @@ TEST_F(ImagingTest, JpegFlattensTransparencyOntoWhite) {
 
 TEST_F(ImagingTest, PngQualityChoosesBetweenLosslessAndPalette) {
     fs::path in = Fix(Fixture::Jpeg, "p.jpg");
-    struct { const char* format; int quality; bool palette; } cases[] = {
-        {"PNG", 100, false}, {"PNG", 35, true}, {"PNG", 0, true}, {"PNG8", 100, true}, {"PNG24", 20, false}};
+    struct {
+        const char* format;
+        int quality;
+        bool palette;
+    } cases[] = {{"PNG", 100, false}, {"PNG", 35, true}, {"PNG", 0, true}, {"PNG8", 100, true}, {"PNG24", 20, false}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.format) + " " + std::to_string(tc.quality));
         fs::path out = dir / "p.out.png";
@@ -321,15 +332,21 @@ TEST_F(ImagingTest, TargetSizeIsMetWhenReachableAndNeverExceeded) {
     };
     const int64_t jpegAt1 = sizeAt("JPG", 1), webpAt1 = sizeAt("WEBP", 1), lossless = sizeAt("PNG", 100);
     enum { Keep, Smaller, Any };
-    struct Case { const char* format; int quality; int64_t target; bool reachable; int size; };
+    struct Case {
+        const char* format;
+        int quality;
+        int64_t target;
+        bool reachable;
+        int size;
+    };
     const Case cases[] = {
-        {"JPG", 90, full * 4, true, Keep},            // already fits
-        {"JPG", 90, full / 3, true, Keep},            // by quality alone
-        {"JPG", 35, jpegAt1 / 2, true, Smaller},      // only by shrinking
+        {"JPG", 90, full * 4, true, Keep},        // already fits
+        {"JPG", 90, full / 3, true, Keep},        // by quality alone
+        {"JPG", 35, jpegAt1 / 2, true, Smaller},  // only by shrinking
         {"WEBP", 60, webpAt1 / 2, true, Smaller},
-        {"PNG", 100, lossless * 3 / 4, true, Any},    // palette quantisation, then shrinking
-        {"BMP", 100, 20000, true, Smaller},           // only by shrinking
-        {"JPG", 35, 40, false, Any},                  // not even one pixel fits
+        {"PNG", 100, lossless * 3 / 4, true, Any},  // palette quantisation, then shrinking
+        {"BMP", 100, 20000, true, Smaller},         // only by shrinking
+        {"JPG", 35, 40, false, Any},                // not even one pixel fits
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.format) + " target " + std::to_string(tc.target));
@@ -359,8 +376,8 @@ TEST_F(ImagingTest, ReportsReachOnlyTheCurrentStagesMonitor) {
     fs::path in = dir / "photo.jpg";
     pressa::test::MakeNoiseJpeg(in, 300, 200);
     std::atomic<bool> cancel{false};
-    RecordingMonitor load(kImgStageLoad, &cancel), save(kImgStageSave, &cancel),
-        resize(kImgStageResize, &cancel), d1(kImgStageDither, &cancel), d2(kImgStageDither2, &cancel);
+    RecordingMonitor load(kImgStageLoad, &cancel), save(kImgStageSave, &cancel), resize(kImgStageResize, &cancel),
+        d1(kImgStageDither, &cancel), d2(kImgStageDither2, &cancel);
     Converter c;
     for (RecordingMonitor* m : {&load, &save, &resize, &d1, &d2}) c->SetMonitor(m->GetId(), m);
     ASSERT_TRUE(c->Read(in.c_str()));
@@ -369,8 +386,10 @@ TEST_F(ImagingTest, ReportsReachOnlyTheCurrentStagesMonitor) {
     ASSERT_TRUE(c->Resize(150, 100));
     ASSERT_TRUE(c->SetQuality(80, "JPG", 3000));
     ASSERT_TRUE(c->Write((dir / "out.jpg").c_str()));
-    struct { RecordingMonitor* m; const char* prefix; } expect[] = {
-        {&load, "Load/"}, {&save, "Save/"}, {&resize, "Resiz"}, {&d1, "Dithe"}, {&d2, "Dithe"}};
+    struct {
+        RecordingMonitor* m;
+        const char* prefix;
+    } expect[] = {{&load, "Load/"}, {&save, "Save/"}, {&resize, "Resiz"}, {&d1, "Dithe"}, {&d2, "Dithe"}};
     for (auto& e : expect) {
         SCOPED_TRACE(e.prefix);
         ASSERT_FALSE(e.m->tags.empty());
@@ -388,8 +407,8 @@ TEST_F(ImagingTest, CancelAtTheFirstReportLeavesNoFile) {
         fs::path out = dir / "cancelled.jpg";
         Converter c;
         c->SetMonitor(stage, &m);
-        bool ok = c->Read(in.c_str()) && c->PrepareFormat("JPG") && c->SetQuality(50, "JPG", 0) &&
-                  c->Write(out.c_str());
+        bool ok =
+            c->Read(in.c_str()) && c->PrepareFormat("JPG") && c->SetQuality(50, "JPG", 0) && c->Write(out.c_str());
         EXPECT_FALSE(ok);
         EXPECT_TRUE(cancel.load());
         EXPECT_FALSE(fs::exists(out));
@@ -409,15 +428,18 @@ TEST_F(ImagingTest, WriteReplacesTheReservedFileAndLeavesNothingElse) {
         ASSERT_TRUE(Convert(in, reserved, {format, 50}));
         EXPECT_GT(fs::file_size(reserved), 0u);
         int count = 0;
-        for (auto& e : fs::directory_iterator(dir / "out")) { (void)e; ++count; }
+        for (auto& e : fs::directory_iterator(dir / "out")) {
+            (void)e;
+            ++count;
+        }
         EXPECT_EQ(count, 1);
     }
 }
 
 TEST_F(ImagingTest, FormatNames) {
     Converter c;
-    for (const char* ok : {"JPG", "jpeg", "PNG", "PNG8", "png24", "PNG32", "PNG48", "PNG64", "BMP", "WEBP",
-                           "TIFF", "TIF", "PTIF", "TGA", "PSD", "PPM"})
+    for (const char* ok : {"JPG", "jpeg", "PNG", "PNG8", "png24", "PNG32", "PNG48", "PNG64", "BMP", "WEBP", "TIFF",
+                           "TIF", "PTIF", "TGA", "PSD", "PPM"})
         EXPECT_TRUE(c->PrepareFormat(ok)) << ok << ": " << c->GetLastError();
     for (const char* bad : {"GIF", "SVG", "HEIC", "XYZ", ""}) {
         EXPECT_FALSE(c->PrepareFormat(bad)) << bad;
@@ -430,12 +452,11 @@ TEST_F(ImagingTest, FormatNames) {
 // same size.
 TEST_F(ImagingTest, EveryWritableFormatRoundTrips) {
     fs::path in = Fix(Fixture::Jpeg, "src.jpg");
-    const char* names[] = {"AAI", "ART", "BMP", "BRF", "CIN", "DCX", "DDS", "DIB", "DPX", "EXR", "FAX",
-                           "FITS", "HDR", "HRZ", "JPG", "JPEG", "JNG", "JP2", "J2C", "J2K", "MIFF",
-                           "MNG", "MTV", "OTB", "PAM", "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT",
-                           "PNG", "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNM", "PPM", "PSB", "PSD",
-                           "PTIF", "SGI", "SUN", "TGA", "TIF", "TIFF", "VICAR", "VIFF", "WBMP", "WEBP", "XBM",
-                           "XPM"};
+    const char* names[] = {"AAI",   "ART",   "BMP",   "BRF",   "CIN",  "DCX",  "DDS",  "DIB", "DPX",  "EXR",  "FAX",
+                           "FITS",  "HDR",   "HRZ",   "JPG",   "JPEG", "JNG",  "JP2",  "J2C", "J2K",  "MIFF", "MNG",
+                           "MTV",   "OTB",   "PAM",   "PBM",   "PCD",  "PCDS", "PCX",  "PGM", "PICT", "PNG",  "PNG8",
+                           "PNG24", "PNG32", "PNG48", "PNG64", "PNM",  "PPM",  "PSB",  "PSD", "PTIF", "SGI",  "SUN",
+                           "TGA",   "TIF",   "TIFF",  "VICAR", "VIFF", "WBMP", "WEBP", "XBM", "XPM"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         std::string ext = name;
@@ -484,9 +505,14 @@ TEST_F(ImagingTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding) {
 }
 
 TEST_F(ImagingTest, CraftedAndBrokenFilesFailWithoutHarm) {
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
-        {"mvg.jpg", "push graphic-context\nviewbox 0 0 64 64\nimage over 0,0 0,0 'http://127.0.0.1:1/x.png'\npop graphic-context\n"},
+        {"mvg.jpg",
+         "push graphic-context\nviewbox 0 0 64 64\nimage over 0,0 0,0 'http://127.0.0.1:1/x.png'\npop "
+         "graphic-context\n"},
         {"msl.png", "<?xml version=\"1.0\"?><image><read filename=\"/etc/passwd\"/></image>"},
         {"label.gif", "label:@/etc/passwd"},
         {"ps.jpg", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n"},
@@ -514,7 +540,7 @@ TEST_F(ImagingTest, CraftedAndBrokenFilesFailWithoutHarm) {
 
 TEST_F(ImagingTest, EightThreadsConvertAtOnce) {
     std::vector<fs::path> inputs;
-    const Fixture kinds[] = {Fixture::Jpeg, Fixture::PngAlpha, Fixture::Bmp, Fixture::Webp,
+    const Fixture kinds[] = {Fixture::Jpeg, Fixture::PngAlpha, Fixture::Bmp,   Fixture::Webp,
                              Fixture::Tiff, Fixture::CmykJpeg, Fixture::Png16, Fixture::RotatedJpeg};
     for (int i = 0; i < 8; ++i) inputs.push_back(Fix(kinds[i], "in" + std::to_string(i)));
     std::vector<int> ok(8, 0);

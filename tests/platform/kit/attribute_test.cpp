@@ -45,11 +45,16 @@ TEST_F(Attributes, SetAttributeAnswersHandledUnknownOrInvalid) {
 TEST_F(Attributes, ColoursParse) {
     app_->SetNamedColor(L"border", RGBA(1, 2, 3, 255));
     const std::pair<const wchar_t*, COLORREF> cases[] = {
-        {L"#FF0000", RGBA(255, 0, 0, 255)},     {L"#00000055", RGBA(0, 0, 0, 0x55)},
-        {L"#abc", RGBA(0xaa, 0xbb, 0xcc, 255)}, {L"rgb(1,2,3)", RGBA(1, 2, 3, 255)},
-        {L"RGBA(1,2,3,4)", RGBA(1, 2, 3, 4)},   {L"@color/border", RGBA(1, 2, 3, 255)},
-        {L"@color/none", CR_INVALID},           {L"#12345", CR_INVALID},
-        {L"#GG0000", CR_INVALID},               {L"nonsense", CR_INVALID},
+        {L"#FF0000", RGBA(255, 0, 0, 255)},
+        {L"#00000055", RGBA(0, 0, 0, 0x55)},
+        {L"#abc", RGBA(0xaa, 0xbb, 0xcc, 255)},
+        {L"rgb(1,2,3)", RGBA(1, 2, 3, 255)},
+        {L"RGBA(1,2,3,4)", RGBA(1, 2, 3, 4)},
+        {L"@color/border", RGBA(1, 2, 3, 255)},
+        {L"@color/none", CR_INVALID},
+        {L"#12345", CR_INVALID},
+        {L"#GG0000", CR_INVALID},
+        {L"nonsense", CR_INVALID},
         {L"", CR_INVALID},
     };
     for (auto [text, expect] : cases) EXPECT_EQ(ParseColor(text), expect) << SOUI::S_CW2A(text);
@@ -97,7 +102,8 @@ TEST_F(Attributes, IndexEntriesCannotLeaveTheirFolder) {
     pressa::test::TempDir outer("pressa-kit-outer");
     outer.write("secret.xml", "<SOUI/>");
     outer.write("res/index.xml", R"(<resource><LAYOUT>
-        <file name="up" path="../secret.xml"/><file name="abs" path=")" + (outer / "secret.xml").string() + R"("/>
+        <file name="up" path="../secret.xml"/><file name="abs" path=")" +
+                                     (outer / "secret.xml").string() + R"("/>
         <file name="ok" path="ok.xml"/></LAYOUT></resource>)");
     outer.write("res/ok.xml", "<SOUI/>");
     auto* p = new SResProviderFiles;
@@ -126,7 +132,8 @@ TEST_F(Attributes, NamedIdsAndStringsReachElements) {
 
 TEST_F(Attributes, StyleClassesComeFromTheNewestPool) {
     pugi::xml_document g;
-    g.load_string(R"(<style><class name="cls_txt" colorText="#111111" padding="1"/><class name="cls_only_global" alpha="10"/></style>)");
+    g.load_string(
+        R"(<style><class name="cls_txt" colorText="#111111" padding="1"/><class name="cls_only_global" alpha="10"/></style>)");
     SStylePoolMgr::getSingleton().GetGlobalPool()->Init(g.child("style"));
 
     pugi::xml_document t;
@@ -150,7 +157,8 @@ TEST_F(Attributes, StyleClassesComeFromTheNewestPool) {
     SStylePoolMgr::getSingleton().PushStylePool(own);
     SWindow* c = host->GetRoot()->CreateChildren(L"<text name=\"c\" class=\"cls_txt\"/>");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->GetStyle().crText[0], RGBA(0x22, 0x22, 0x22, 255)) << "the first matching theme block, over the global class";
+    EXPECT_EQ(c->GetStyle().crText[0], RGBA(0x22, 0x22, 0x22, 255))
+        << "the first matching theme block, over the global class";
     EXPECT_EQ(c->GetStyle().GetPadding(100), CRect()) << "a class in a newer pool replaces the global one whole";
     EXPECT_TRUE(SStylePoolMgr::getSingleton().PopStylePool(own));
     EXPECT_FALSE(SStylePoolMgr::getSingleton().PopStylePool(own));

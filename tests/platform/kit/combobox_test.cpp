@@ -66,7 +66,7 @@ TEST_F(ListBoxTest, ClicksAndKeysSelectWithEvents) {
     drv_->ClickAt(ItemCenter(4));  // refused by the handler
     EXPECT_EQ(lb_->GetCurSel(), 0);
     const std::vector<std::string> expect = {"changing -1>2", "changed -1>2", "changing 2>3", "changed 2>3",
-                                             "changing 3>0", "changed 3>0", "changing 0>4"};
+                                             "changing 3>0",  "changed 3>0",  "changing 0>4"};
     EXPECT_EQ(events_, expect);
     // Selecting from code tells nobody.
     events_.clear();
@@ -103,11 +103,15 @@ TEST_F(ListBoxTest, HotTrackingAndSelectionPaint) {
 class ComboTest : public kittest::KitTest {
 protected:
     void Build(const std::string& comboAttrs, int top = 10, const std::string& items = "") {
-        std::string list = items.empty() ? R"(<item text="jpg" data="0"/><item text="png" data="1"/><item text="bmp" data="2"/>)" : items;
+        std::string list = items.empty()
+                               ? R"(<item text="jpg" data="0"/><item text="png" data="1"/><item text="bmp" data="2"/>)"
+                               : items;
         host_ = MakeHost(R"(<SOUI width="400" height="300"><root>
-            <combobox name="cb" pos="20,)" + std::to_string(top) + R"(,@150,@28" )" + comboAttrs + R"(>
+            <combobox name="cb" pos="20,)" +
+                         std::to_string(top) + R"(,@150,@28" )" + comboAttrs + R"(>
               <listStyle itemHeight="28" colorItemSelBkgnd="#FF0000"/>
-              <items>)" + list + R"(</items>
+              <items>)" + list +
+                         R"(</items>
             </combobox>
             <button name="btn" pos="250,20,@80,@30">OK</button></root></SOUI>)");
         host_->ShowWindow(SW_SHOW);

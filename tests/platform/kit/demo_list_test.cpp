@@ -49,7 +49,9 @@ TEST_F(DemoList, EveryControlIsThereAndPaints) {
     if (const char* out = std::getenv("PRESSA_DEMO_SNAPSHOT")) host_->Snapshot(out);
     // The cue text of the empty edit, the combo box's text, the selected mode, the header
     // and the rows all leave ink.
-    auto inked = [&](const wchar_t* name) { return kittest::DarkPixels(bmp, host_->FindChildByName(name)->GetWindowRect(), 0xB0); };
+    auto inked = [&](const wchar_t* name) {
+        return kittest::DarkPixels(bmp, host_->FindChildByName(name)->GetWindowRect(), 0xB0);
+    };
     EXPECT_GT(inked(L"edit_name"), 5);
     EXPECT_GT(inked(L"cbx_format"), 5);
     EXPECT_GT(inked(L"hdr_files"), 20);

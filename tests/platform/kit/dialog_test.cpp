@@ -74,9 +74,10 @@ class Dialogs : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        AddResources({{"LAYOUT:box", kBoxLayout},
-                      {"LAYOUT:plainbox", R"(<SOUI width="100" height="100"><root/></SOUI>)"},
-                      {"LAYOUT:main", R"(<SOUI width="800" height="600" title="主窗口" minsize="400,300"><root/></SOUI>)"}});
+        AddResources(
+            {{"LAYOUT:box", kBoxLayout},
+             {"LAYOUT:plainbox", R"(<SOUI width="100" height="100"><root/></SOUI>)"},
+             {"LAYOUT:main", R"(<SOUI width="800" height="600" title="主窗口" minsize="400,300"><root/></SOUI>)"}});
     }
 };
 
@@ -262,7 +263,8 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
 }
 
 TEST_F(Dialogs, WindowAlphaAndLayeredStyle) {
-    AddResources({{"LAYOUT:glass", R"(<SOUI width="20" height="20" translucent="1" alpha="128"><root colorBkgnd="#FF0000"/></SOUI>)"}});
+    AddResources({{"LAYOUT:glass",
+                   R"(<SOUI width="20" height="20" translucent="1" alpha="128"><root colorBkgnd="#FF0000"/></SOUI>)"}});
     SHostWnd glass(L"LAYOUT:glass");
     glass.Create(nullptr);
     EXPECT_TRUE(::GetWindowLongW(glass.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -293,9 +295,10 @@ TEST_F(Dialogs, TheBorderOfAResizableHostResizes) {
     SHostWnd frame(L"LAYOUT:frame"), fixed(L"LAYOUT:fixed");
     frame.Create(nullptr);
     fixed.Create(nullptr);
-    const std::pair<CPoint, int> cases[] = {{CPoint(0, 0), 0},  {CPoint(50, 1), 1},  {CPoint(99, 0), 2}, {CPoint(2, 40), 3},
-                                            {CPoint(97, 40), 4}, {CPoint(0, 79), 5}, {CPoint(50, 77), 6}, {CPoint(99, 79), 7},
-                                            {CPoint(50, 40), -1}, {CPoint(4, 4), -1}, {CPoint(100, 40), -1}};
+    const std::pair<CPoint, int> cases[] = {{CPoint(0, 0), 0},   {CPoint(50, 1), 1},   {CPoint(99, 0), 2},
+                                            {CPoint(2, 40), 3},  {CPoint(97, 40), 4},  {CPoint(0, 79), 5},
+                                            {CPoint(50, 77), 6}, {CPoint(99, 79), 7},  {CPoint(50, 40), -1},
+                                            {CPoint(4, 4), -1},  {CPoint(100, 40), -1}};
     for (auto [pt, edge] : cases) {
         EXPECT_EQ(frame.HitTestResizeEdge(pt), edge) << pt.x << "," << pt.y;
         EXPECT_EQ(fixed.HitTestResizeEdge(pt), -1);

@@ -17,8 +17,10 @@ class EditTest : public kittest::KitTest {
 protected:
     void Build(const std::string& editAttrs, const std::string& extra = "") {
         host_ = MakeHost(R"(<SOUI width="400" height="200"><root>
-            <edit name="e" pos="10,10,@200,@30" )" + editAttrs + R"(/>
-            <edit name="other" pos="10,60,@200,@30"/>)" + extra + R"(
+            <edit name="e" pos="10,10,@200,@30" )" +
+                         editAttrs + R"(/>
+            <edit name="other" pos="10,60,@200,@30"/>)" +
+                         extra + R"(
           </root></SOUI>)");
         drv_ = std::make_unique<TestDriver>(host_.get());
         edit_ = host_->FindChildByName2<SEdit>(L"e");
@@ -99,7 +101,7 @@ TEST_F(EditTest, KeyboardMovesAndSelects) {
         {VK_RIGHT, ACCEL_SHIFT, 0, 1},
         {VK_RIGHT, ACCEL_SHIFT | ACCEL_CTRL, 0, 6},  // to the next word
         {VK_END, ACCEL_SHIFT, 0, 11},
-        {VK_LEFT, 0, 0, 0},                          // a selection collapses to its start
+        {VK_LEFT, 0, 0, 0},  // a selection collapses to its start
         {VK_END, 0, 11, 11},
         {VK_LEFT, ACCEL_CTRL, 6, 6},
         {'A', ACCEL_CTRL, 0, 11},
@@ -267,7 +269,8 @@ TEST_F(EditTest, LinksAreFoundAndReported) {
     edit_->SetEventMask(ENM_LINK | ENM_CHANGE);
     edit_->GetEventSet()->subscribeEvent(EVT_RE_NOTIFY, [&](EventArgs* e) {
         auto* n = static_cast<EventRENotify*>(e);
-        if (n->iNotify == EN_LINK && static_cast<ENLINK*>(n->pv)->msg == WM_LBUTTONUP) clicked.push_back(static_cast<ENLINK*>(n->pv)->chrg);
+        if (n->iNotify == EN_LINK && static_cast<ENLINK*>(n->pv)->msg == WM_LBUTTONUP)
+            clicked.push_back(static_cast<ENLINK*>(n->pv)->chrg);
         return false;
     });
     edit_->SetSel(10, 10);
@@ -294,7 +297,8 @@ TEST_F(EditTest, KeyEventsCanBeWatchedAndKeptFromTheEdit) {
     drv_->Type(L"axb");
     drv_->Key(VK_RETURN);
     EXPECT_EQ(Text(), L"ab");
-    const std::vector<std::pair<UINT, WPARAM>> expect = {{WM_CHAR, L'a'}, {WM_CHAR, L'x'}, {WM_CHAR, L'b'}, {WM_KEYDOWN, VK_RETURN}};
+    const std::vector<std::pair<UINT, WPARAM>> expect = {
+        {WM_CHAR, L'a'}, {WM_CHAR, L'x'}, {WM_CHAR, L'b'}, {WM_KEYDOWN, VK_RETURN}};
     EXPECT_EQ(seen, expect);
 }
 

@@ -6,8 +6,8 @@
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
-using pressa::kit::TestDriver;
 using kittest::Rect;
+using pressa::kit::TestDriver;
 
 namespace {
 
@@ -123,11 +123,13 @@ TEST_F(Events, CustomEventsCarryTheirPayload) {
     EXPECT_FALSE(w->GetEventSet()->addEvent(EventProgressNote::EventID, L"again"));
     int got = -1;
     SStringW note;
-    EXPECT_NE(w->GetEventSet()->subscribeEvent(L"on_progress_note", [&](EventArgs* e) {
-        auto* n = static_cast<EventProgressNote*>(e);
-        got = n->percent, note = n->note;
-        return true;
-    }), 0);
+    EXPECT_NE(w->GetEventSet()->subscribeEvent(L"on_progress_note",
+                                               [&](EventArgs* e) {
+                                                   auto* n = static_cast<EventProgressNote*>(e);
+                                                   got = n->percent, note = n->note;
+                                                   return true;
+                                               }),
+              0);
     EventProgressNote evt(w);
     evt.percent = 42;
     evt.note = L"半程";
@@ -148,7 +150,8 @@ TEST_F(Events, CheckBoxesRadiosAndTheStateEvent) {
     std::vector<std::pair<DWORD, DWORD>> changes;
     chk->GetEventSet()->subscribeEvent(EVT_SWND_STATECHANGED, [&](EventArgs* e) {
         auto* s = static_cast<EventSwndStateChanged*>(e);
-        if (s->CheckState(WndState_Check)) changes.emplace_back(s->dwOldState & WndState_Check, s->dwNewState & WndState_Check);
+        if (s->CheckState(WndState_Check))
+            changes.emplace_back(s->dwOldState & WndState_Check, s->dwNewState & WndState_Check);
         return true;
     });
     d.Click(L"chk");
@@ -216,7 +219,8 @@ TEST_F(Events, TabsSwitchPagesUnlessTheChangeIsRefused) {
 }
 
 TEST_F(Events, SliderFollowsTheMouseAndProgressClamps) {
-    RecordingHost* host = Make(R"(<sliderbar name="s" pos="0,0,@212,@20" min="0" max="100"/><progress name="p" pos="0,50,@100,@10"/>)");
+    RecordingHost* host =
+        Make(R"(<sliderbar name="s" pos="0,0,@212,@20" min="0" max="100"/><progress name="p" pos="0,50,@100,@10"/>)");
     auto* s = host->FindChildByName2<SSliderBar>(L"s");
     std::vector<int> positions;
     s->GetEventSet()->subscribeEvent(EVT_SLIDER_POS, [&](EventArgs* e) {
@@ -385,7 +389,8 @@ public:
 };
 
 TEST_F(Events, DroppedFilesReachTheRegisteredElementTree) {
-    RecordingHost* host = Make(R"(<window name="area" pos="0,0,@200,@200"><window name="inner" pos="10,10,@50,@50"/></window>
+    RecordingHost* host =
+        Make(R"(<window name="area" pos="0,0,@200,@200"><window name="inner" pos="10,10,@50,@50"/></window>
         <window name="elsewhere" pos="250,0,@100,@100"/>)");
     host->MoveWindow(100, 50, 400, 300);
     auto* target = new RecordingTarget;

@@ -84,7 +84,8 @@ void Compare(IBitmap* shown, IBitmap* headless, int& far, int& mean) {
         for (int x = 0; x < shown->Width(); ++x) {
             std::uint32_t a = shown->GetPixel(x, y), b = headless->GetPixel(x, y);
             int d = 0;
-            for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff));
+            for (int s = 0; s < 24; s += 8)
+                d += std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff));
             diff += d;
             far += d > 96;
         }
@@ -105,12 +106,8 @@ TEST_F(GtkHost, DemoWindowAgreesWithTheHeadlessPicture) {
         return CPoint(r.left + dx, r.top + dy);
     };
     const std::pair<CPoint, std::uint32_t> points[] = {
-        {CPoint(300, 3), 0xFF2A2B32},
-        {CPoint(636, 416), 0xFFF5F6FA},
-        {at(L"logo", 1, 1), 0xFFFF8800},
-        {at(L"btn_ok", 2, 2), 0xFF017FFF},
-        {at(L"progress", 10, 5), 0xFF017FFF},
-        {at(L"progress", 250, 5), 0xFFE5E5E5},
+        {CPoint(300, 3), 0xFF2A2B32},      {CPoint(636, 416), 0xFFF5F6FA},       {at(L"logo", 1, 1), 0xFFFF8800},
+        {at(L"btn_ok", 2, 2), 0xFF017FFF}, {at(L"progress", 10, 5), 0xFF017FFF}, {at(L"progress", 250, 5), 0xFFE5E5E5},
     };
     for (const auto& [pt, color] : points) {
         EXPECT_TRUE(ColorNear(shown->GetPixel(pt.x, pt.y), color)) << pt.x << "," << pt.y;
@@ -153,7 +150,8 @@ TEST_F(GtkHost, NativeFileChooserAnswersThePick) {
         GtkWidget* dlg = nullptr;
         GList* all = gtk_window_list_toplevels();
         for (GList* l = all; l; l = l->next)
-            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dlg = GTK_WIDGET(l->data);
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                dlg = GTK_WIDGET(l->data);
         g_list_free(all);
         if (dlg && tries == 0) gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dlg), picked.c_str());
         gchar* now = dlg ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg)) : nullptr;
@@ -184,7 +182,9 @@ TEST_F(GtkHost, NativeFileChooserAnswersThePick) {
 TEST_F(GtkHost, ComboBoxDropsDownAPopupThatPicksAndCloses) {
     Show(L"LAYOUT:demo_list");
     auto* cbx = host_->FindChildByName2<SComboBox>(L"cbx_format");
-    auto click = [&](CPoint screen) { XdoTool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"}); };
+    auto click = [&](CPoint screen) {
+        XdoTool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
+    };
     auto dropped = [&] { return cbx->IsDropdown() && cbx->GetDropDownWnd()->GetNative()->IsDrawn(); };
     click(ScreenCenter(L"cbx_format"));
     ASSERT_TRUE(pressa::kit::TestDriver::RunUntil(dropped, std::chrono::seconds(10)));
@@ -207,18 +207,22 @@ TEST_F(GtkHost, TypingReachesTheEditThroughTheInputMethod) {
     auto* edit = host_->FindChildByName2<SEdit>(L"edit_name");
     CPoint at = ScreenCenter(L"edit_name");
     XdoTool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
-    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->IsFocused() != FALSE; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        pressa::kit::TestDriver::RunUntil([&] { return edit->IsFocused() != FALSE; }, std::chrono::seconds(10)));
     XdoTool({"type", "--delay", "20", "ab1"});
-    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab1"; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(
+        pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab1"; }, std::chrono::seconds(10)))
         << SStringA(S_CW2A(edit->GetWindowText()));
     XdoTool({"key", "BackSpace"});
-    ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        pressa::kit::TestDriver::RunUntil([&] { return edit->GetWindowText() == L"ab"; }, std::chrono::seconds(10)));
 }
 
 TEST_F(GtkHost, PointerInputReachesTheTree) {
     Show();
     int clicks = 0;
-    host_->FindChildByName(L"btn_ok")->GetEventSet()->subscribeEvent(EVT_CMD, [&](EventArgs*) { return ++clicks, true; });
+    host_->FindChildByName(L"btn_ok")->GetEventSet()->subscribeEvent(EVT_CMD,
+                                                                     [&](EventArgs*) { return ++clicks, true; });
     CRect ok = host_->FindChildByName(L"btn_ok")->GetWindowRect();
     // A real click through the X server (xdotool moves the pointer and presses).
     CPoint c = ok.CenterPoint();

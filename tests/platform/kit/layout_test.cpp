@@ -12,8 +12,8 @@ namespace {
 class Layout : public kittest::KitTest {};
 
 struct PosCase {
-    const char* attrs;  // attributes of the element under test
-    const char* expect; // its rectangle in a 400 x 300 parent at (0,0)
+    const char* attrs;   // attributes of the element under test
+    const char* expect;  // its rectangle in a 400 x 300 parent at (0,0)
 };
 
 // Sibling "a" sits at 10,10,60,30; sibling "b" (after the element) at 300,0,310,10.
@@ -87,7 +87,7 @@ TEST_F(Layout, PaddingMarginAndDpUnitsShrinkTheChildArea) {
 
 struct BoxCase {
     const char* name;
-    const char* layout;   // the box element with its children
+    const char* layout;  // the box element with its children
     std::vector<std::pair<const char*, const char*>> expect;
 };
 
@@ -130,7 +130,8 @@ const BoxCase kBoxCases[] = {
 TEST_F(Layout, BoxesPlaceChildrenInOrder) {
     for (const BoxCase& c : kBoxCases) {
         SCOPED_TRACE(c.name);
-        auto host = MakeHost(std::string(R"(<SOUI width="400" height="300"><root>)") + c.layout + "</root></SOUI>", "box_case");
+        auto host =
+            MakeHost(std::string(R"(<SOUI width="400" height="300"><root>)") + c.layout + "</root></SOUI>", "box_case");
         for (const auto& [name, rect] : c.expect) {
             SWindow* w = host->FindChildByName(SOUI::S_CA2W(name));
             ASSERT_NE(w, nullptr) << name;
@@ -141,7 +142,9 @@ TEST_F(Layout, BoxesPlaceChildrenInOrder) {
 }
 
 TEST_F(Layout, IncludeLendsTheChildrenOfAnotherLayout) {
-    AddResources({{"LAYOUT:part", R"(<include><window name="inner" pos="5,5,@10,@10"/><text name="t2" pos="0,20">x</text></include>)"}});
+    AddResources(
+        {{"LAYOUT:part",
+          R"(<include><window name="inner" pos="5,5,@10,@10"/><text name="t2" pos="0,20">x</text></include>)"}});
     auto host = MakeHost(R"(<SOUI width="100" height="100"><root>
         <window name="holder" pos="10,10,-10,-10"><include src="layout:part"/></window></root></SOUI>)");
     SWindow* inner = host->FindChildByName(L"inner");
@@ -174,8 +177,8 @@ TEST_F(Layout, AttributesChangedAtRunTimeRelayOut) {
 }
 
 TEST_F(Layout, ScaleStepsNormalise) {
-    const std::pair<int, int> cases[] = {{90, 100}, {100, 100}, {110, 100}, {130, 125}, {149, 125}, {150, 150},
-                                         {299, 275}, {300, 300}, {350, 300}};
+    const std::pair<int, int> cases[] = {{90, 100},  {100, 100}, {110, 100}, {130, 125}, {149, 125},
+                                         {150, 150}, {299, 275}, {300, 300}, {350, 300}};
     for (auto [in, out] : cases) EXPECT_EQ(NormalizeScale(in), out) << in;
 }
 

@@ -27,7 +27,8 @@ public:
             // Clicks on the row reach the adapter with the mouse's key flags.
             pItem->GetEventSet()->subscribeEvent(EVT_ITEMPANEL_CLICK, [this](EventArgs* e) {
                 auto* c = static_cast<EventItemPanelClick*>(e);
-                clicks.emplace_back(static_cast<int>(static_cast<SItemPanel*>(e->sender)->GetItemIndex()), static_cast<UINT>(c->wParam));
+                clicks.emplace_back(static_cast<int>(static_cast<SItemPanel*>(e->sender)->GetItemIndex()),
+                                    static_cast<UINT>(c->wParam));
                 return false;
             });
             if (SWindow* btn = pItem->FindChildByName(L"btn"))
@@ -149,7 +150,8 @@ TEST_F(ListViewTest, AdapterContract) {
     other->Release();
 
     // Without a row template there is nothing to show rows with.
-    AddResources({{"LAYOUT:bare", R"(<SOUI width="200" height="200"><root><listview name="lv2" pos="0,0,-0,-0"/></root></SOUI>)"}});
+    AddResources({{"LAYOUT:bare",
+                   R"(<SOUI width="200" height="200"><root><listview name="lv2" pos="0,0,-0,-0"/></root></SOUI>)"}});
     SHostWnd bare(L"LAYOUT:bare");
     bare.Create(nullptr);
     auto* lv2 = bare.FindChildByName2<SListView>(L"lv2");
@@ -226,15 +228,17 @@ TEST_F(ListViewTest, ClicksSelectWithCancellableEventsAndReachTheAdapterWithThei
     ClickRow(8, MK_SHIFT);
     EXPECT_EQ(lv_->GetSel(), 8);
     EXPECT_FALSE(lv_->GetItemPanel(3)->IsChecked());
-    const std::vector<std::pair<int, UINT>> clicks = {{3, MK_LBUTTON}, {5, MK_LBUTTON | MK_CONTROL}, {8, MK_LBUTTON | MK_SHIFT}};
+    const std::vector<std::pair<int, UINT>> clicks = {
+        {3, MK_LBUTTON}, {5, MK_LBUTTON | MK_CONTROL}, {8, MK_LBUTTON | MK_SHIFT}};
     EXPECT_EQ(adapter_->clicks, clicks);
     veto_ = 9;
     ClickRow(9);
     EXPECT_EQ(lv_->GetSel(), 8);
     // A press beside the rows (they are as wide as the header) clears the current row.
     drv_->ClickAt(CPoint(460, 100));
-    const std::vector<std::string> expect = {"changing -1>3", "changed -1>3", "changing 3>5", "changed 3>5",
-                                             "changing 5>8", "changed 5>8", "changing 8>9", "changing 8>-1", "changed 8>-1"};
+    const std::vector<std::string> expect = {"changing -1>3", "changed -1>3",  "changing 3>5",
+                                             "changed 3>5",   "changing 5>8",  "changed 5>8",
+                                             "changing 8>9",  "changing 8>-1", "changed 8>-1"};
     EXPECT_EQ(sel_, expect);
     // From code: no events unless asked; rows out of range are ignored.
     sel_.clear();

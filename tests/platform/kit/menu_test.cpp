@@ -30,8 +30,10 @@ protected:
     void SetUp() override {
         KitTest::SetUp();
         AddResources({
-            {"LAYOUT:owner", R"(<SOUI width="300" height="200"><root><button name="btn" pos="10,10,@80,@30">OK</button></root></SOUI>)"},
-            {"SMENUEX:menu", R"(<menuRoot class="cls_menu" font="size:14" align="center" itemHeight="30dp" width="120dp">
+            {"LAYOUT:owner",
+             R"(<SOUI width="300" height="200"><root><button name="btn" pos="10,10,@80,@30">OK</button></root></SOUI>)"},
+            {"SMENUEX:menu",
+             R"(<menuRoot class="cls_menu" font="size:14" align="center" itemHeight="30dp" width="120dp">
                 <menuItem id="14">通用设置</menuItem>
                 <menuItem id="1">软件教程</menuItem>
                 <sep/>

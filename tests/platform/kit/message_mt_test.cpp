@@ -196,7 +196,8 @@ TEST_F(MessageCore, PostedPayloadIsReleasedWhenTheWindowIsGone) {
     EXPECT_TRUE(pressa::kit::PostMessageOwned(w, kMsgPing, 0, reinterpret_cast<LPARAM>(new std::string("b")), release));
     ASSERT_TRUE(DestroyWindow(w));
     // Posted after the window is gone: refused and released.
-    EXPECT_FALSE(pressa::kit::PostMessageOwned(w, kMsgPing + 1, 0, reinterpret_cast<LPARAM>(new std::string("c")), release));
+    EXPECT_FALSE(
+        pressa::kit::PostMessageOwned(w, kMsgPing + 1, 0, reinterpret_cast<LPARAM>(new std::string("c")), release));
     EXPECT_FALSE(PostMessage(w, kMsgPing, 0, 0));
     MessageLoop::RunUntilIdle();
     EXPECT_EQ(delivered, 1);

@@ -91,7 +91,8 @@ TEST_F(Render, TextAlignsWrapsAndEllipsises) {
     // Ellipsised text stays inside its rectangle.
     Canvas(300, 40);
     rt_->SetFont(f);
-    rt_->DrawText(L"很长很长很长很长很长很长的一行文字", CRect(0, 0, 100, 40), DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER);
+    rt_->DrawText(L"很长很长很长很长很长很长的一行文字", CRect(0, 0, 100, 40),
+                  DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER);
     EXPECT_GT(kittest::DarkPixels(canvas_, CRect(0, 0, 100, 40)), 20);
     EXPECT_EQ(kittest::DarkPixels(canvas_, CRect(100, 0, 300, 40)), 0);
 }

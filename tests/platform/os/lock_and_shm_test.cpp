@@ -75,7 +75,7 @@ TEST(SharedMemory, CreatorAndReaderShareTheBlock) {
     std::memcpy(&seen, reader.Data(), 4);
     EXPECT_EQ(seen, port);
 
-    struct stat st{};
+    struct stat st {};
     int fd = shm_open(SharedMemory::SystemNameFor(name).c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     fstat(fd, &st);

@@ -29,7 +29,8 @@ TEST(ProfileConcurrent, NoWriteIsLost) {
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k) {
             std::wstring out;
-            pressa::os::GetPrivateProfileString(L"S", L"k" + std::to_wstring(t) + L"_" + std::to_wstring(k), L"", out, path);
+            pressa::os::GetPrivateProfileString(L"S", L"k" + std::to_wstring(t) + L"_" + std::to_wstring(k), L"", out,
+                                                path);
             EXPECT_EQ(out, std::to_wstring(k));
         }
 }

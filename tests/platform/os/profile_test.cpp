@@ -35,8 +35,9 @@ std::string Le(const std::string& ascii) {
 
 TEST(Profile, ReadsEveryEncodingAndLayout) {
     TempDir dir;
-    const std::string body = "; comment\r\n[Other]\r\nkey=wrong\r\n [ Public ] \r\n  Key  =  value with blanks  \r\n"
-                             "quoted=\" padded \"\r\nempty=\r\nnoequals\r\n[other2]\r\nkey=also wrong\r\n";
+    const std::string body =
+        "; comment\r\n[Other]\r\nkey=wrong\r\n [ Public ] \r\n  Key  =  value with blanks  \r\n"
+        "quoted=\" padded \"\r\nempty=\r\nnoequals\r\n[other2]\r\nkey=also wrong\r\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -76,11 +77,12 @@ TEST(Profile, UnicodeAndLongValuesRoundTrip) {
 
 TEST(Profile, UpdateInPlaceKeepsOtherLinesAndOrder) {
     TempDir dir;
-    std::string path = dir.write("a.ini", "\xFF\xFE" + Le("; keep me\r\n[A]\r\nx=1\r\nY=2\r\nz=3\r\n\r\n[B]\r\nx=9\r\n")).string();
-    ASSERT_TRUE(WritePrivateProfileString(L"a", L"y", L"20", path));     // replaced where it stands
-    ASSERT_TRUE(WritePrivateProfileString(L"A", L"w", L"4", path));      // appended to its section
-    ASSERT_TRUE(WritePrivateProfileString(L"C", L"k", L"v", path));      // new section at the end
-    ASSERT_TRUE(WritePrivateProfileString(L"B", L"x", nullptr, path));   // removed
+    std::string path =
+        dir.write("a.ini", "\xFF\xFE" + Le("; keep me\r\n[A]\r\nx=1\r\nY=2\r\nz=3\r\n\r\n[B]\r\nx=9\r\n")).string();
+    ASSERT_TRUE(WritePrivateProfileString(L"a", L"y", L"20", path));    // replaced where it stands
+    ASSERT_TRUE(WritePrivateProfileString(L"A", L"w", L"4", path));     // appended to its section
+    ASSERT_TRUE(WritePrivateProfileString(L"C", L"k", L"v", path));     // new section at the end
+    ASSERT_TRUE(WritePrivateProfileString(L"B", L"x", nullptr, path));  // removed
     ASSERT_TRUE(WritePrivateProfileString(L"B", L"gone", nullptr, path));
     EXPECT_EQ(read_file(path),
               "\xFF\xFE" + Le("; keep me\r\n[A]\r\nx=1\r\ny=20\r\nz=3\r\nw=4\r\n\r\n[B]\r\n[C]\r\nk=v\r\n"));

@@ -76,7 +76,7 @@ TEST(Mounts, MountPointOfAPath) {
 
 TEST(FreeSpace, MissingPathsAskTheirNearestExistingFolder) {
     pressa::test::TempDir tmp("pressa-free");
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     ASSERT_EQ(statvfs(tmp.str().c_str(), &vfs), 0);
     uint64_t expected = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     uint64_t deep = pressa::os::FreeBytesAvailable((tmp / "not" / "yet" / "there").string());
@@ -89,7 +89,8 @@ TEST(FreeSpace, MissingPathsAskTheirNearestExistingFolder) {
 
 TEST(OsRelease, PrettyNameElseNameElseUnknown) {
     pressa::test::TempDir tmp("pressa-osrel");
-    std::string pretty = tmp.write("pretty", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+    std::string pretty =
+        tmp.write("pretty", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
     std::string name = tmp.write("name", "ID=x\nNAME='Some \\\"OS'\n");
     std::string none = tmp.write("none", "ID=x\n");
     std::string missing = (tmp / "missing").string();

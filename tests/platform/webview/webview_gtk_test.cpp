@@ -3,10 +3,10 @@
 // and other schemes and new windows stay refused.
 #include <gtest/gtest.h>
 
+#include <bits/shared_ptr_base.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <bits/shared_ptr_base.h>
 #include <string>
 #include <vector>
 
@@ -66,15 +66,22 @@ protected:
         std::wstring cookies = SOUI::S_CA2W((pressa::test::data_dir() / "cookie.dat").string());
         wkeSetCookieJarFullPath(view_, cookies.c_str());
         wkeSetLocalStorageFullPath(view_, cookies.c_str());
-        wkeOnLoadingFinish(view_, [](wkeWebView v, void* p, const wchar_t*) {
-            auto* s = static_cast<State*>(p);
-            (wkeIsLoadingSucceeded(v) ? s->finished : s->failed)++;
-        }, &state_);
-        wkeOnPaintUpdated(view_, [](wkeWebView, void* p, int, int, int, int) { static_cast<State*>(p)->paints++; }, &state_);
-        wkeOnCreateView(view_, [](wkeWebView, void* p, wkeNavigationType, const wchar_t* u) -> wkeWebView {
-            static_cast<State*>(p)->newWindows.push_back(u);
-            return nullptr;
-        }, &state_);
+        wkeOnLoadingFinish(
+            view_,
+            [](wkeWebView v, void* p, const wchar_t*) {
+                auto* s = static_cast<State*>(p);
+                (wkeIsLoadingSucceeded(v) ? s->finished : s->failed)++;
+            },
+            &state_);
+        wkeOnPaintUpdated(
+            view_, [](wkeWebView, void* p, int, int, int, int) { static_cast<State*>(p)->paints++; }, &state_);
+        wkeOnCreateView(
+            view_,
+            [](wkeWebView, void* p, wkeNavigationType, const wchar_t* u) -> wkeWebView {
+                static_cast<State*>(p)->newWindows.push_back(u);
+                return nullptr;
+            },
+            &state_);
         wkeResize(view_, 300, 200);
         jsBindFunction("pressaReport", OnReport, 2);
     }
@@ -127,7 +134,8 @@ TEST_F(WebViewGtk, LocalPageLoadsPaintsAndCallsBack) {
     wkeFireMouseEvent(view_, WM_LBUTTONDOWN, 20, 15, MK_LBUTTON);
     wkeFireMouseEvent(view_, WM_LBUTTONUP, 20, 15, 0);
     for (wchar_t c : std::wstring(L"hi你")) wkeFireKeyPressEvent(view_, c, 0, false);
-    ASSERT_TRUE(WaitFor([&] { return !g_page.calls.empty() && g_page.calls.back().size() == 2 && g_page.calls.back()[1] == L"hi你"; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !g_page.calls.empty() && g_page.calls.back().size() == 2 && g_page.calls.back()[1] == L"hi你"; }));
 }
 
 TEST_F(WebViewGtk, OtherSchemesAreRefused) {

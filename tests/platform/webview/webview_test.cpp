@@ -24,24 +24,39 @@ struct Recorder {
     wkeWebView answerNewWindow = nullptr;
 
     void Attach(wkeWebView v) {
-        wkeOnLoadUrlBegin(v, [](wkeWebView, void* p, const wchar_t* u) { return Add(p, L"begin ", u), false; }, this);
-        wkeOnLoadUrlEnd(v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"end ", u); }, this);
-        wkeOnURLChanged(v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"url ", u); }, this);
-        wkeOnLoadUrlFail(v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"fail ", u); }, this);
-        wkeOnLoadingFinish(v, [](wkeWebView w, void* p, const wchar_t* u) {
-            auto* self = static_cast<Recorder*>(p);
-            Add(p, wkeIsLoadingSucceeded(w) ? L"finish ok " : L"finish failed ", u);
-            if (self->destroyOnFinish) wkeDestroyWebView(w);
-        }, this);
-        wkeOnPaintUpdated(v, [](wkeWebView, void* p, int, int, int cx, int cy) {
-            Add(p, L"paint ", std::to_wstring(cx) + L"x" + std::to_wstring(cy));
-        }, this);
-        wkeOnCreateView(v, [](wkeWebView, void* p, wkeNavigationType, const wchar_t* u) {
-            Add(p, L"new window ", u);
-            return static_cast<Recorder*>(p)->answerNewWindow;
-        }, this);
+        wkeOnLoadUrlBegin(
+            v, [](wkeWebView, void* p, const wchar_t* u) { return Add(p, L"begin ", u), false; }, this);
+        wkeOnLoadUrlEnd(
+            v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"end ", u); }, this);
+        wkeOnURLChanged(
+            v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"url ", u); }, this);
+        wkeOnLoadUrlFail(
+            v, [](wkeWebView, void* p, const wchar_t* u) { Add(p, L"fail ", u); }, this);
+        wkeOnLoadingFinish(
+            v,
+            [](wkeWebView w, void* p, const wchar_t* u) {
+                auto* self = static_cast<Recorder*>(p);
+                Add(p, wkeIsLoadingSucceeded(w) ? L"finish ok " : L"finish failed ", u);
+                if (self->destroyOnFinish) wkeDestroyWebView(w);
+            },
+            this);
+        wkeOnPaintUpdated(
+            v,
+            [](wkeWebView, void* p, int, int, int cx, int cy) {
+                Add(p, L"paint ", std::to_wstring(cx) + L"x" + std::to_wstring(cy));
+            },
+            this);
+        wkeOnCreateView(
+            v,
+            [](wkeWebView, void* p, wkeNavigationType, const wchar_t* u) {
+                Add(p, L"new window ", u);
+                return static_cast<Recorder*>(p)->answerNewWindow;
+            },
+            this);
     }
-    static void Add(void* p, const wchar_t* what, const std::wstring& u) { static_cast<Recorder*>(p)->log.push_back(what + u); }
+    static void Add(void* p, const wchar_t* what, const std::wstring& u) {
+        static_cast<Recorder*>(p)->log.push_back(what + u);
+    }
 };
 
 class WebViewTest : public ::testing::Test {
@@ -78,10 +93,12 @@ TEST(WebViewUrls, OnlyWebAndFileUrlsLoad) {
         const wchar_t* url;
         bool loads;
     } cases[] = {
-        {L"http://127.0.0.1/a", true},     {L"HTTPS://example.org/", true}, {L"file:///tmp/a.html", true},
-        {L"javascript:alert(1)", false},   {L"data:text/html,x", false},     {L"ftp://host/f", false},
-        {L"about:blank", false},           {L"", false},                     {L"http://", false},
-        {L"/tmp/a.html", false},           {L"xhttp://a", false},
+        {L"http://127.0.0.1/a", true}, {L"HTTPS://example.org/", true},
+        {L"file:///tmp/a.html", true}, {L"javascript:alert(1)", false},
+        {L"data:text/html,x", false},  {L"ftp://host/f", false},
+        {L"about:blank", false},       {L"", false},
+        {L"http://", false},           {L"/tmp/a.html", false},
+        {L"xhttp://a", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsLoadableUrl(c.url), c.loads) << c.url;
 }
@@ -96,8 +113,12 @@ TEST_F(WebViewTest, ALoadReportsInOrderFromTheLoop) {
     EXPECT_TRUE(rec_.log.empty());  // nothing from inside the call
     EXPECT_TRUE(wkeIsLoading(view_));
     TestDriver::RunUntilIdle();
-    const std::vector<std::wstring> expect = {L"begin http://127.0.0.1/",  L"begin http://127.0.0.1/a.css", L"url http://127.0.0.1/",
-                                              L"end http://127.0.0.1/a.css", L"end http://127.0.0.1/",        L"finish ok http://127.0.0.1/",
+    const std::vector<std::wstring> expect = {L"begin http://127.0.0.1/",
+                                              L"begin http://127.0.0.1/a.css",
+                                              L"url http://127.0.0.1/",
+                                              L"end http://127.0.0.1/a.css",
+                                              L"end http://127.0.0.1/",
+                                              L"finish ok http://127.0.0.1/",
                                               L"paint 40x30"};
     EXPECT_EQ(rec_.log, expect);
     EXPECT_TRUE(wkeIsLoadingSucceeded(view_));
@@ -113,13 +134,15 @@ TEST_F(WebViewTest, FailuresAndRefusalsReportAFailedLoad) {
         std::vector<std::wstring> log;
     } cases[] = {
         // A page that fails begins, then fails.
-        {L"http://127.0.0.1/down", {L"begin http://127.0.0.1/down", L"fail http://127.0.0.1/down", L"finish failed http://127.0.0.1/down"}},
+        {L"http://127.0.0.1/down",
+         {L"begin http://127.0.0.1/down", L"fail http://127.0.0.1/down", L"finish failed http://127.0.0.1/down"}},
         // Refused schemes never begin.
         {L"javascript:alert(1)", {L"fail javascript:alert(1)", L"finish failed javascript:alert(1)"}},
         {L"data:text/html,x", {L"fail data:text/html,x", L"finish failed data:text/html,x"}},
         // A file URL of a file that is not there.
-        {L"file:///nonexistent/p.html", {L"begin file:///nonexistent/p.html", L"fail file:///nonexistent/p.html",
-                                         L"finish failed file:///nonexistent/p.html"}},
+        {L"file:///nonexistent/p.html",
+         {L"begin file:///nonexistent/p.html", L"fail file:///nonexistent/p.html",
+          L"finish failed file:///nonexistent/p.html"}},
     };
     NullPage down;
     down.loads = false;
@@ -147,7 +170,8 @@ TEST_F(WebViewTest, AStoppedLoadFailsOnceAndAPendingOneCanFinish) {
     wkeStopLoading(view_);
     EXPECT_TRUE(rec_.log.empty());
     TestDriver::RunUntilIdle();
-    EXPECT_EQ(rec_.log, (std::vector<std::wstring>{L"fail http://127.0.0.1/slow", L"finish failed http://127.0.0.1/slow"}));
+    EXPECT_EQ(rec_.log,
+              (std::vector<std::wstring>{L"fail http://127.0.0.1/slow", L"finish failed http://127.0.0.1/slow"}));
     wkeStopLoading(view_);  // nothing loads: nothing to stop
     TestDriver::RunUntilIdle();
     EXPECT_EQ(rec_.log.size(), 2u);

@@ -79,12 +79,8 @@ TEST_F(ExplorerCommandTest, ThreeJpegsOfferTheImageEntryThatStartsPressaThroughC
 
 TEST_F(ExplorerCommandTest, SelectionsWithoutOneCategoryOfferNothing) {
     const std::vector<std::vector<std::wstring>> selections = {
-        {L"C:\\a.jpg", L"C:\\b.pdf"},
-        {L"C:\\a.gif", L"C:\\b.png"},
-        {L"C:\\clip.3gpp", L"C:\\song.mp3"},
-        {L"C:\\a.jpg", L"C:\\README"},
-        {L"C:\\notes.txt"},
-        {},
+        {L"C:\\a.jpg", L"C:\\b.pdf"},  {L"C:\\a.gif", L"C:\\b.png"}, {L"C:\\clip.3gpp", L"C:\\song.mp3"},
+        {L"C:\\a.jpg", L"C:\\README"}, {L"C:\\notes.txt"},           {},
     };
     for (const auto& selection : selections) {
         ComPtr<IShellItemArray> items(MakeItemArray(selection));
@@ -159,14 +155,15 @@ TEST_F(ExplorerCommandTest, InvocationReadsItsOwnSelectionAndNeedsFileSystemPath
     ComPtr<IExplorerCommand> sub(subs[0]);
 
     const std::vector<std::wstring> before = FilesIn(ListFolder());
-    ComPtr<IShellItemArray> virtualOnly(MakeItemArray(std::vector<std::optional<std::wstring>>{std::nullopt, std::nullopt}));
+    ComPtr<IShellItemArray> virtualOnly(
+        MakeItemArray(std::vector<std::optional<std::wstring>>{std::nullopt, std::nullopt}));
     EXPECT_EQ(sub->Invoke(virtualOnly.get(), nullptr), E_NOTIMPL);
     EXPECT_EQ(sub->Invoke(nullptr, nullptr), E_NOTIMPL);
     EXPECT_EQ(FilesIn(ListFolder()), before) << "a list was written for nothing";
 
     // Items without a path are left out; the others are this call's, not the title's.
-    ComPtr<IShellItemArray> invoked(MakeItemArray(
-        std::vector<std::optional<std::wstring>>{L"D:\\x.wav", std::nullopt, L"D:\\音乐\\y.flac"}));
+    ComPtr<IShellItemArray> invoked(
+        MakeItemArray(std::vector<std::optional<std::wstring>>{L"D:\\x.wav", std::nullopt, L"D:\\音乐\\y.flac"}));
     LaunchWatcher watcher(library.folder);
     ASSERT_EQ(sub->Invoke(invoked.get(), nullptr), S_OK);
     const std::optional<Launch> launch = watcher.Wait();

@@ -25,8 +25,8 @@ LibraryUnderTest Install(const std::wstring& name) {
     LibraryUnderTest library;
     wchar_t programFiles[MAX_PATH] = {};
     SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE);
-    library.folder = std::wstring(programFiles) + L"\\Pressa Test " + std::to_wstring(GetCurrentProcessId()) +
-                     L" " + name + L"\\";
+    library.folder =
+        std::wstring(programFiles) + L"\\Pressa Test " + std::to_wstring(GetCurrentProcessId()) + L" " + name + L"\\";
     SHCreateDirectoryExW(nullptr, library.folder.c_str(), nullptr);
     const std::wstring built = ExeFolder() + L"..\\";
     library.path = library.folder + name + L".dll";

@@ -76,8 +76,7 @@ protected:
 TEST_P(ServerTest, ClassObjectOnlyForTheLibrarysClass) {
     int stale = 0;
     void* object = &stale;  // must be cleared
-    EXPECT_EQ(library.getClassObject(CLSID_ShellLink, IID_IClassFactory, &object),
-              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(library.getClassObject(CLSID_ShellLink, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(library.getClassObject(*server.clsid, IID_IClassFactory, nullptr), E_POINTER);
     ComPtr<IClassFactory> factory;
@@ -186,8 +185,7 @@ TEST_P(ServerTest, MachineRegistrationWritesTheKeysAndRemovesOnlyItsOwn) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\Programmable"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\LeftOver"));
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\InprocServer32", nullptr), library.path);
-    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\InprocServer32", L"ThreadingModel"),
-              L"Apartment");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\TypeLib", nullptr), server.typeLib);
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ClassKey(server) + L"\\Version", nullptr), L"1.0");
     for (const wchar_t* type : kFileTypes)

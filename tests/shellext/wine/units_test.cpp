@@ -55,9 +55,18 @@ std::string ReadAll(const std::wstring& path) {
 
 TEST(PortableRules, ExtensionsAreFoundAsTheShellFindsThem) {
     const wchar_t* const paths[] = {
-        L"C:\\pics\\Photo.JPG", L"C:\\dir.d\\README",  L"C:\\a\\.png",      L"C:\\a\\archive.tar.gz",
-        L"C:\\a\\my file.jpg",  L"C:\\a\\b.c d",        L"C:\\a.b/c",        L"C:\\a\\trailing.",
-        L"README",              L"",                    L".",                L"C:\\a\\x.Ünï",
+        L"C:\\pics\\Photo.JPG",
+        L"C:\\dir.d\\README",
+        L"C:\\a\\.png",
+        L"C:\\a\\archive.tar.gz",
+        L"C:\\a\\my file.jpg",
+        L"C:\\a\\b.c d",
+        L"C:\\a.b/c",
+        L"C:\\a\\trailing.",
+        L"README",
+        L"",
+        L".",
+        L"C:\\a\\x.Ünï",
         L"\\\\server\\share\\scans.pdf",
     };
     for (const wchar_t* path : paths) {

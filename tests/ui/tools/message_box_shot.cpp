@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display: run under xvfb-run or on a desktop\n");
         return 2;
     }
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("pressa-shot-" + std::to_string(getpid()));
+    std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("pressa-shot-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "layout");
     std::ofstream(scratch / "layout" / "main.xml") << uitest::kMainStandIn;
-    std::ofstream(scratch / "index.xml") << R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)";
+    std::ofstream(scratch / "index.xml")
+        << R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)";
     if (!uitest::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
         !uitest::AddResourceFolder(app, scratch.string()) || !uitest::LoadGlobalDefs(app)) {
         std::fprintf(stderr, "the program's resources did not load\n");
