@@ -1,10 +1,15 @@
 #include "modules/video/video_controller.h"
 
 #include "modules/video/video_mission.h"
+#include "services/video_file_types.h"
 
 CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                      const IVolumeInfo& volumes)
-    : CPOutputControler(sink, prompts, volumes, kVideoNeededFreeBytes) {}
+    : CPOutputControler(sink, prompts, volumes, kVideoNeededFreeBytes) {
+    // Records made from now on know whether their source's container can be written, so that
+    // the "keep the source's container" choice can keep it.
+    SetVideoOutputFormatTest(&IsVideoOutputFormat);
+}
 
 CVVideoCompressController::~CVVideoCompressController() { m_param.Save(); }
 

@@ -60,7 +60,8 @@ int32_t CVVideoCompressMission::Run() {
 
     m_folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
     if (m_folder.empty()) return FailOutputPath();
-    std::wstring output = MakeUniqueFileName(m_folder, title, VideoOutputExtension(m_outputFormat, writable, source));
+    job.outputExtension = VideoOutputExtension(m_outputFormat, writable, source);
+    std::wstring output = MakeUniqueFileName(m_folder, title, job.outputExtension);
     if (output.empty()) return FailOutputPath();
     KeepReservedOutput(output);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,9 +31,13 @@ double VideoFrameRateFactor(int32_t frameRateNum, int32_t frameRateDen, int32_t 
     return (percent * (fps - kVideoKeptFrameRate) / 100 + kVideoKeptFrameRate) / fps;
 }
 
+std::string VideoOutputMuxer(const std::wstring& extension) {
+    return wcscasecmp(extension.c_str(), L"3gpp") == 0 ? "3gp" : "";
+}
+
 MCConvertParam BuildVideoConvertParam(const VideoJob& job) {
     MCConvertParam p;
-    p.outputFormat.clear();  // the container follows the output's extension
+    p.outputFormat = VideoOutputMuxer(job.outputExtension);
     p.useHwEncoder = job.useHwEncoder ? 1 : 0;
     p.keepSubtitle = job.hasSubtitles ? 1 : 0;
     p.allowStreamCopy = 0;

@@ -30,6 +30,7 @@ struct VideoJob {
     bool hasSubtitles = false;
     double audioKbps = 0;  // the source's audio bit rate
     bool useHwEncoder = false;
+    std::wstring outputExtension;  // of the output file, without its dot
 };
 
 // x264 options of a mode; none for a value outside the three modes.
@@ -38,6 +39,11 @@ std::map<std::string, std::string> VideoEncoderOptions(int32_t mode);
 // The factor the engine applies to the source's frame rate: 15 frames a second are kept, plus
 // `percent` percent of the rate above 15. 1.0 for 15 fps or less and for an unknown rate.
 double VideoFrameRateFactor(int32_t frameRateNum, int32_t frameRateDen, int32_t percent);
+
+// The container to name for an output extension FFmpeg cannot tell by itself ("3gpp", which
+// the module writes, is "3gp" to FFmpeg); empty for every other, where FFmpeg picks the
+// container from the output file's name.
+std::string VideoOutputMuxer(const std::wstring& extension);
 
 // The engine's option record for one file.
 MCConvertParam BuildVideoConvertParam(const VideoJob& job);

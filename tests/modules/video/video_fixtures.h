@@ -18,26 +18,13 @@ extern "C" {
 #include "modules/video/video_settings.h"
 #include "services/global_setting.h"
 #include "services/text.h"
+#include "services/video_file_types.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
 #include "tests/modules/mission/mission_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace pressa::test {
-
-// The containers the module writes, by extension (the program installs its own table).
-inline bool TestVideoOutputFormat(const std::wstring& path) {
-    static const wchar_t* const kWritable[] = {L"mp4",  L"avi", L"mkv", L"flv", L"f4v", L"mov",  L"m4v", L"wtv",
-                                               L"m2ts", L"m2t", L"mts", L"ts",  L"3gp", L"3gpp", L"m4b"};
-    size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || path.find(L'/', dot) != std::wstring::npos) return false;
-    std::wstring ext = path.substr(dot + 1);
-    for (auto& c : ext)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    for (const wchar_t* w : kWritable)
-        if (ext == w) return true;
-    return false;
-}
 
 struct VideoFixtures {
     std::filesystem::path mov;    // H.264 at a high rate, 320x240 30 fps, AAC 320k stereo, 2 s
@@ -101,20 +88,26 @@ inline bool Plays(const std::filesystem::path& path) {
     return RunFfmpeg({"-xerror", "-i", path.string(), "-f", "null", "-"});
 }
 
-// Suites on the clips, with the module's own container test and software encoders only.
-class VideoSuite : public FileSuite<VideoFixtures> {
+// Suites on files made at test time, with software encoders only.
+template <class Files>
+class SoftwareVideoSuite : public FileSuite<Files> {
 protected:
-    static void SetUpTestSuite() {
-        SetVideoOutputFormatTest(&TestVideoOutputFormat);
-        FileSuite::SetUpTestSuite();
-    }
     void SetUp() override {
-        FileSuite::SetUp();
+        FileSuite<Files>::SetUp();
         GlobalSetting::Instance().videoHw = false;
     }
     void TearDown() override {
-        FileSuite::TearDown();
+        FileSuite<Files>::TearDown();
         GlobalSetting::Instance().videoHw = true;
+    }
+};
+
+// Suites on the clips, with the module's container test installed.
+class VideoSuite : public SoftwareVideoSuite<VideoFixtures> {
+protected:
+    static void SetUpTestSuite() {
+        SetVideoOutputFormatTest(&IsVideoOutputFormat);
+        SoftwareVideoSuite::SetUpTestSuite();
     }
 };
 

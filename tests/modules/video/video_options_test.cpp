@@ -1,5 +1,6 @@
 // The option record a video mission hands the engine, built from a listed file's settings and
-// facts: frame-rate reduction, audio cap, encoder presets, output extension and fixed fields.
+// facts: frame-rate reduction, audio cap, encoder presets, output extension and container, and
+// fixed fields.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +12,7 @@ extern "C" {
 
 #include "modules/video/video_options.h"
 #include "modules/video/video_settings.h"
+#include "services/text.h"
 
 namespace {
 
@@ -74,6 +76,21 @@ TEST(VideoOptionsTest, OutputExtensionKeepsAWritableSourceContainerOnlyWhenAsked
     for (const Case& c : cases) {
         EXPECT_EQ(VideoOutputExtension(c.outputFormat, c.writable, c.source), c.extension)
             << "format " << c.outputFormat << " writable " << c.writable;
+    }
+}
+
+TEST(VideoOptionsTest, TheContainerIsNamedOnlyForExtensionsFFmpegCannotTell) {
+    struct Case {
+        const wchar_t* extension;
+        const char* muxer;
+    };
+    const Case cases[] = {
+        {L"3gpp", "3gp"}, {L"3GPP", "3gp"}, {L"3gp", ""}, {L"mp4", ""}, {L"MOV", ""}, {L"m2t", ""}, {L"", ""},
+    };
+    for (const Case& c : cases) {
+        VideoJob job;
+        job.outputExtension = c.extension;
+        EXPECT_EQ(BuildVideoConvertParam(job).outputFormat, c.muxer) << WStringToUtf8(c.extension);
     }
 }
 
