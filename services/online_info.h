@@ -15,7 +15,7 @@ enum class OnlineEndpoint {
     Service,       // base of the customer-service page and of the update check
     OfficialSite,  // official site used when the source names none
     Tutorial,      // tutorial page used when the server names none
-    CrashReport,   // host of the crash-report upload (plain HTTP)
+    CrashReport,   // address or host of the crash-report upload (HTTPS only)
 };
 
 class IOnlineInfoSource : public IUsageEventSink {
@@ -28,7 +28,7 @@ public:
     virtual std::wstring GetMachineCode() = 0;
     // May be empty.
     virtual std::wstring GetSessionId() = 0;
-    // Versions as digits, such as "255", compared as texts.
+    // Versions as digits, such as "255", compared part by part as numbers.
     virtual std::wstring GetCurrentVersion() = 0;
     virtual std::wstring GetLatestVersion() = 0;
     virtual std::wstring GetVersionInfo() = 0;
