@@ -1,0 +1,169 @@
+// The start-up decision: the first instance keeps the guard; a later one hands its command
+// line over by the road its arguments and the running instance call for.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/later_instance.h"
+#include "app/selection_list_file.h"
+#include "services/single_instance.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using pressa::app::HandOver;
+using pressa::app::RunningInstance;
+
+namespace {
+
+class FakeOps : public pressa::app::ILaterInstanceOps {
+public:
+    bool ForwardBySocket(const std::vector<std::wstring>& args) override {
+        socketTried.push_back(args);
+        return socketWorks;
+    }
+    RunningInstance FindRunning(uint32_t waitMs) override {
+        waitedMs = waitMs;
+        return running;
+    }
+    bool SelfElevated() const override { return selfElevated; }
+    void SendCopyData(const std::vector<std::wstring>& args) override { copyData.push_back(args); }
+    void BringRunningToFront() override { ++broughtToFront; }
+    void ShowElevationTip() override { ++tips; }
+
+    bool socketWorks = true;
+    RunningInstance running = RunningInstance::SameUser;
+    bool selfElevated = false;
+
+    std::vector<std::vector<std::wstring>> socketTried;
+    uint32_t waitedMs = 0;
+    std::vector<std::vector<std::wstring>> copyData;
+    int broughtToFront = 0;
+    int tips = 0;
+};
+
+// The guard's lock lives in a private runtime folder of the test, never the real one.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved_ = old, hadRuntime_ = true;
+        chmod(runtime_.path().c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
+        first_.mutexName = second_.mutexName = L"MUTEX_Pressa_app_test";
+    }
+    void TearDown() override {
+        if (hadRuntime_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    pressa::test::TempDir runtime_{"pressa-run"};
+    std::string saved_;
+    bool hadRuntime_ = false;
+    CSingleExe first_, second_;
+    FakeOps ops_;
+};
+
+TEST_F(Startup, TheFirstInstanceKeepsTheGuardAndHandsNothingOver) {
+    first_.activateExisting = true;
+    const auto decision = pressa::app::DecideInstanceStartup(first_, {L"compressword", L"Ab1"}, ops_);
+    EXPECT_TRUE(decision.firstInstance);
+    EXPECT_EQ(decision.handOver, HandOver::None);
+    EXPECT_FALSE(first_.activateExisting) << "the first check never looks for another window";
+    EXPECT_TRUE(first_.IsHeld());
+    EXPECT_TRUE(ops_.socketTried.empty());
+    EXPECT_EQ(ops_.waitedMs, 0u);
+}
+
+TEST_F(Startup, ALaterInstanceHandsOverByTheRoadItsArgumentsCallFor) {
+    ASSERT_TRUE(pressa::app::DecideInstanceStartup(first_, {}, ops_).firstInstance);
+
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> args;
+        bool socketWorks;
+        HandOver expected;
+        size_t socketTries;
+        size_t copyData;
+        int front;
+    };
+    const std::vector<Case> cases = {
+        {"no argument", {}, true, HandOver::BroughtToFront, 0, 0, 1},
+        {"one argument never uses the socket", {L"compressimage"}, true, HandOver::CopyData, 0, 1, 0},
+        {"two arguments by socket", {L"compressimage", L"Ab1"}, true, HandOver::Socket, 1, 0, 0},
+        {"two arguments, socket fails", {L"compressimage", L"Ab1"}, false, HandOver::CopyData, 1, 1, 0},
+        {"three arguments by socket", {L"a", L"b", L"c"}, true, HandOver::Socket, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOps ops;
+        ops.socketWorks = c.socketWorks;
+        const auto decision = pressa::app::DecideInstanceStartup(second_, c.args, ops);
+        EXPECT_FALSE(decision.firstInstance);
+        EXPECT_EQ(decision.handOver, c.expected);
+        EXPECT_EQ(ops.socketTried.size(), c.socketTries);
+        ASSERT_EQ(ops.copyData.size(), c.copyData);
+        if (c.copyData) {
+            EXPECT_EQ(ops.copyData[0], c.args);
+        }
+        EXPECT_EQ(ops.broughtToFront, c.front);
+        EXPECT_EQ(ops.tips, 0);
+        if (c.expected != HandOver::Socket) {
+            EXPECT_EQ(ops.waitedMs, pressa::app::kRunningInstanceWaitMs);
+        }
+    }
+    EXPECT_FALSE(second_.IsHeld());
+}
+
+TEST_F(Startup, NoRunningInstanceInTimeMeansNothingIsHandedOver) {
+    for (const std::vector<std::wstring>& args :
+         {std::vector<std::wstring>{}, {L"compressimage"}, {L"compressimage", L"Ab1"}}) {
+        FakeOps ops;
+        ops.running = RunningInstance::None;
+        ops.socketWorks = false;
+        EXPECT_EQ(pressa::app::HandOverToRunningInstance(args, ops), HandOver::NoneRunning);
+        EXPECT_TRUE(ops.copyData.empty());
+        EXPECT_EQ(ops.broughtToFront, 0);
+    }
+}
+
+TEST_F(Startup, AnElevatedRunningInstanceGetsNoCommandFromAnUnelevatedOne) {
+    const fs::path folder = pressa::app::SelectionListFolder();
+    fs::create_directories(folder);
+    const fs::path list = folder / "Elev1";
+    const fs::path outside = folder.parent_path() / "keepme";
+    std::ofstream(list) << "x";
+    std::ofstream(outside) << "x";
+
+    FakeOps ops;
+    ops.running = RunningInstance::Elevated;
+    ops.socketWorks = false;
+    EXPECT_EQ(pressa::app::HandOverToRunningInstance({L"compressword", L"Elev1"}, ops), HandOver::ElevationRefused);
+    EXPECT_EQ(ops.tips, 1);
+    EXPECT_EQ(ops.broughtToFront, 1);
+    EXPECT_TRUE(ops.copyData.empty());
+    EXPECT_FALSE(fs::exists(list));
+
+    // The list name still has to be a plain one.
+    FakeOps hostile;
+    hostile.running = RunningInstance::Elevated;
+    hostile.socketWorks = false;
+    EXPECT_EQ(pressa::app::HandOverToRunningInstance({L"compressword", L"../keepme"}, hostile),
+              HandOver::ElevationRefused);
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
+
+    // Elevated on both sides: the copy-data road as usual.
+    FakeOps both;
+    both.running = RunningInstance::Elevated;
+    both.selfElevated = true;
+    EXPECT_EQ(pressa::app::HandOverToRunningInstance({L"compressword"}, both), HandOver::CopyData);
+    EXPECT_EQ(both.tips, 0);
+}
+
+}  // namespace
