@@ -1,7 +1,5 @@
 #include "ui/combobox_ex.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cwchar>
 
@@ -10,21 +8,12 @@
 #include "services/debug_str.h"
 #include "ui/combo_dropdown.h"
 #include "ui/control_registration.h"
+#include "ui/skin_size.h"
 
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::CSize;
 using SOUI::SStringW;
-
-namespace {
-
-pugi::xml_node ChildNoCase(pugi::xml_node node, const char* name) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && ::strcasecmp(c.name(), name) == 0) return c;
-    return {};
-}
-
-}  // namespace
 
 bool SComboBoxEx::IsClass(const wchar_t* name) const {
     return std::wcscmp(name, GetClassName()) == 0 || SComboBase::IsClass(name);
@@ -57,42 +46,12 @@ HRESULT SComboBoxEx::SetAttribute(const SStringW& nameIn, const SStringW& value,
     return S_OK;
 }
 
-BOOL SComboBoxEx::CreateListBox(pugi::xml_node node) {
-    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    if (!app) return FALSE;
-    pugi::xml_node style = ChildNoCase(node, "listStyle");
-    SStringW cls = style && style.attribute("wndclass") ? SOUI::S_CA2W(style.attribute("wndclass").value())
-                                                        : SStringW(SListBoxEx::GetClassName());
-    SOUI::SWindow* w = app->CreateWindowByName(cls);
-    if (w && !w->IsClass(SListBoxEx::GetClassName())) {
-        // Every later step needs an SListBoxEx: another class gives way to the default one.
-        CDebugStr::Trace(0, L"comboboxEx: wndclass " + cls + L" is not a listboxEx, the default list is used");
-        w->Release();
-        w = nullptr;
-    }
-    if (!w) w = new SListBoxEx;
-    list_ = static_cast<SListBoxEx*>(w);
-    list_->SetContainer(container_);
-    if (style) {
-        for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute())
-            if (::strcasecmp(a.name(), "wndclass") != 0)
-                list_->SetAttribute(SOUI::S_CA2W(a.name()), SOUI::S_CA2W(a.value()), TRUE);
-    }
-    list_->SSendMessage(WM_CREATE);
-    list_->SetAttribute(L"pos", L"0,0,-0,-0", TRUE);
-    list_->SetAttribute(L"hotTrack", L"1", TRUE);
-    list_->SetOwner(this);
-    list_->SetID(SOUI::IDC_DROPDOWN_LIST);
-    if (scale_ != 100) list_->SSendMessage(SOUI::UM_SETSCALE, static_cast<WPARAM>(scale_));
-    if (pugi::xml_node items = ChildNoCase(node, "items")) {
-        for (pugi::xml_node it = items.child("item"); it; it = it.next_sibling("item")) {
-            SStringW text = SOUI::S_CA2W(it.attribute("text") ? it.attribute("text").value() : it.text().get());
-            text = app->ResolveString(text);
-            list_->AddString(text.Trim(), it.attribute("icon").as_int(0),
-                             static_cast<LPARAM>(it.attribute("data").as_llong(0)));
-        }
-    }
-    return TRUE;
+SOUI::SListBox* SComboBoxEx::CreateListWindow(const SStringW& className) {
+    SOUI::SListBox* list = SComboBox::CreateListWindow(className);
+    if (list && list->IsClass(SListBoxEx::GetClassName())) return list;
+    CDebugStr::Trace(0, L"comboboxEx: wndclass " + className + L" is not a listboxEx, the default list is used");
+    if (list) list->Release();
+    return new SListBoxEx;
 }
 
 int SComboBoxEx::GetListBoxHeight() {
@@ -140,10 +99,11 @@ BOOL SComboBoxEx::FireEvent(SOUI::EventArgs& evt) {
 CRect SComboBoxEx::GetImageRect() const {
     SListBoxEx* list = GetListBox();
     SOUI::ISkinObj* icon = list ? list->GetIconSkin() : nullptr;
+    // Inside the padding, so that a framed combo box keeps the image off its frame.
     CRect rc = GetClientRect();
+    rc.left = GetChildrenLayoutRect().left;
     if (!icon) return CRect(rc.left, rc.top, rc.left, rc.top);
-    CSize s = icon->GetSkinSize();
-    s.cx = s.cx * scale_ / 100, s.cy = s.cy * scale_ / 100;
+    CSize s = pressa::ui::ScaledSkinSize(icon, scale_);
     int top = rc.top + (rc.Height() - s.cy) / 2;
     return CRect(CPoint(rc.left, top), s);
 }

@@ -32,12 +32,16 @@ public:
     BOOL FireEvent(SOUI::EventArgs& evt) override;
 
     SListBoxEx* GetListBox() const { return static_cast<SListBoxEx*>(list_); }
-    // Where the selected item's image goes (empty when the list has no icon skin).
+    // Where the selected item's image goes: at the left of the padded area, centred
+    // vertically (empty when the list has no icon skin).
     SOUI::CRect GetImageRect() const;
     SOUI::CRect GetTextRect() const override;
 
 protected:
-    BOOL CreateListBox(pugi::xml_node xmlNode) override;
+    const wchar_t* GetDefaultListClass() const override { return SListBoxEx::GetClassName(); }
+    // Every later step needs an SListBoxEx: another class gives way to the default one.
+    SOUI::SListBox* CreateListWindow(const SOUI::SStringW& className) override;
+    int GetDefaultItemImage() const override { return 0; }
     int GetListBoxHeight() override;
     SOUI::SDropDownWnd* CreateDropDownWnd() override;
     void CalcPopupRect(int nHeight, SOUI::CRect& rcPopup) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kit/layout_size.h"
+#include "ui/skin_size.h"
 
 using SOUI::CPoint;
 using SOUI::CRect;
@@ -62,12 +63,6 @@ SOUI::ISkinObj* SListBoxEx::GetImageSkin() const {
     return iconSkin_;
 }
 
-CSize SListBoxEx::ScaledSize(SOUI::ISkinObj* skin) const {
-    if (!skin) return CSize();
-    CSize s = skin->GetSkinSize();
-    return CSize(s.cx * scale_ / 100, s.cy * scale_ / 100);
-}
-
 CRect SListBoxEx::ItemsArea() const {
     CRect area = GetClientRect();
     area.DeflateRect(style_.GetPadding(scale_));
@@ -99,7 +94,7 @@ int SListBoxEx::GetContentHeight() const {
 
 CSize SListBoxEx::GetDesiredSize(int, int) {
     CRect mg = style_.GetMargin(scale_), pad = style_.GetPadding(scale_);
-    int w = ScaledSize(GetImageSkin()).cx;
+    int w = pressa::ui::ScaledSkinSize(GetImageSkin(), scale_).cx;
     if (iconXSet_ && iconX_.toPixelSize(scale_) > 0) w += iconX_.toPixelSize(scale_);
     if (textXSet_ && textX_.toPixelSize(scale_) > 0) w += textX_.toPixelSize(scale_);
     // The text with the most characters (the first of them) stands for the widest.
@@ -170,7 +165,7 @@ void SListBoxEx::DrawItem(SOUI::IRenderTarget* rt, CRect& rc, int nIndex) {
     int imageIndex = GetItemImage(nIndex);
     bool imageDrawn = false;
     if (image && imageIndex != -1) {
-        CSize s = ScaledSize(image);
+        CSize s = pressa::ui::ScaledSkinSize(image, scale_);
         int h = GetItemHeight();
         int x = rc.left + (iconXSet_ ? iconX_.toPixelSize(scale_) : 0);
         int y = rc.top + (iconYSet_ ? iconY_.toPixelSize(scale_) : std::max(0, (h - static_cast<int>(s.cy)) / 2));

@@ -47,7 +47,6 @@ protected:
 
 private:
     SOUI::CRect ItemsArea() const;
-    SOUI::CSize ScaledSize(SOUI::ISkinObj* skin) const;
 
     ImageType imageType_ = ImageType::Icon;
     SOUI::SAutoRefPtr<SOUI::ISkinObj> checkSkin_, radioSkin_;

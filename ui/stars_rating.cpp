@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "ui/skin_size.h"
+
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::CSize;
@@ -30,15 +32,9 @@ HRESULT SStarsRating::SetAttribute(const SStringW& nameIn, const SStringW& value
     return S_OK;
 }
 
-CSize SStarsRating::ScaledSkinSize(SOUI::ISkinObj* skin) const {
-    if (!skin) return CSize();
-    CSize s = skin->GetSkinSize();
-    return CSize(s.cx * scale_ / 100, s.cy * scale_ / 100);
-}
-
 CSize SStarsRating::GetDesiredSize(int nParentWid, int nParentHei) {
     if (!starFore_) return SWindow::GetDesiredSize(nParentWid, nParentHei);
-    CSize star = ScaledSkinSize(starFore_);
+    CSize star = pressa::ui::ScaledSkinSize(starFore_, scale_);
     CRect mg = style_.GetMargin(scale_);
     int n = starNums_;
     return CSize(star.cx * n + (n - 1) * starGap_ + mg.left + mg.right, star.cy + mg.top + mg.bottom);
@@ -49,7 +45,7 @@ void SStarsRating::OnPaint(SOUI::IRenderTarget* rt) {
     PaintBackground(rt, rc);
     auto row = [&](SOUI::ISkinObj* skin, int count) {
         if (!skin) return;
-        CSize s = ScaledSkinSize(skin);
+        CSize s = pressa::ui::ScaledSkinSize(skin, scale_);
         for (int i = 0; i < count; ++i) {
             CPoint tl(rc.left + i * (s.cx + starGap_), rc.top);
             skin->Draw(rt, CRect(tl, s), 0);
@@ -63,7 +59,7 @@ void SStarsRating::OnPaint(SOUI::IRenderTarget* rt) {
 
 void SStarsRating::OnMouseMove(UINT, CPoint pt) {
     if (!starFore_) return;
-    int w = ScaledSkinSize(starFore_).cx;
+    int w = pressa::ui::ScaledSkinSize(starFore_, scale_).cx;
     int left = GetClientRect().left;
     for (int i = 1; i <= starNums_; ++i) {
         if (pt.x < left + i * (w + starGap_)) {

@@ -15,8 +15,6 @@ public:
     int GetStarCount() const { return starNums_; }
     int GetChosenCount() const { return chooseNums_; }
     int GetStarGap() const { return starGap_; }
-    // A star's skin size at the control's scale.
-    SOUI::CSize ScaledSkinSize(SOUI::ISkinObj* skin) const;
 
 protected:
     void OnPaint(SOUI::IRenderTarget* rt) override;

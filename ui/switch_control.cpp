@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ui/control_registration.h"
+#include "ui/skin_size.h"
 
 using SOUI::CPoint;
 using SOUI::CRect;
@@ -98,15 +99,9 @@ void SWitchControl::OnDestroy() {
     SSliderBar::OnDestroy();
 }
 
-CSize SWitchControl::ScaledSize(SOUI::ISkinObj* skin) const {
-    if (!skin) return CSize();
-    CSize s = skin->GetSkinSize();
-    return CSize(s.cx * scale_ / 100, s.cy * scale_ / 100);
-}
-
 CRect SWitchControl::GetTrackRect() const {
     CRect rc = GetClientRect();
-    CSize track = ScaledSize(bkgndSkin_);
+    CSize track = pressa::ui::ScaledSkinSize(bkgndSkin_, scale_);
     if (vertical_) {
         int left = rc.left + (rc.Width() - track.cx) / 2;
         return CRect(left, rc.top, left + track.cx, rc.bottom);
@@ -117,8 +112,8 @@ CRect SWitchControl::GetTrackRect() const {
 
 CRect SWitchControl::GetSwitchThumbRect() const {
     CRect rc = GetClientRect();
-    CSize track = ScaledSize(bkgndSkin_);
-    CSize thumb = thumbSkin_ ? ScaledSize(thumbSkin_) : CSize(track.cy, track.cy);
+    CSize track = pressa::ui::ScaledSkinSize(bkgndSkin_, scale_);
+    CSize thumb = thumbSkin_ ? pressa::ui::ScaledSkinSize(thumbSkin_, scale_) : CSize(track.cy, track.cy);
     // How far along its travel the thumb is; a range of one value keeps it at the end of the
     // state (and never divides by its width).
     bool ranged = max_ > min_;

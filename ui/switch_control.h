@@ -42,7 +42,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    SOUI::CSize ScaledSize(SOUI::ISkinObj* skin) const;
     // The thumb has arrived: the movement ends and the new state is told.
     void Arrive();
 
