@@ -340,18 +340,23 @@ SComboBox::~SComboBox() {
     if (list_) list_->Release();
 }
 
+SListBox* SComboBox::CreateListWindow(const SStringW& className) {
+    SApplication* app = SApplication::getSingletonPtr();
+    SWindow* w = app ? app->CreateWindowByName(className) : nullptr;
+    if (w && !w->IsClass(SListBox::GetClassName())) {
+        w->Release();
+        w = nullptr;
+    }
+    return static_cast<SListBox*>(w);
+}
+
 BOOL SComboBox::CreateListBox(pugi::xml_node node) {
     pugi::xml_node style = ChildNoCase(node, "listStyle");
-    SStringW cls =
-        style && style.attribute("wndclass") ? S_CA2W(style.attribute("wndclass").value()) : SStringW(L"listbox");
+    SStringW cls = style && style.attribute("wndclass") ? S_CA2W(style.attribute("wndclass").value())
+                                                        : SStringW(GetDefaultListClass());
     SApplication* app = SApplication::getSingletonPtr();
-    SWindow* w = app ? app->CreateWindowByName(cls) : nullptr;
-    if (!w) return FALSE;
-    if (!w->IsClass(SListBox::GetClassName())) {
-        w->Release();
-        return FALSE;
-    }
-    list_ = static_cast<SListBox*>(w);
+    list_ = CreateListWindow(cls);
+    if (!list_) return FALSE;
     list_->SetContainer(container_);
     if (style) {
         for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute())
@@ -367,7 +372,7 @@ BOOL SComboBox::CreateListBox(pugi::xml_node node) {
         for (pugi::xml_node it = items.child("item"); it; it = it.next_sibling("item")) {
             SStringW text = it.attribute("text") ? S_CA2W(it.attribute("text").value()) : S_CA2W(it.text().get());
             if (app) text = app->ResolveString(text);
-            list_->AddString(text.Trim(), it.attribute("icon").as_int(-1),
+            list_->AddString(text.Trim(), it.attribute("icon").as_int(GetDefaultItemImage()),
                              static_cast<LPARAM>(it.attribute("data").as_llong(0)));
         }
     }

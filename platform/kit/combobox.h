@@ -147,6 +147,12 @@ public:
 
 protected:
     BOOL CreateListBox(pugi::xml_node xmlNode) override;
+    // The list's class when <listStyle> names none, and the list for a class name: null when
+    // the class is not one this combo box can use (the combo box then has no list).
+    virtual const wchar_t* GetDefaultListClass() const { return SListBox::GetClassName(); }
+    virtual SListBox* CreateListWindow(const SStringW& className);
+    // The image of an <item> without "icon".
+    virtual int GetDefaultItemImage() const { return -1; }
     int GetListBoxHeight() override;
     void OnScaleChanged(int scale) override;
     void OnLanguageChanged() override;

@@ -100,9 +100,21 @@ IBitmap* IBitmap::LoadFromFile(const std::string& utf8Path) {
     return new IBitmap(s);
 }
 
-IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size) {
+IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size) { return LoadFromMemory(data, size, CSize()); }
+
+IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size, CSize want) {
     if (!data || size == 0) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (want.cx > 0 && want.cy > 0) {
+        // Decode straight at the size wanted: vector images are drawn at it, not stretched.
+        auto* box = new CSize(want);
+        g_signal_connect_data(
+            loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int, int, gpointer p) {
+                auto* sz = static_cast<CSize*>(p);
+                gdk_pixbuf_loader_set_size(l, sz->cx, sz->cy);
+            }),
+            box, +[](gpointer p, GClosure*) { delete static_cast<CSize*>(p); }, GConnectFlags(0));
+    }
     GError* err = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &err);
     if (err) {

@@ -23,6 +23,9 @@ public:
     // Decodes PNG, JPEG, GIF (first frame) or BMP; null when the data is not an image.
     static IBitmap* LoadFromFile(const std::string& utf8Path);
     static IBitmap* LoadFromMemory(const void* data, size_t size);
+    // The same, decoded at `want` pixels (vector images are drawn at that size, others are
+    // scaled); an empty size keeps the image's own.
+    static IBitmap* LoadFromMemory(const void* data, size_t size, CSize want);
     // From straight (not premultiplied) 0xAARRGGBB pixels, `stride` in pixels.
     static IBitmap* FromArgb(int width, int height, const std::uint32_t* argb, int stride);
     static IBitmap* Create(int width, int height);  // transparent

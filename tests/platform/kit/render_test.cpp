@@ -161,6 +161,29 @@ TEST_F(Render, ImagesDecodeFromFilesAndMemory) {
     EXPECT_EQ(IBitmap::LoadFromFile((dir_ / "missing.png").string()), nullptr);
 }
 
+TEST_F(Render, ImagesDecodeAtASizeAskedFor) {
+    // A vector image is drawn at the size asked for: at twice its size its 1-pixel frame is
+    // two sharp pixels wide.
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">
+        <rect width="24" height="24" fill="#FF0000"/><rect x="1" y="1" width="22" height="22" fill="#0000FF"/></svg>)";
+    SAutoRefPtr<IBitmap> own, big;
+    own.Attach(IBitmap::LoadFromMemory(svg.data(), svg.size()));
+    big.Attach(IBitmap::LoadFromMemory(svg.data(), svg.size(), CSize(48, 48)));
+    ASSERT_TRUE(own && big);
+    EXPECT_EQ(own->Size(), CSize(24, 24));
+    EXPECT_EQ(big->Size(), CSize(48, 48));
+    EXPECT_TRUE(ColorNear(big->GetPixel(1, 24), 0xFFFF0000, 8));
+    EXPECT_TRUE(ColorNear(big->GetPixel(2, 24), 0xFF0000FF, 8));
+    // A raster image is scaled; an empty size keeps its own.
+    std::string gif = kittest::MakeGif(3, 2, {0x00FF00});
+    SAutoRefPtr<IBitmap> g;
+    g.Attach(IBitmap::LoadFromMemory(gif.data(), gif.size(), CSize(6, 4)));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Size(), CSize(6, 4));
+    g.Attach(IBitmap::LoadFromMemory(gif.data(), gif.size(), CSize()));
+    EXPECT_EQ(g->Size(), CSize(3, 2));
+}
+
 TEST_F(Render, SkinsDrawTheirStates) {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="10" shape-rendering="crispEdges">
         <rect x="0" width="10" height="10" fill="#ff0000"/><rect x="10" width="10" height="10" fill="#00ff00"/>
