@@ -4,9 +4,12 @@
 #include "platform/kit/skin.h"
 #include "ui/chat_edit.h"
 #include "ui/combobox_ex.h"
+#include "ui/ctrl_header_ctrl.h"
 #include "ui/edit_ex.h"
+#include "ui/header_ctrl_ex.h"
 #include "ui/icon_ex.h"
 #include "ui/listbox_ex.h"
+#include "ui/mc_listview_ex.h"
 #include "ui/part_ctrl.h"
 #include "ui/stars_rating.h"
 #include "ui/switch_control.h"
@@ -34,12 +37,8 @@ ControlRegistration WindowRow(const wchar_t* base) {
 
 const std::vector<ControlRegistration>& ControlsBeforeWebEngine() {
     static const std::vector<ControlRegistration> rows = {
-        // 1 "mclistviewex" SMCListViewEx (base "div") goes here.
-        // 2 "header2" SHeaderCtrlEx (base "header") goes here.
-        WindowRow<SCtrlPart>(L"captionex"),
-        WindowRow<SCaptionEx>(L"caption"),
-        // 5 "ctrlheader" SCtrlHeaderCtrl (base "header") goes here.
-        WindowRow<SCtrlIConEx>(L"icon"),
+        WindowRow<SMCListViewEx>(L"div"),  WindowRow<SHeaderCtrlEx>(L"header"),   WindowRow<SCtrlPart>(L"captionex"),
+        WindowRow<SCaptionEx>(L"caption"), WindowRow<SCtrlHeaderCtrl>(L"header"), WindowRow<SCtrlIConEx>(L"icon"),
     };
     return rows;
 }

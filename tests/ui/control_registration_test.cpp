@@ -24,7 +24,8 @@ TEST_F(RegistrationTest, TableOrderAndWebEngineSeam) {
     std::vector<std::wstring> before, after;
     for (const auto& row : pressa::ui::ControlsBeforeWebEngine()) before.emplace_back(row.xmlName);
     for (const auto& row : pressa::ui::ControlsAfterWebEngine()) after.emplace_back(row.xmlName);
-    EXPECT_EQ(before, (std::vector<std::wstring>{L"part", L"captionex", L"iconex"}));
+    EXPECT_EQ(before, (std::vector<std::wstring>{L"mclistviewex", L"header2", L"part", L"captionex", L"ctrlheader",
+                                                 L"iconex"}));
     EXPECT_EQ(after, (std::vector<std::wstring>{L"comboboxEx", L"listboxEx", L"gifplayer", L"gif", L"switchcontrol",
                                                 L"chatedit", L"edit2", L"starsrating"}));
 

@@ -1,6 +1,7 @@
 // The element-name table made from the layouts: lookups, order, fields and the ids the kit
 // gives named elements once start-up has registered it.
 #include <cwchar>
+#include <set>
 #include <string_view>
 
 #include "tests/ui/controls_fixture.h"
@@ -38,7 +39,7 @@ TEST(NamedIdsTest, TheTableIsSortedZeroTerminatedAndNumberedFromTheBuild) {
     ASSERT_EQ(kNamedIdCount, kNameConstantCount + 1);
     EXPECT_EQ(std::wstring_view(kNamedIdTable[0].name), kNameStartMarker);
     EXPECT_EQ(kNamedIdTable[0].id, kNameStartId);
-    int next = kFirstAssignedId;
+    std::set<int> buildIds;
     for (int i = 1; i < kNamedIdCount; ++i) {
         const NamedIdEntry& e = kNamedIdTable[i];
         size_t len = std::wcslen(e.name);
@@ -49,9 +50,9 @@ TEST(NamedIdsTest, TheTableIsSortedZeroTerminatedAndNumberedFromTheBuild) {
         if (i > 1) {
             EXPECT_LT(std::wstring_view(kNamedIdTable[i - 1].name), std::wstring_view(e.name));
         }
-        if (e.id >= kFirstAssignedId) {
-            EXPECT_EQ(e.id, next++) << "build ids run in table order";
-        }
+        // Layouts give some ids above the first build id too ("btn_cancel" 65591): no build id
+        // may take one of those, so every id from there up is unique.
+        if (e.id >= kFirstAssignedId) EXPECT_TRUE(buildIds.insert(e.id).second) << "id " << e.id << " twice";
     }
 }
 

@@ -228,9 +228,16 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Name> table = names.Sorted();
+    // Build ids skip those a layout already gives, so every id from the build is unique.
+    std::set<int> taken;
+    for (const Name& n : table)
+        if (n.hasId) taken.insert(n.id);
     int next = kFirstBuildId;
-    for (Name& n : table)
-        if (!n.hasId) n.id = next++;
+    for (Name& n : table) {
+        if (n.hasId) continue;
+        while (taken.count(next)) ++next;
+        n.id = next++;
+    }
 
     std::ostringstream cpp, header;
     header << "#pragma once\n// Made by the build from the layouts (tools/named_ids); do not edit.\n\n"
