@@ -52,7 +52,9 @@ TEST(NamedIdsTest, TheTableIsSortedZeroTerminatedAndNumberedFromTheBuild) {
         }
         // Layouts give some ids above the first build id too ("btn_cancel" 65591): no build id
         // may take one of those, so every id from there up is unique.
-        if (e.id >= kFirstAssignedId) EXPECT_TRUE(buildIds.insert(e.id).second) << "id " << e.id << " twice";
+        if (e.id >= kFirstAssignedId) {
+            EXPECT_TRUE(buildIds.insert(e.id).second) << "id " << e.id << " twice";
+        }
     }
 }
 
