@@ -1,0 +1,395 @@
+// What the written files hold beside the pixels: JPEG entropy coding (the Huffman re-coder
+// against libjpeg's own optimisation, and the pixels against plain libjpeg output) and the
+// metadata rule (the colour profile stays, everything else goes) for every output format.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <vips/vips.h>
+
+#include "platform/imaging/img_convert.h"
+#include "platform/imaging/jpeg_entropy.h"
+#include "tests/platform/imaging/image_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pressa::imaging::InsertJpegIccProfile;
+using pressa::imaging::OptimiseJpegHuffman;
+
+// Owns one VipsImage.
+struct Img {
+    VipsImage* p = nullptr;
+    Img() = default;
+    explicit Img(VipsImage* adopt) : p(adopt) {}
+    Img(const Img&) = delete;
+    Img& operator=(const Img&) = delete;
+    ~Img() { if (p) g_object_unref(p); }
+};
+
+std::string VipsBlobToString(void* data, size_t len) {
+    std::string s(static_cast<const char*>(data), len);
+    g_free(data);
+    return s;
+}
+
+// A picture of the given kind: "noise" (colour noise, the worst case for the coder),
+// "smooth" (a colour gradient, long runs of zeros), "grey" (one band).
+VipsImage* Picture(const std::string& kind, int w, int h) {
+    Img a, b, c, joined;
+    VipsImage* out = nullptr;
+    if (kind == "grey") {
+        if (vips_gaussnoise(&a.p, w, h, "mean", 120.0, "sigma", 35.0, nullptr) ||
+            vips_cast_uchar(a.p, &b.p, nullptr) ||
+            vips_copy(b.p, &out, "interpretation", VIPS_INTERPRETATION_B_W, nullptr))
+            return nullptr;
+        return out;
+    }
+    if (kind == "smooth") {
+        Img x, y, z;
+        if (vips_xyz(&x.p, w, h, nullptr) || vips_extract_band(x.p, &a.p, 0, nullptr) ||
+            vips_extract_band(x.p, &b.p, 1, nullptr) || vips_linear1(a.p, &y.p, 200.0 / w, 20.0, nullptr) ||
+            vips_linear1(b.p, &z.p, 150.0 / h, 60.0, nullptr))
+            return nullptr;
+        Img sum;
+        if (vips_add(y.p, z.p, &sum.p, nullptr)) return nullptr;
+        VipsImage* bands[3] = {y.p, z.p, sum.p};
+        Img u;
+        if (vips_bandjoin(bands, &joined.p, 3, nullptr) || vips_cast_uchar(joined.p, &u.p, nullptr) ||
+            vips_copy(u.p, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
+            return nullptr;
+        return out;
+    }
+    Img r, g, bl;
+    if (vips_gaussnoise(&r.p, w, h, "mean", 128.0, "sigma", 40.0, nullptr) ||
+        vips_gaussnoise(&g.p, w, h, "mean", 100.0, "sigma", 30.0, nullptr) ||
+        vips_gaussnoise(&bl.p, w, h, "mean", 160.0, "sigma", 50.0, nullptr))
+        return nullptr;
+    VipsImage* bands[3] = {r.p, g.p, bl.p};
+    Img u;
+    if (vips_bandjoin(bands, &joined.p, 3, nullptr) || vips_cast_uchar(joined.p, &u.p, nullptr) ||
+        vips_copy(u.p, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
+        return nullptr;
+    return out;
+}
+
+// The decoded samples of an encoded picture, or empty when it does not decode.
+std::string DecodedSamples(const std::string& bytes) {
+    Img in(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+    if (!in.p) return {};
+    size_t len = 0;
+    void* mem = vips_image_write_to_memory(in.p, &len);
+    if (!mem) return {};
+    std::string s = VipsBlobToString(mem, len);
+    return std::to_string(vips_image_get_width(in.p)) + "x" + std::to_string(vips_image_get_height(in.p)) + "x" +
+           std::to_string(vips_image_get_bands(in.p)) + ":" + s;
+}
+
+// The markers of a JPEG up to its scan, as their second bytes.
+std::vector<int> JpegMarkers(const std::string& jpeg) {
+    std::vector<int> markers;
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && uint8_t(jpeg[pos]) == 0xFF) {
+        const int m = uint8_t(jpeg[pos + 1]);
+        markers.push_back(m);
+        if (m == 0xDA) break;
+        pos += 2 + ((uint8_t(jpeg[pos + 2]) << 8) | uint8_t(jpeg[pos + 3]));
+    }
+    return markers;
+}
+
+std::string FromScan(const std::string& jpeg) { return jpeg.substr(jpeg.find("\xFF\xDA")); }
+
+class OutputBytesTest : public ::testing::Test {
+protected:
+    void SetUp() override { pressa::test::InitImaging(); }
+    pressa::test::TempDir dir{"pressa-output-bytes"};
+};
+
+// ---- The Huffman re-coder ---------------------------------------------------------------
+
+TEST_F(OutputBytesTest, RecodedJpegHasLibjpegsOptimalTablesAndTheSameCoefficients) {
+    struct Case {
+        const char* kind;
+        int width, height, quality;
+    };
+    const Case cases[] = {
+        {"noise", 97, 61, 35},    // 4:2:0 with partial blocks and MCUs
+        {"noise", 640, 480, 21},  {"smooth", 1200, 800, 35}, {"smooth", 333, 17, 75},
+        {"grey", 203, 129, 35},   // one component, not interleaved
+        {"noise", 64, 64, 95},    // no chroma subsampling
+        {"noise", 1, 1, 35},      {"smooth", 8, 8, 1},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.width) + "x" + std::to_string(tc.height) +
+                     " Q" + std::to_string(tc.quality));
+        Img pic(Picture(tc.kind, tc.width, tc.height));
+        ASSERT_NE(pic.p, nullptr);
+        void* data = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", tc.quality, "strip", TRUE, nullptr), 0);
+        const std::string plain = VipsBlobToString(data, len);
+        ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", tc.quality, "strip", TRUE, "optimize_coding", TRUE,
+                                       nullptr),
+                  0);
+        const std::string libjpeg = VipsBlobToString(data, len);
+
+        std::string recoded;
+        ASSERT_TRUE(OptimiseJpegHuffman(plain, recoded));
+        // Same symbols under the same tables: the scan is byte for byte libjpeg's; the
+        // tables travel in one marker instead of one each.
+        EXPECT_EQ(FromScan(recoded), FromScan(libjpeg));
+        EXPECT_LE(recoded.size(), libjpeg.size());
+        EXPECT_EQ(DecodedSamples(recoded), DecodedSamples(plain));
+        EXPECT_FALSE(DecodedSamples(recoded).empty());
+    }
+}
+
+TEST_F(OutputBytesTest, RecoderLeavesStreamsItDoesNotHandleUntouched) {
+    Img pic(Picture("noise", 120, 80));
+    ASSERT_NE(pic.p, nullptr);
+    void* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", 50, "interlace", TRUE, nullptr), 0);
+    const std::string progressive = VipsBlobToString(data, len);
+    ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", 50, "strip", TRUE, nullptr), 0);
+    const std::string plain = VipsBlobToString(data, len);
+
+    std::string withRestarts = plain;  // a restart interval of 4 MCUs before the scan
+    withRestarts.insert(withRestarts.find("\xFF\xDA"), std::string("\xFF\xDD\x00\x04\x00\x04", 6));
+    std::string extraScanData = plain;
+    extraScanData.insert(extraScanData.size() - 2, std::string(16, '\x12'));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"progressive", progressive},
+        {"restart interval", withRestarts},
+        {"cut in half", plain.substr(0, plain.size() / 2)},
+        {"cut before the end marker", plain.substr(0, plain.size() - 2)},
+        {"coded data after the last block", extraScanData},
+        {"no JPEG", "GIF89a not a jpeg"},
+        {"empty", ""},
+        {"start marker only", "\xFF\xD8"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::string out = "untouched";
+        EXPECT_FALSE(OptimiseJpegHuffman(tc.bytes, out));
+        EXPECT_EQ(out, "untouched");
+    }
+}
+
+TEST_F(OutputBytesTest, ColourProfileIsSplitOverAsManyMarkersAsItNeeds) {
+    Img pic(Picture("noise", 32, 24));
+    void* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", 50, "strip", TRUE, nullptr), 0);
+    const std::string plain = VipsBlobToString(data, len);
+    for (size_t size : {size_t(3000), size_t(65519), size_t(65520), size_t(200000)}) {
+        SCOPED_TRACE(size);
+        std::string profile(size, '\0');
+        for (size_t i = 0; i < size; ++i) profile[i] = char((i * 7919) >> 3);
+        std::string jpeg = plain;
+        ASSERT_TRUE(InsertJpegIccProfile(jpeg, profile.data(), profile.size()));
+        Img back(vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr));
+        ASSERT_NE(back.p, nullptr);
+        const void* read = nullptr;
+        size_t readLen = 0;
+        ASSERT_EQ(vips_image_get_blob(back.p, VIPS_META_ICC_NAME, &read, &readLen), 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(read), readLen), profile);
+        EXPECT_EQ(DecodedSamples(jpeg), DecodedSamples(plain));
+    }
+    std::string jpeg = plain;
+    EXPECT_FALSE(InsertJpegIccProfile(jpeg, "x", 0));
+    std::string notJpeg = "abc";
+    EXPECT_FALSE(InsertJpegIccProfile(notJpeg, "x", 1));
+}
+
+// ---- Through the converter ---------------------------------------------------------------
+
+struct Converted {
+    bool ok = false;
+    std::string error;
+};
+
+Converted Convert(const fs::path& in, const fs::path& out, const char* format, int quality, bool postLoad) {
+    IImgConvert* c = CrceateImgConvert();
+    Converted r;
+    r.ok = c->Read(in.c_str());
+    if (r.ok && postLoad) c->PostLoadStep();
+    r.ok = r.ok && c->PrepareFormat(format) && c->SetQuality(quality, format, 0) && c->Write(out.c_str());
+    r.error = c->GetLastError();
+    ReleaseImgConvert(c);
+    return r;
+}
+
+// JPEG output decodes to exactly what libjpeg's plain coding of the same picture gives: the
+// entropy coding and the markers changed, no coefficient did.
+TEST_F(OutputBytesTest, JpegOutputHasThePixelsOfPlainLibjpegCodingInFewerBytes) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        int width, height;
+        const char* saver;  // how the source is stored
+        int quality;
+    };
+    const Case cases[] = {
+        {"photo.jpg", "noise", 1200, 800, "jpeg", 35}, {"small.jpg", "noise", 97, 61, "jpeg", 21},
+        {"wallpaper.png", "smooth", 1600, 1000, "png", 35}, {"grey.png", "grey", 300, 200, "png", 49},
+        {"alpha.png", "noise", 200, 150, "png-alpha", 35}, {"turned.jpg", "noise", 96, 64, "jpeg-turned", 35},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Img pic(Picture(tc.kind, tc.width, tc.height));
+        ASSERT_NE(pic.p, nullptr);
+        const fs::path source = dir / tc.name;
+        const std::string saver = tc.saver;
+        Img stored;  // the picture the reference codes: as the converter must see it
+        if (saver == "png-alpha") {
+            Img alpha, withAlpha;
+            ASSERT_EQ(vips_black(&alpha.p, tc.width, tc.height, nullptr), 0);
+            Img ramp;
+            ASSERT_EQ(vips_xyz(&ramp.p, tc.width, tc.height, nullptr), 0);
+            Img x, a8;
+            ASSERT_EQ(vips_extract_band(ramp.p, &x.p, 0, nullptr), 0);
+            ASSERT_EQ(vips_linear1(x.p, &a8.p, 255.0 / tc.width, 0.0, "uchar", TRUE, nullptr), 0);
+            ASSERT_EQ(vips_bandjoin2(pic.p, a8.p, &withAlpha.p, nullptr), 0);
+            ASSERT_EQ(vips_pngsave(withAlpha.p, source.c_str(), nullptr), 0);
+            double white[3] = {255, 255, 255};
+            VipsArrayDouble* bg = vips_array_double_new(white, 3);
+            ASSERT_EQ(vips_flatten(withAlpha.p, &stored.p, "background", bg, nullptr), 0);
+            vips_area_unref(VIPS_AREA(bg));
+        } else if (saver == "png") {
+            ASSERT_EQ(vips_pngsave(pic.p, source.c_str(), nullptr), 0);
+            stored.p = vips_image_new_from_file(source.c_str(), nullptr);
+        } else {
+            Img copy;
+            ASSERT_EQ(vips_copy(pic.p, &copy.p, nullptr), 0);
+            if (saver == "jpeg-turned") vips_image_set_int(copy.p, VIPS_META_ORIENTATION, 6);
+            ASSERT_EQ(vips_jpegsave(copy.p, source.c_str(), "Q", 92, nullptr), 0);
+            Img loaded(vips_image_new_from_file(source.c_str(), nullptr));
+            if (saver == "jpeg-turned") ASSERT_EQ(vips_rot(loaded.p, &stored.p, VIPS_ANGLE_D90, nullptr), 0);
+            else ASSERT_EQ(vips_copy(loaded.p, &stored.p, nullptr), 0);
+        }
+        ASSERT_NE(stored.p, nullptr);
+        void* data = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(vips_jpegsave_buffer(stored.p, &data, &len, "Q", tc.quality, nullptr), 0);
+        const std::string reference = VipsBlobToString(data, len);
+
+        const fs::path out = dir / (std::string(tc.name) + ".out.jpg");
+        const Converted r = Convert(source, out, "JPG", tc.quality, true);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string written = pressa::test::read_file(out);
+        EXPECT_EQ(DecodedSamples(written), DecodedSamples(reference));
+        EXPECT_FALSE(DecodedSamples(written).empty());
+        EXPECT_LT(written.size(), reference.size());
+    }
+}
+
+// A camera picture with everything a camera and an editor leave in it.
+fs::path MakeTaggedJpeg(const fs::path& path, std::string& profile) {
+    Img pic(Picture("noise", 96, 64));
+    Img tagged;
+    if (vips_copy(pic.p, &tagged.p, nullptr)) return {};
+    Img thumb(Picture("noise", 16, 12));
+    void* data = nullptr;
+    size_t len = 0;
+    if (vips_jpegsave_buffer(thumb.p, &data, &len, "Q", 80, "strip", TRUE, nullptr)) return {};
+    const std::string preview = VipsBlobToString(data, len);
+    vips_image_set_blob_copy(tagged.p, "jpeg-thumbnail-data", preview.data(), preview.size());
+    vips_image_set_string(tagged.p, "exif-ifd0-Make", "PressaCam");
+    vips_image_set_string(tagged.p, "exif-ifd0-Model", "Test Body");
+    vips_image_set_string(tagged.p, "exif-ifd2-DateTimeOriginal", "2021:05:01 10:00:00");
+    vips_image_set_int(tagged.p, VIPS_META_ORIENTATION, 6);
+    const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    vips_image_set_blob_copy(tagged.p, VIPS_META_XMP_NAME, xmp.data(), xmp.size());
+    // A Photoshop resource block holding one IPTC record, as editors write it.
+    const std::string record = std::string("\x1c\x02\x78\x00\x05", 5) + "Title";
+    const std::string iptc = std::string("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0", 24) +
+                             char(record.size()) + record;
+    vips_image_set_blob_copy(tagged.p, VIPS_META_IPTC_NAME, iptc.data(), iptc.size());
+    VipsBlob* srgb = nullptr;
+    if (vips_profile_load("srgb", &srgb, nullptr)) return {};
+    size_t profileLen = 0;
+    const void* profileData = vips_blob_get(srgb, &profileLen);
+    profile.assign(static_cast<const char*>(profileData), profileLen);
+    vips_image_set_blob_copy(tagged.p, VIPS_META_ICC_NAME, profile.data(), profile.size());
+    vips_area_unref(VIPS_AREA(srgb));
+    if (vips_jpegsave(tagged.p, path.c_str(), "Q", 92, nullptr)) return {};
+    return path;
+}
+
+// Every output keeps the colour profile, is turned upright and holds nothing else of the
+// source: no EXIF (camera, dates, the preview picture), XMP, IPTC or orientation. The
+// Office compressor writes its pictures without the post-load step, as JPEG and palette PNG.
+TEST_F(OutputBytesTest, OutputsKeepTheColourProfileAndDropEveryOtherField) {
+    std::string profile;
+    const fs::path source = MakeTaggedJpeg(dir / "camera.jpg", profile);
+    ASSERT_FALSE(source.empty()) << vips_error_buffer();
+    {
+        Img in(vips_image_new_from_file(source.c_str(), nullptr));
+        ASSERT_TRUE(vips_image_get_typeof(in.p, "jpeg-thumbnail-data"));  // the fixture has it all
+        ASSERT_TRUE(vips_image_get_typeof(in.p, VIPS_META_XMP_NAME));
+        ASSERT_TRUE(vips_image_get_typeof(in.p, VIPS_META_IPTC_NAME));
+        ASSERT_NE(pressa::test::read_file(source).find("PressaCam"), std::string::npos);
+    }
+    struct Case {
+        const char* format;
+        int quality;
+        bool postLoad;
+        bool profileKept;
+    };
+    const Case cases[] = {
+        {"JPG", 35, true, true},  {"JPG", 60, false, true}, {"PNG", 35, false, true}, {"PNG", 100, true, true},
+        {"PNG32", 100, true, true}, {"WEBP", 50, true, true}, {"TIFF", 50, true, true}, {"BMP", 50, true, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.format) + " Q" + std::to_string(tc.quality) +
+                     (tc.postLoad ? " post-load" : ""));
+        const fs::path out = dir / (std::string("out.") + tc.format);
+        const Converted r = Convert(source, out, tc.format, tc.quality, tc.postLoad);
+        ASSERT_TRUE(r.ok) << r.error;
+        Img back(vips_image_new_from_file(out.c_str(), nullptr));
+        ASSERT_NE(back.p, nullptr);
+        EXPECT_EQ(vips_image_get_width(back.p), 64);
+        EXPECT_EQ(vips_image_get_height(back.p), 96);
+        gchar** fields = vips_image_get_fields(back.p);
+        for (gchar** f = fields; *f; ++f) {
+            const std::string name = *f;
+            EXPECT_NE(name.rfind("exif-", 0), 0u) << name;
+            EXPECT_NE(name, "jpeg-thumbnail-data");
+            EXPECT_NE(name, VIPS_META_XMP_NAME);
+            EXPECT_NE(name, VIPS_META_IPTC_NAME);
+            EXPECT_EQ(name.find("comment"), std::string::npos) << name;
+            if (name == VIPS_META_ORIENTATION) {
+                int orientation = 0;
+                vips_image_get_int(back.p, VIPS_META_ORIENTATION, &orientation);
+                EXPECT_EQ(orientation, 1);
+            }
+        }
+        g_strfreev(fields);
+        const void* kept = nullptr;
+        size_t keptLen = 0;
+        if (tc.profileKept) {
+            ASSERT_EQ(vips_image_get_blob(back.p, VIPS_META_ICC_NAME, &kept, &keptLen), 0);
+            EXPECT_EQ(std::string(static_cast<const char*>(kept), keptLen), profile);
+        }
+        const std::string bytes = pressa::test::read_file(out);
+        EXPECT_EQ(bytes.find("PressaCam"), std::string::npos);
+        EXPECT_EQ(bytes.find("xmpmeta"), std::string::npos);
+        if (std::string(tc.format) == "JPG") {
+            // Tables, frame, scan and the profile's APP2: no JFIF, EXIF, XMP or IPTC marker.
+            const std::vector<int> markers = JpegMarkers(bytes);
+            const std::set<int> seen(markers.begin(), markers.end());
+            EXPECT_EQ(seen, (std::set<int>{0xC0, 0xC4, 0xDA, 0xDB, 0xE2}));
+        }
+    }
+}
+
+}  // namespace
