@@ -139,6 +139,54 @@ int RunReferenceChild(const std::string& outDir, int quality, const std::vector<
     return failed == 0 ? 0 : 1;
 }
 
+// Pressa's lossless-coded outputs against Debian's tools on the same pixels: each picture as
+// PNG (palette, the module's quality; and lossless) and TIFF, then optipng -o2 and
+// tiffcp -c zip:2 (deflate with the horizontal predictor) on Pressa's own files.
+int RunLosslessCheck(const fs::path& work, int quality, const std::vector<std::string>& files) {
+    pressa::imaging::LibraryThreadsPerConverter();
+    struct Kind {
+        const char* format;
+        int quality;
+        const char* ext;
+    };
+    const Kind kinds[] = {{"PNG", quality, "png"}, {"PNG24", 100, "png"}, {"TIFF", quality, "tif"}};
+    const fs::path dir = work / "lossless";
+    fs::create_directories(dir);
+    std::printf("\n%-8s %6s %12s %10s %12s %10s  %s\n", "format", "files", "pressa B", "pressa s", "tool B", "tool s",
+                "tool");
+    for (const Kind& k : kinds) {
+        uintmax_t ours = 0, theirs = 0;
+        double oursSeconds = 0, theirsSeconds = 0;
+        int count = 0;
+        for (const auto& f : files) {
+            const std::string name = fs::path(f).stem().string() + "-" + k.format;
+            const fs::path out = dir / (name + "." + k.ext);
+            const fs::path tool = dir / (name + ".tool." + k.ext);
+            IImgConvert* c = CrceateImgConvert();
+            const auto start = std::chrono::steady_clock::now();
+            bool ok = c->Read(f.c_str());
+            if (ok) c->PostLoadStep();
+            ok = ok && c->PrepareFormat(k.format) && c->SetQuality(k.quality, k.format, 0) && c->Write(out.c_str());
+            oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ReleaseImgConvert(c);
+            if (!ok) continue;
+            const auto toolStart = std::chrono::steady_clock::now();
+            const bool png = std::string(k.ext) == "png";
+            const int rc = png ? RunChild({"optipng", "-quiet", "-clobber", "-o2", "-out", tool.string(), out.string()})
+                               : RunChild({"tiffcp", "-c", "zip:2", out.string(), tool.string()});
+            theirsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - toolStart).count();
+            if (rc != 0 || !fs::exists(tool)) continue;
+            ours += fs::file_size(out);
+            // optipng leaves a file it cannot improve as it is.
+            theirs += std::min(fs::file_size(tool), fs::file_size(out));
+            ++count;
+        }
+        std::printf("%-8s %6d %12ju %10.2f %12ju %10.2f  %s\n", k.format, count, ours, oursSeconds, theirs,
+                    theirsSeconds, std::string(k.ext) == "png" ? "optipng -o2" : "tiffcp -c zip:2");
+    }
+    return 0;
+}
+
 // In a child of its own, so that the decoded pictures stay out of this process.
 int PrepareCorpusChild(const std::string& corpus, bool defaultSources, const std::vector<std::string>& sources) {
     if (VIPS_INIT("pressa_image_bench")) return 1;
@@ -181,6 +229,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--pressa-child") return RunPressaChild(argv[2], std::atoi(argv[3]), rest);
     if (argc >= 4 && std::string(argv[1]) == "--reference-child")
         return RunReferenceChild(argv[2], std::atoi(argv[3]), rest);
+    if (argc >= 4 && std::string(argv[1]) == "--lossless-child")
+        return RunLosslessCheck(argv[2], std::atoi(argv[3]), rest);
     if (argc >= 4 && std::string(argv[1]) == "--prepare")
         return PrepareCorpusChild(argv[2], std::string(argv[3]) == "default", rest);
 
@@ -288,16 +338,25 @@ int main(int argc, char** argv) {
                 if (KindOf(stem) == kind) sums[i] += size;
         std::printf("%-6s %6d %14ju %14ju %14ju %14ju\n", kind.c_str(), count, sums[0], sums[1], sums[2], sums[3]);
     }
-    int compared = 0, differing = 0;
+    int compared = 0, differing = 0, large = 0;
+    uintmax_t largePressa = 0, largeBefore = 0;  // pictures above 4 megapixels
     for (const auto& [stem, size] : bytesPressa) {
         if (!bytesBefore.count(stem)) continue;
         std::string why;
+        uint64_t pixels = 0;
         ++compared;
-        if (!bench::SamePixels(outPressa / (stem + ".jpg"), outBefore / (stem + ".jpg"), why)) {
+        if (!bench::SamePixels(outPressa / (stem + ".jpg"), outBefore / (stem + ".jpg"), pixels, why)) {
             ++differing;
             std::printf("pixels differ: %s: %s\n", stem.c_str(), why.c_str());
         }
+        if (pixels > 4'000'000) {
+            ++large;
+            largePressa += size;
+            largeBefore += bytesBefore.at(stem);
+        }
     }
+    std::printf("pictures above 4 megapixels (%d): pressa %ju, before %ju bytes (%.3f)\n", large, largePressa,
+                largeBefore, double(largePressa) / double(std::max<uintmax_t>(1, largeBefore)));
     std::printf("\npixel check: %d of %d outputs decode to the same pixels as before%s\n", compared - differing,
                 compared, compared == int(files.size()) ? "" : " (some outputs missing)");
 

@@ -61,7 +61,7 @@ bool EncodeAsBefore(const std::filesystem::path& source, const std::filesystem::
     return true;
 }
 
-bool SamePixels(const std::filesystem::path& a, const std::filesystem::path& b, std::string& why) {
+bool SamePixels(const std::filesystem::path& a, const std::filesystem::path& b, uint64_t& pixels, std::string& why) {
     VImg images[2];
     const std::filesystem::path* paths[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
@@ -76,6 +76,7 @@ bool SamePixels(const std::filesystem::path& a, const std::filesystem::path& b, 
             return false;
         }
     }
+    pixels = uint64_t(images[0].width()) * uint64_t(images[0].height());
     if (images[0].width() != images[1].width() || images[0].height() != images[1].height() ||
         images[0].bands() != images[1].bands() ||
         vips_image_get_format(images[0].get()) != vips_image_get_format(images[1].get())) {

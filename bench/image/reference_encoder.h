@@ -3,6 +3,7 @@
 // tightened: the same decoded, turned and finalised picture, written by libvips with
 // optimised Huffman tables only up to 4 megapixels and the source's EXIF preview kept.
 // The benchmark measures the byte savings against it and checks that the pixels did not move.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@ bool EncodeAsBefore(const std::filesystem::path& source, const std::filesystem::
 
 // Decodes both files and compares them sample by sample; false with a reason when they
 // differ (size, bands or any sample).
-bool SamePixels(const std::filesystem::path& a, const std::filesystem::path& b, std::string& why);
+// `pixels` gets the picture's pixel count.
+bool SamePixels(const std::filesystem::path& a, const std::filesystem::path& b, uint64_t& pixels, std::string& why);
 
 }  // namespace bench

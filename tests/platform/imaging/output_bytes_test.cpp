@@ -37,44 +37,40 @@ std::string VipsBlobToString(void* data, size_t len) {
     return s;
 }
 
+// 8-bit picture of the given bands, read as `interpretation`; null on failure.
+VipsImage* AsPicture(VipsImage** bands, int n, VipsInterpretation interpretation) {
+    Img joined, u;
+    VipsImage* out = nullptr;
+    if (vips_bandjoin(bands, &joined.p, n, nullptr) || vips_cast_uchar(joined.p, &u.p, nullptr) ||
+        vips_copy(u.p, &out, "interpretation", interpretation, nullptr))
+        return nullptr;
+    return out;
+}
+
 // A picture of the given kind: "noise" (colour noise, the worst case for the coder),
 // "smooth" (a colour gradient, long runs of zeros), "grey" (one band).
 VipsImage* Picture(const std::string& kind, int w, int h) {
-    Img a, b, c, joined;
-    VipsImage* out = nullptr;
     if (kind == "grey") {
-        if (vips_gaussnoise(&a.p, w, h, "mean", 120.0, "sigma", 35.0, nullptr) ||
-            vips_cast_uchar(a.p, &b.p, nullptr) ||
-            vips_copy(b.p, &out, "interpretation", VIPS_INTERPRETATION_B_W, nullptr))
-            return nullptr;
-        return out;
+        Img a;
+        if (vips_gaussnoise(&a.p, w, h, "mean", 120.0, "sigma", 35.0, nullptr)) return nullptr;
+        return AsPicture(&a.p, 1, VIPS_INTERPRETATION_B_W);
     }
     if (kind == "smooth") {
-        Img x, y, z;
+        Img x, a, b, y, z, sum;
         if (vips_xyz(&x.p, w, h, nullptr) || vips_extract_band(x.p, &a.p, 0, nullptr) ||
             vips_extract_band(x.p, &b.p, 1, nullptr) || vips_linear1(a.p, &y.p, 200.0 / w, 20.0, nullptr) ||
-            vips_linear1(b.p, &z.p, 150.0 / h, 60.0, nullptr))
+            vips_linear1(b.p, &z.p, 150.0 / h, 60.0, nullptr) || vips_add(y.p, z.p, &sum.p, nullptr))
             return nullptr;
-        Img sum;
-        if (vips_add(y.p, z.p, &sum.p, nullptr)) return nullptr;
         VipsImage* bands[3] = {y.p, z.p, sum.p};
-        Img u;
-        if (vips_bandjoin(bands, &joined.p, 3, nullptr) || vips_cast_uchar(joined.p, &u.p, nullptr) ||
-            vips_copy(u.p, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
-            return nullptr;
-        return out;
+        return AsPicture(bands, 3, VIPS_INTERPRETATION_sRGB);
     }
-    Img r, g, bl;
+    Img r, g, b;
     if (vips_gaussnoise(&r.p, w, h, "mean", 128.0, "sigma", 40.0, nullptr) ||
         vips_gaussnoise(&g.p, w, h, "mean", 100.0, "sigma", 30.0, nullptr) ||
-        vips_gaussnoise(&bl.p, w, h, "mean", 160.0, "sigma", 50.0, nullptr))
+        vips_gaussnoise(&b.p, w, h, "mean", 160.0, "sigma", 50.0, nullptr))
         return nullptr;
-    VipsImage* bands[3] = {r.p, g.p, bl.p};
-    Img u;
-    if (vips_bandjoin(bands, &joined.p, 3, nullptr) || vips_cast_uchar(joined.p, &u.p, nullptr) ||
-        vips_copy(u.p, &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
-        return nullptr;
-    return out;
+    VipsImage* bands[3] = {r.p, g.p, b.p};
+    return AsPicture(bands, 3, VIPS_INTERPRETATION_sRGB);
 }
 
 // The decoded samples of an encoded picture, or empty when it does not decode.
@@ -289,6 +285,55 @@ TEST_F(OutputBytesTest, JpegOutputHasThePixelsOfPlainLibjpegCodingInFewerBytes) 
         EXPECT_EQ(DecodedSamples(written), DecodedSamples(reference));
         EXPECT_FALSE(DecodedSamples(written).empty());
         EXPECT_LT(written.size(), reference.size());
+    }
+}
+
+// Still WebP pictures are decoded by the layer itself (into one buffer): the pixels must be
+// libvips' own, with and without alpha, lossy and lossless; animations stay with libvips.
+TEST_F(OutputBytesTest, WebpInputsDecodeToLibvipsPixels) {
+    struct Case {
+        const char* name;
+        bool alpha, lossless, animated;
+    };
+    const Case cases[] = {{"rgb.webp", false, false, false},
+                          {"rgba.webp", true, false, false},
+                          {"lossless.webp", false, true, false},
+                          {"lossless-alpha.webp", true, true, false},
+                          {"animated.webp", false, false, true}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Img pic(Picture("noise", 150, 100));
+        Img src;
+        if (tc.alpha) {
+            Img ramp, x, a8;
+            ASSERT_EQ(vips_xyz(&ramp.p, 150, 100, nullptr), 0);
+            ASSERT_EQ(vips_extract_band(ramp.p, &x.p, 0, nullptr), 0);
+            ASSERT_EQ(vips_linear1(x.p, &a8.p, 1.7, 0.0, "uchar", TRUE, nullptr), 0);
+            ASSERT_EQ(vips_bandjoin2(pic.p, a8.p, &src.p, nullptr), 0);
+        } else if (tc.animated) {
+            Img second(Picture("smooth", 150, 100)), stacked;
+            VipsImage* frames[2] = {pic.p, second.p};
+            ASSERT_EQ(vips_arrayjoin(frames, &stacked.p, 2, "across", 1, nullptr), 0);
+            ASSERT_EQ(vips_copy(stacked.p, &src.p, nullptr), 0);
+            vips_image_set_int(src.p, VIPS_META_PAGE_HEIGHT, 100);
+            int delays[2] = {100, 100};
+            vips_image_set_array_int(src.p, "delay", delays, 2);
+        } else {
+            ASSERT_EQ(vips_copy(pic.p, &src.p, nullptr), 0);
+        }
+        const fs::path in = dir / tc.name;
+        ASSERT_EQ(vips_webpsave(src.p, in.c_str(), "Q", 60, "lossless", tc.lossless, nullptr), 0);
+        Img expected(vips_image_new_from_file(in.c_str(), nullptr));  // the first frame only
+        ASSERT_NE(expected.p, nullptr);
+        void* data = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(vips_pngsave_buffer(expected.p, &data, &len, nullptr), 0);
+        const std::string reference = VipsBlobToString(data, len);
+
+        const fs::path out = dir / (std::string(tc.name) + ".png");
+        const Converted r = Convert(in, out, tc.alpha ? "PNG32" : "PNG24", 100, true);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(DecodedSamples(pressa::test::read_file(out)), DecodedSamples(reference));
     }
 }
 
