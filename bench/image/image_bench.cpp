@@ -11,7 +11,10 @@
 // bytes, and their ratios; then the bytes the image module wrote before (same pictures,
 // earlier entropy coding and metadata rule) and whether Pressa's decoded pixels equal those.
 //
-//   pressa_image_bench [--rounds N] [--level 0|1|2] [picture-folder...]
+//   pressa_image_bench [--rounds N] [--level 0|1|2] [--lossless] [picture-folder...]
+//
+// --lossless adds the check of Pressa's PNG (palette and lossless) and TIFF outputs of the
+// pictures up to 5 megapixels against optipng -o2 and tiffcp on the same files (slow).
 //
 // Default folders: /usr/share/backgrounds/mate and /usr/share/backgrounds/gnome
 // (scripts/deps/bench.list and imaging.list).
@@ -54,6 +57,7 @@ struct Outcome {
 struct Options {
     int rounds = 3;
     int level = 0;  // quick mode level: 0 default, 1 smaller, 2 better
+    bool lossless = false;
     std::vector<fs::path> sources;
 };
 
@@ -217,6 +221,7 @@ Options ParseOptions(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc) o.rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--level" && i + 1 < argc) o.level = std::clamp(std::atoi(argv[++i]), 0, 2);
+        else if (a == "--lossless") o.lossless = true;
         else o.sources.emplace_back(a);
     }
     return o;
@@ -373,5 +378,17 @@ int main(int argc, char** argv) {
                 "memory per worker <= 1/3 of convert: %s; same pixels: %s\n",
                 Verdict(bytesToConvert <= 1.0), Verdict(bytesToBefore <= 0.8), Verdict(speed >= 1.0),
                 Verdict(memory <= 1.0 / 3.0), Verdict(differing == 0 && compared == int(files.size())));
+    if (opt.lossless) {
+        std::vector<std::string> lossless = {self, "--lossless-child", work.str(), std::to_string(quality)};
+        for (const auto& f : files) {
+            VipsImage* header = vips_image_new_from_file(f.c_str(), nullptr);
+            if (!header) continue;
+            if (uint64_t(vips_image_get_width(header)) * uint64_t(vips_image_get_height(header)) <= 5'000'000)
+                lossless.push_back(f);
+            g_object_unref(header);
+        }
+        std::fflush(stdout);
+        RunChild(lossless);
+    }
     return pressa.failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/imaging/jpeg_entropy.h"
 #include "platform/imaging/magick_bridge.h"
+#include "platform/imaging/png_palette.h"
 
 namespace pressa::imaging {
 namespace {
@@ -238,12 +239,30 @@ bool EncodeWebp(const VImg& img, int quality, std::string& bytes, std::string& e
     return ok;
 }
 
+// libvips stores palette indices in 8 bits whatever the palette's size: it writes them with
+// zlib's fastest level, and the indices are then packed as tightly as the palette allows and
+// compressed once at the best level.
+bool EncodePalettePng(const VImg& img, int quality, std::string& bytes, std::string& error) {
+    VipsTarget* target = vips_target_new_to_memory();
+    int rc = vips_pngsave_target(img.get(), target, "compression", 1, "palette", TRUE, "Q", quality, "dither", 1.0,
+                                 "bitdepth", 8, nullptr);
+    std::string fast;
+    if (rc == 0) TakeTargetBytes(target, fast);
+    g_object_unref(target);
+    if (rc != 0) return Fail(error, "cannot encode the picture as PNG");
+    if (RecompressPalettePng(fast, bytes)) return true;
+    target = vips_target_new_to_memory();  // a file the re-coder does not take: as libvips writes it
+    rc = vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", quality, "dither", 1.0,
+                             "bitdepth", 8, nullptr);
+    if (rc == 0) TakeTargetBytes(target, bytes);
+    g_object_unref(target);
+    if (rc != 0) return Fail(error, "cannot encode the picture as PNG");
+    return true;
+}
+
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
     switch (f.kind) {
         case OutKind::Png:
-            if (opt.palette)
-                return vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", opt.quality,
-                                           "dither", 1.0, "bitdepth", 8, nullptr);
             return vips_pngsave_target(img.get(), target, "compression", 9, "filter",
                                        VIPS_FOREIGN_PNG_FILTER_ALL, nullptr);
         case OutKind::Tiff:
@@ -357,6 +376,7 @@ bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& op
     if (f.kind == OutKind::Magick) return MagickEncode(img, f.coder, opt.quality, bytes, error);
     if (f.kind == OutKind::Jpeg) return EncodeJpeg(img, opt.quality, bytes, error);
     if (f.kind == OutKind::Webp) return EncodeWebp(img, opt.quality, bytes, error);
+    if (f.kind == OutKind::Png && opt.palette) return EncodePalettePng(img, opt.quality, bytes, error);
     VipsTarget* target = vips_target_new_to_memory();
     const int rc = SaveVips(img, f, opt, target);
     if (rc == 0) TakeTargetBytes(target, bytes);
@@ -366,7 +386,8 @@ bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& op
 }
 
 bool EncodeToFd(const VImg& img, const OutFormat& f, const EncodeOptions& opt, int fd, std::string& error) {
-    if (f.kind == OutKind::Magick || f.kind == OutKind::Jpeg || f.kind == OutKind::Webp) {
+    if (f.kind == OutKind::Magick || f.kind == OutKind::Jpeg || f.kind == OutKind::Webp ||
+        (f.kind == OutKind::Png && opt.palette)) {
         std::string bytes;
         return EncodeToBuffer(img, f, opt, bytes, error) && WriteAll(fd, bytes, error);
     }

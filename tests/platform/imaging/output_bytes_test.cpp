@@ -12,6 +12,7 @@
 
 #include "platform/imaging/img_convert.h"
 #include "platform/imaging/jpeg_entropy.h"
+#include "platform/imaging/png_palette.h"
 #include "tests/platform/imaging/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using pressa::imaging::InsertJpegIccProfile;
 using pressa::imaging::OptimiseJpegHuffman;
+using pressa::imaging::RecompressPalettePng;
 
 // Owns one VipsImage.
 struct Img {
@@ -206,6 +208,68 @@ TEST_F(OutputBytesTest, ColourProfileIsSplitOverAsManyMarkersAsItNeeds) {
     EXPECT_FALSE(InsertJpegIccProfile(notJpeg, "x", 1));
 }
 
+// ---- Palette PNG packing ----------------------------------------------------------------
+
+// Vertical stripes of `colours` flat colours.
+VipsImage* Stripes(int colours, int w, int h) {
+    Img x, idx, r, g, b;
+    if (vips_xyz(&x.p, w, h, nullptr) || vips_extract_band(x.p, &idx.p, 0, nullptr)) return nullptr;
+    Img scaled, band;
+    if (vips_linear1(idx.p, &scaled.p, double(colours) / w, 0.0, nullptr) || vips_floor(scaled.p, &band.p, nullptr) ||
+        vips_linear1(band.p, &r.p, 255.0 / std::max(1, colours - 1), 0.0, nullptr) ||
+        vips_linear1(band.p, &g.p, 37.0, 11.0, nullptr) || vips_linear1(band.p, &b.p, -13.0, 240.0, nullptr))
+        return nullptr;
+    VipsImage* bands[3] = {r.p, g.p, b.p};
+    return AsPicture(bands, 3, VIPS_INTERPRETATION_sRGB);
+}
+
+int PngBitDepth(const std::string& png) { return png.size() > 24 ? uint8_t(png[24]) : -1; }
+
+TEST_F(OutputBytesTest, SmallPalettesAreStoredInFewerBitsWithTheSamePixels) {
+    struct Case {
+        int colours, width, height, depth;
+    };
+    const Case cases[] = {{2, 13, 9, 1}, {3, 101, 40, 2}, {4, 64, 64, 2}, {10, 333, 120, 4},
+                          {16, 47, 31, 4}, {40, 200, 50, 8}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::to_string(tc.colours) + " colours, " + std::to_string(tc.width) + " wide");
+        Img pic(Stripes(tc.colours, tc.width, tc.height));
+        ASSERT_NE(pic.p, nullptr);
+        void* data = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 9, "palette", TRUE, "Q", 100, "dither", 0.0,
+                                      "bitdepth", 8, nullptr),
+                  0);
+        const std::string eight = VipsBlobToString(data, len);
+        ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 1, "palette", TRUE, "Q", 100, "dither", 0.0,
+                                      "bitdepth", 8, nullptr),
+                  0);
+        const std::string fast = VipsBlobToString(data, len);
+        ASSERT_EQ(PngBitDepth(eight), 8);
+        std::string packed;
+        ASSERT_TRUE(RecompressPalettePng(fast, packed));
+        EXPECT_EQ(PngBitDepth(packed), tc.depth);
+        // Never larger than libvips' own file at its best level.
+        EXPECT_LE(packed.size(), eight.size());
+        EXPECT_EQ(DecodedSamples(packed), DecodedSamples(eight));
+        EXPECT_FALSE(DecodedSamples(packed).empty());
+    }
+    Img grey(Picture("grey", 40, 30));
+    void* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(vips_pngsave_buffer(grey.p, &data, &len, nullptr), 0);
+    const std::string notPalette = VipsBlobToString(data, len);
+    Img few(Stripes(3, 40, 30));
+    ASSERT_EQ(vips_pngsave_buffer(few.p, &data, &len, "palette", TRUE, "bitdepth", 8, nullptr), 0);
+    const std::string palette = VipsBlobToString(data, len);
+    for (const std::string& bytes : {notPalette, palette.substr(0, palette.size() / 2), std::string("\x89PNG"),
+                                     std::string()}) {
+        std::string out = "untouched";
+        EXPECT_FALSE(RecompressPalettePng(bytes, out));
+        EXPECT_EQ(out, "untouched");
+    }
+}
+
 // ---- Through the converter ---------------------------------------------------------------
 
 struct Converted {
@@ -335,6 +399,27 @@ TEST_F(OutputBytesTest, WebpInputsDecodeToLibvipsPixels) {
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(DecodedSamples(pressa::test::read_file(out)), DecodedSamples(reference));
     }
+}
+
+// The image module and the Office compressor write PNG as palette pictures: a picture of
+// few colours comes out in fewer bits, with the pixels of libvips' own palette coding.
+TEST_F(OutputBytesTest, PalettePngOutputHasThePixelsOfLibvipsPaletteCoding) {
+    Img pic(Stripes(5, 300, 200));
+    const fs::path in = dir / "stripes.png";
+    ASSERT_EQ(vips_pngsave(pic.p, in.c_str(), nullptr), 0);
+    void* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 9, "palette", TRUE, "Q", 35, "dither", 1.0,
+                                  "bitdepth", 8, nullptr),
+              0);
+    const std::string reference = VipsBlobToString(data, len);
+    const fs::path out = dir / "stripes.out.png";
+    const Converted r = Convert(in, out, "PNG", 35, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string written = pressa::test::read_file(out);
+    EXPECT_EQ(PngBitDepth(written), 4);
+    EXPECT_LT(written.size(), reference.size());
+    EXPECT_EQ(DecodedSamples(written), DecodedSamples(reference));
 }
 
 // A camera picture with everything a camera and an editor leave in it.
