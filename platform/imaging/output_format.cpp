@@ -179,16 +179,22 @@ struct FdTarget {
     ~FdTarget() { if (target) g_object_unref(target); }
 };
 
-// Blob of the memory target, moved into bytes.
-void TakeTargetBytes(VipsTarget* target, std::string& bytes) {
-    VipsBlob* blob = nullptr;
-    g_object_get(target, "blob", &blob, nullptr);
+// Runs a libvips saver into memory; its return code (0 when done).
+template <class Save>
+int SaveToMemory(Save&& save, std::string& bytes) {
+    VipsTarget* target = vips_target_new_to_memory();
+    const int rc = save(target);
     bytes.clear();
-    if (!blob) return;
-    size_t len = 0;
-    const void* data = vips_blob_get(blob, &len);
-    bytes.assign(static_cast<const char*>(data), len);
-    vips_area_unref(VIPS_AREA(blob));
+    VipsBlob* blob = nullptr;
+    if (rc == 0) g_object_get(target, "blob", &blob, nullptr);
+    if (blob) {
+        size_t len = 0;
+        const void* data = vips_blob_get(blob, &len);
+        bytes.assign(static_cast<const char*>(data), len);
+        vips_area_unref(VIPS_AREA(blob));
+    }
+    g_object_unref(target);
+    return rc;
 }
 
 // libjpeg's baseline coding with its standard tables and no markers, then the Huffman tables
@@ -196,12 +202,10 @@ void TakeTargetBytes(VipsTarget* target, std::string& bytes) {
 // stay as libjpeg chose them. libjpeg's own table optimisation would hold the coefficients
 // of the whole picture in memory; the coded stream is a small fraction of that.
 bool EncodeJpeg(const VImg& img, int quality, std::string& bytes, std::string& error) {
-    VipsTarget* target = vips_target_new_to_memory();
-    const int rc = vips_jpegsave_target(img.get(), target, "Q", quality, "strip", TRUE, nullptr);
     std::string plain;
-    if (rc == 0) TakeTargetBytes(target, plain);
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as JPEG");
+    if (SaveToMemory([&](VipsTarget* t) { return vips_jpegsave_target(img.get(), t, "Q", quality, "strip", TRUE, nullptr); },
+                     plain) != 0)
+        return Fail(error, "cannot encode the picture as JPEG");
     if (!OptimiseJpegHuffman(plain, bytes)) bytes = std::move(plain);
     const void* profile = nullptr;
     size_t length = 0;
@@ -217,12 +221,10 @@ bool EncodeJpeg(const VImg& img, int quality, std::string& bytes, std::string& e
 // libvips puts an EXIF chunk of its own making into every WebP file, "strip" or not; the
 // container is rebuilt without it (and without XMP), keeping the colour profile's chunk.
 bool EncodeWebp(const VImg& img, int quality, std::string& bytes, std::string& error) {
-    VipsTarget* target = vips_target_new_to_memory();
-    const int rc = vips_webpsave_target(img.get(), target, "Q", quality, nullptr);
     std::string written;
-    if (rc == 0) TakeTargetBytes(target, written);
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as WEBP");
+    if (SaveToMemory([&](VipsTarget* t) { return vips_webpsave_target(img.get(), t, "Q", quality, nullptr); }, written) !=
+        0)
+        return Fail(error, "cannot encode the picture as WEBP");
     const WebPData in = {reinterpret_cast<const uint8_t*>(written.data()), written.size()};
     WebPMux* mux = WebPMuxCreate(&in, 0);
     WebPData assembled = {nullptr, 0};
@@ -243,20 +245,15 @@ bool EncodeWebp(const VImg& img, int quality, std::string& bytes, std::string& e
 // zlib's fastest level, and the indices are then packed as tightly as the palette allows and
 // compressed once at the best level.
 bool EncodePalettePng(const VImg& img, int quality, std::string& bytes, std::string& error) {
-    VipsTarget* target = vips_target_new_to_memory();
-    int rc = vips_pngsave_target(img.get(), target, "compression", 1, "palette", TRUE, "Q", quality, "dither", 1.0,
-                                 "bitdepth", 8, nullptr);
     std::string fast;
-    if (rc == 0) TakeTargetBytes(target, fast);
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as PNG");
-    if (RecompressPalettePng(fast, bytes)) return true;
-    target = vips_target_new_to_memory();  // a file the re-coder does not take: as libvips writes it
-    rc = vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", quality, "dither", 1.0,
-                             "bitdepth", 8, nullptr);
-    if (rc == 0) TakeTargetBytes(target, bytes);
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as PNG");
+    if (SaveToMemory(
+            [&](VipsTarget* t) {
+                return vips_pngsave_target(img.get(), t, "compression", 1, "palette", TRUE, "Q", quality, "dither",
+                                           1.0, "bitdepth", 8, nullptr);
+            },
+            fast) != 0)
+        return Fail(error, "cannot encode the picture as PNG");
+    if (!RecompressPalettePng(fast, bytes)) bytes = std::move(fast);
     return true;
 }
 
@@ -377,11 +374,8 @@ bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& op
     if (f.kind == OutKind::Jpeg) return EncodeJpeg(img, opt.quality, bytes, error);
     if (f.kind == OutKind::Webp) return EncodeWebp(img, opt.quality, bytes, error);
     if (f.kind == OutKind::Png && opt.palette) return EncodePalettePng(img, opt.quality, bytes, error);
-    VipsTarget* target = vips_target_new_to_memory();
-    const int rc = SaveVips(img, f, opt, target);
-    if (rc == 0) TakeTargetBytes(target, bytes);
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as " + f.name);
+    if (SaveToMemory([&](VipsTarget* t) { return SaveVips(img, f, opt, t); }, bytes) != 0)
+        return Fail(error, "cannot encode the picture as " + f.name);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <emf2svg.h>
 #include <webp/decode.h>
 
+#include "platform/imaging/bmp_loader.h"
 #include "platform/imaging/img_convert.h"
 #include "platform/imaging/raw_loader.h"
 
@@ -305,9 +306,12 @@ bool LoadSource(const std::string& path, VImg& out, std::string& format, const P
         case Kind::Raw:
             if (!RawLoad(path, img, progress, error)) return false;
             break;
-        case Kind::Magick:
-            if (!MagickLoad(path, probe.loader, img, progress, error)) return false;
+        case Kind::Magick: {
+            bool handled = false;
+            if (probe.loader == "BMP" && !LoadPlainBmp(path, img, handled, error) && handled) return false;
+            if (!handled && !MagickLoad(path, probe.loader, img, progress, error)) return false;
             break;
+        }
         case Kind::Vips:
         case Kind::Emf:
             if (probe.loader == "webpload") {

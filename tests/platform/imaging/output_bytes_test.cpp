@@ -225,6 +225,16 @@ VipsImage* Stripes(int colours, int w, int h) {
 
 int PngBitDepth(const std::string& png) { return png.size() > 24 ? uint8_t(png[24]) : -1; }
 
+// The picture as libvips writes a palette PNG with 8-bit indices; empty on failure.
+std::string PalettePng(VipsImage* pic, int compression, int quality, double dither) {
+    void* data = nullptr;
+    size_t len = 0;
+    if (vips_pngsave_buffer(pic, &data, &len, "compression", compression, "palette", TRUE, "Q", quality, "dither",
+                            dither, "bitdepth", 8, nullptr))
+        return {};
+    return VipsBlobToString(data, len);
+}
+
 TEST_F(OutputBytesTest, SmallPalettesAreStoredInFewerBitsWithTheSamePixels) {
     struct Case {
         int colours, width, height, depth;
@@ -235,17 +245,10 @@ TEST_F(OutputBytesTest, SmallPalettesAreStoredInFewerBitsWithTheSamePixels) {
         SCOPED_TRACE(std::to_string(tc.colours) + " colours, " + std::to_string(tc.width) + " wide");
         Img pic(Stripes(tc.colours, tc.width, tc.height));
         ASSERT_NE(pic.p, nullptr);
-        void* data = nullptr;
-        size_t len = 0;
-        ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 9, "palette", TRUE, "Q", 100, "dither", 0.0,
-                                      "bitdepth", 8, nullptr),
-                  0);
-        const std::string eight = VipsBlobToString(data, len);
-        ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 1, "palette", TRUE, "Q", 100, "dither", 0.0,
-                                      "bitdepth", 8, nullptr),
-                  0);
-        const std::string fast = VipsBlobToString(data, len);
+        const std::string eight = PalettePng(pic.p, 9, 100, 0.0);
+        const std::string fast = PalettePng(pic.p, 1, 100, 0.0);
         ASSERT_EQ(PngBitDepth(eight), 8);
+        ASSERT_FALSE(fast.empty());
         std::string packed;
         ASSERT_TRUE(RecompressPalettePng(fast, packed));
         EXPECT_EQ(PngBitDepth(packed), tc.depth);
@@ -407,12 +410,8 @@ TEST_F(OutputBytesTest, PalettePngOutputHasThePixelsOfLibvipsPaletteCoding) {
     Img pic(Stripes(5, 300, 200));
     const fs::path in = dir / "stripes.png";
     ASSERT_EQ(vips_pngsave(pic.p, in.c_str(), nullptr), 0);
-    void* data = nullptr;
-    size_t len = 0;
-    ASSERT_EQ(vips_pngsave_buffer(pic.p, &data, &len, "compression", 9, "palette", TRUE, "Q", 35, "dither", 1.0,
-                                  "bitdepth", 8, nullptr),
-              0);
-    const std::string reference = VipsBlobToString(data, len);
+    const std::string reference = PalettePng(pic.p, 9, 35, 1.0);
+    ASSERT_FALSE(reference.empty());
     const fs::path out = dir / "stripes.out.png";
     const Converted r = Convert(in, out, "PNG", 35, false);
     ASSERT_TRUE(r.ok) << r.error;
@@ -420,6 +419,82 @@ TEST_F(OutputBytesTest, PalettePngOutputHasThePixelsOfLibvipsPaletteCoding) {
     EXPECT_EQ(PngBitDepth(written), 4);
     EXPECT_LT(written.size(), reference.size());
     EXPECT_EQ(DecodedSamples(written), DecodedSamples(reference));
+}
+
+// A 24-bit BMP file of the given pixels (RGB rows, top first).
+std::string Bmp24(const std::vector<uint8_t>& rgb, int w, int h, bool topDown, int infoSize) {
+    auto le = [](std::string& s, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) s += char((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t rowBytes = (uint32_t(w) * 3 + 3) / 4 * 4;
+    std::string f = "BM";
+    le(f, 14 + infoSize + rowBytes * h, 4);
+    le(f, 0, 4);
+    le(f, 14 + infoSize, 4);
+    le(f, infoSize, 4);
+    le(f, uint32_t(w), 4);
+    le(f, uint32_t(topDown ? -h : h), 4);
+    le(f, 1, 2);
+    le(f, 24, 2);
+    le(f, 0, 4);  // no compression
+    le(f, rowBytes * h, 4);
+    le(f, 2835, 4);
+    le(f, 2835, 4);
+    le(f, 0, 4);
+    le(f, 0, 4);
+    if (infoSize > 40) {  // version 4 and 5: channel masks, then the colour space: sRGB
+        f.append(16, '\0');
+        le(f, 0x73524742, 4);
+        f.append(size_t(infoSize - 40 - 16 - 4), '\0');
+    }
+    for (int row = 0; row < h; ++row) {
+        const int y = topDown ? row : h - 1 - row;
+        std::string line;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = &rgb[size_t(3 * (y * w + x))];
+            line += char(px[2]);
+            line += char(px[1]);
+            line += char(px[0]);
+        }
+        line.resize(rowBytes, '\0');
+        f += line;
+    }
+    return f;
+}
+
+// Plain 24-bit BMP files are read by the layer itself: the pixels must be the file's, in
+// three bands, or in one when every pixel is grey (as ImageMagick's reading gave them).
+TEST_F(OutputBytesTest, PlainBmpFilesReadToTheirOwnPixels) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool topDown, grey;
+        int infoSize;
+    };
+    const Case cases[] = {{"odd.bmp", 97, 61, false, false, 40}, {"topdown.bmp", 64, 33, true, false, 40},
+                          {"grey.bmp", 30, 20, false, true, 40}, {"v5.bmp", 51, 17, false, false, 124},
+                          {"v4-grey-topdown.bmp", 5, 3, true, true, 108}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<uint8_t> rgb(size_t(3 * tc.width * tc.height));
+        for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i * 2654435761u) >> 13);
+        if (tc.grey)
+            for (size_t i = 0; i < rgb.size(); i += 3) rgb[i + 1] = rgb[i + 2] = rgb[i];
+        std::string file = Bmp24(rgb, tc.width, tc.height, tc.topDown, tc.infoSize);
+        const fs::path in = dir.write(tc.name, file);
+        const fs::path out = dir / (std::string(tc.name) + ".png");
+        const Converted r = Convert(in, out, "PNG", 100, true);
+        ASSERT_TRUE(r.ok) << r.error;
+        Img back(vips_image_new_from_file(out.c_str(), nullptr));
+        ASSERT_NE(back.p, nullptr);
+        ASSERT_EQ(vips_image_get_bands(back.p), tc.grey ? 1 : 3);
+        size_t len = 0;
+        void* mem = vips_image_write_to_memory(back.p, &len);
+        const std::string samples = VipsBlobToString(mem, len);
+        std::string expected;
+        for (size_t i = 0; i < rgb.size(); i += tc.grey ? 3 : 1) expected += char(rgb[i]);
+        EXPECT_EQ(samples, expected);
+    }
 }
 
 // A camera picture with everything a camera and an editor leave in it.
