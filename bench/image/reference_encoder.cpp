@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/imaging/magick_bridge.h"
 #include "platform/imaging/output_format.h"
 #include "platform/imaging/source.h"
 
@@ -18,9 +19,21 @@ constexpr uint64_t kOptimisedUpTo = 4'000'000;  // pixels
 
 bool EncodeAsBefore(const std::filesystem::path& source, const std::filesystem::path& target, int quality,
                     std::string& error) {
+    // WebP and BMP files as the layer read them before it had loaders of its own for them.
     VImg img;
     std::string format;
-    if (!pressa::imaging::LoadSource(source.string(), img, format, {}, error)) return false;
+    const std::string ext = source.extension().string();
+    if (ext == ".webp") {
+        img = VImg(vips_image_new_from_file(source.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+        if (!img) {
+            error = pressa::imaging::TakeVipsError("cannot read the picture");
+            return false;
+        }
+    } else if (ext == ".bmp") {
+        if (!pressa::imaging::MagickLoad(source.string(), "BMP", img, {}, error)) return false;
+    } else if (!pressa::imaging::LoadSource(source.string(), img, format, {}, error)) {
+        return false;
+    }
     int orientation = 1;
     if (vips_image_get_typeof(img.get(), VIPS_META_ORIENTATION) &&
         vips_image_get_int(img.get(), VIPS_META_ORIENTATION, &orientation) == 0 && orientation > 1 &&

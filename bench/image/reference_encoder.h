@@ -1,7 +1,8 @@
 #pragma once
 // The image module's JPEG output as it was before entropy coding and metadata were
-// tightened: the same decoded, turned and finalised picture, written by libvips with
-// optimised Huffman tables only up to 4 megapixels and the source's EXIF preview kept.
+// tightened: the picture decoded as before (libvips' WebP loader, ImageMagick for BMP),
+// turned and finalised, written by libvips with optimised Huffman tables only up to 4
+// megapixels and the source's EXIF preview kept.
 // The benchmark measures the byte savings against it and checks that the pixels did not move.
 #include <cstdint>
 #include <filesystem>
