@@ -243,8 +243,9 @@ int main(int argc, char** argv) {
     const bool defaultSources = opt.sources.empty();
     if (defaultSources) opt.sources = bench::DefaultPictureSources();
     if (opt.sources.empty()) {
-        std::fprintf(stderr, "no pictures: install scripts/deps/bench.list and imaging.list (mate-backgrounds, "
-                             "gnome-backgrounds) or name picture folders\n");
+        std::fprintf(stderr,
+                     "no pictures: install scripts/deps/bench.list and imaging.list (mate-backgrounds, "
+                     "gnome-backgrounds) or name picture folders\n");
         return 1;
     }
     pressa::test::TempDir work("pressa-image-bench");
@@ -275,7 +276,8 @@ int main(int argc, char** argv) {
     const int workers = CiTaskPool::WorkerLimitFor(unsigned(hw));
     const int threads = pressa::imaging::LibraryThreadsPerConverter();
     std::printf("corpus: %zu files (", files.size());
-    for (const auto& [kind, n] : kinds) std::printf("%s%d %s", kind == kinds.begin()->first ? "" : ", ", n, kind.c_str());
+    for (const auto& [kind, n] : kinds)
+        std::printf("%s%d %s", kind == kinds.begin()->first ? "" : ", ", n, kind.c_str());
     std::printf("); quick mode level %d: JPEG quality %d\n", opt.level, quality);
     std::printf("budget: %d workers x %d library threads (%d hardware threads) for every contender\n\n", workers,
                 threads, hw);
@@ -323,10 +325,9 @@ int main(int argc, char** argv) {
                 "failures");
     auto row = [&](const char* name, const Outcome* o, long peak, uintmax_t bytes) {
         if (o)
-            std::printf("%-16s %8.2f %9.2f %16.1f %14ju %9d\n", name, o->seconds, n / o->seconds, peak / 1024.0,
-                        bytes, o->failures);
-        else
-            std::printf("%-16s %8s %9s %16s %14ju %9s\n", name, "-", "-", "-", bytes, haveBefore ? "0" : "some");
+            std::printf("%-16s %8.2f %9.2f %16.1f %14ju %9d\n", name, o->seconds, n / o->seconds, peak / 1024.0, bytes,
+                        o->failures);
+        else std::printf("%-16s %8s %9s %16s %14ju %9s\n", name, "-", "-", "-", bytes, haveBefore ? "0" : "some");
     };
     row("pressa", &pressa, pressaPerWorker, Total(bytesPressa));
     row("pressa (before)", nullptr, 0, Total(bytesBefore));
@@ -374,10 +375,11 @@ int main(int argc, char** argv) {
     std::printf("memory per worker: %.2f of vips, %.2f of convert\n", double(pressaPerWorker) / vipsRun.peakKb, memory);
     std::printf("bytes: %.3f of convert, %.3f of vips, %.3f of before\n", bytesToConvert,
                 double(Total(bytesPressa)) / double(Total(bytesVips)), bytesToBefore);
-    std::printf("\ngoals: bytes <= convert: %s; bytes <= 0.8 x before: %s; time <= vips: %s; "
-                "memory per worker <= 1/3 of convert: %s; same pixels: %s\n",
-                Verdict(bytesToConvert <= 1.0), Verdict(bytesToBefore <= 0.8), Verdict(speed >= 1.0),
-                Verdict(memory <= 1.0 / 3.0), Verdict(differing == 0 && compared == int(files.size())));
+    std::printf(
+        "\ngoals: bytes <= convert: %s; bytes <= 0.8 x before: %s; time <= vips: %s; "
+        "memory per worker <= 1/3 of convert: %s; same pixels: %s\n",
+        Verdict(bytesToConvert <= 1.0), Verdict(bytesToBefore <= 0.8), Verdict(speed >= 1.0),
+        Verdict(memory <= 1.0 / 3.0), Verdict(differing == 0 && compared == int(files.size())));
     if (opt.lossless) {
         std::vector<std::string> lossless = {self, "--lossless-child", work.str(), std::to_string(quality)};
         for (const auto& f : files) {

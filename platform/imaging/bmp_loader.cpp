@@ -25,7 +25,9 @@ uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 class Fd {
 public:
     explicit Fd(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~Fd() { if (fd_ >= 0) close(fd_); }
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
@@ -56,7 +58,7 @@ bool LoadPlainBmp(const std::string& path, VImg& out, bool& handled, std::string
     Fd fd(path);
     if (fd.get() < 0) return false;
     unsigned char head[14 + 124] = {};
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd.get(), &st) != 0 || st.st_size < 14 + 40 || !ReadAt(fd.get(), head, 14 + 40, 0)) return false;
     const unsigned char* info = head + 14;
     const uint32_t infoSize = Le32(info);

@@ -15,9 +15,9 @@ struct ImgInfo {
     uint64_t fileSize = 0;  // bytes on disk
     uint32_t width = 0;     // pixels (after the post-load step when one was applied)
     uint32_t height = 0;
-    uint32_t bands = 0;     // colour channels including alpha
+    uint32_t bands = 0;  // colour channels including alpha
     bool hasAlpha = false;
-    bool failed = true;     // reading the file failed
+    bool failed = true;  // reading the file failed
 };
 
 // Progress sink implemented by the caller. Called on the converter's thread.

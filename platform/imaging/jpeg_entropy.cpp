@@ -193,10 +193,16 @@ bool OptimalTable(const std::array<uint64_t, 256>& counts, HuffTable& table) {
         int c1 = -1, c2 = -1;
         uint64_t v = std::numeric_limits<uint64_t>::max();
         for (int i = 0; i <= 256; ++i)
-            if (freq[size_t(i)] && freq[size_t(i)] <= v) { v = freq[size_t(i)]; c1 = i; }
+            if (freq[size_t(i)] && freq[size_t(i)] <= v) {
+                v = freq[size_t(i)];
+                c1 = i;
+            }
         v = std::numeric_limits<uint64_t>::max();
         for (int i = 0; i <= 256; ++i)
-            if (freq[size_t(i)] && freq[size_t(i)] <= v && i != c1) { v = freq[size_t(i)]; c2 = i; }
+            if (freq[size_t(i)] && freq[size_t(i)] <= v && i != c1) {
+                v = freq[size_t(i)];
+                c2 = i;
+            }
         if (c2 < 0) break;
         freq[size_t(c1)] += freq[size_t(c2)];
         freq[size_t(c2)] = 0;
@@ -439,7 +445,7 @@ bool OptimiseJpegHuffman(std::string_view jpeg, std::string& out) {
         return false;
     const uint8_t* end = counter.EndMarker();
     if (!end) return false;
-    while (end + 1 < data + size && end[1] == 0xFF) ++end;  // fill bytes before the marker
+    while (end + 1 < data + size && end[1] == 0xFF) ++end;       // fill bytes before the marker
     if (end + 1 >= data + size || end[1] != 0xD9) return false;  // one scan, then the end
 
     std::array<bool, kSlots> used{};

@@ -1,12 +1,12 @@
 #include "platform/imaging/magick_bridge.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include <magick/MagickCore.h>
 
@@ -30,11 +30,10 @@ constexpr const char* kAllowedCoders =
 // a signature, such as TGA or ICO); the coder itself then checks the content.
 const std::set<std::string>& FallbackExtensions() {
     static const std::set<std::string> exts = {
-        "aai", "art", "avs", "bmp", "cals", "cin", "cur", "dcx", "dds", "dib", "dpx", "fax",
-        "hrz", "ico", "jng", "miff", "mng", "mpc", "mtv", "otb", "pam", "pbm", "pcd", "pcds",
-        "pcx", "pes", "pfa", "pfb", "pgm", "pict", "pix", "pnm", "ppm", "psb", "psd", "pwp",
-        "rla", "sct", "sgi", "sun", "tga", "tim", "vicar", "viff", "wbmp", "wmf", "wpg", "xbm",
-        "xcf", "xpm"};
+        "aai", "art", "avs",  "bmp",   "cals", "cin",  "cur", "dcx", "dds", "dib", "dpx",  "fax", "hrz",
+        "ico", "jng", "miff", "mng",   "mpc",  "mtv",  "otb", "pam", "pbm", "pcd", "pcds", "pcx", "pes",
+        "pfa", "pfb", "pgm",  "pict",  "pix",  "pnm",  "ppm", "psb", "psd", "pwp", "rla",  "sct", "sgi",
+        "sun", "tga", "tim",  "vicar", "viff", "wbmp", "wmf", "wpg", "xbm", "xcf", "xpm"};
     return exts;
 }
 
@@ -44,12 +43,23 @@ std::string XmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -74,8 +84,11 @@ struct ImageInfoGuard {
 
 bool ReadWholeFile(const std::string& path, std::string& data, std::string& error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) { error = "cannot open the file: " + std::string(strerror(errno)); return false; }
-    struct stat st{};
+    if (fd < 0) {
+        error = "cannot open the file: " + std::string(strerror(errno));
+        return false;
+    }
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = "not a regular file";
@@ -96,7 +109,10 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
     }
     close(fd);
     data.resize(got);
-    if (data.empty()) { error = "empty file"; return false; }
+    if (data.empty()) {
+        error = "empty file";
+        return false;
+    }
     return true;
 }
 
@@ -104,12 +120,12 @@ void SetCoder(ImageInfo* info, const std::string& coder) {
     std::snprintf(info->magick, sizeof(info->magick), "%s", coder.c_str());
     std::snprintf(info->filename, sizeof(info->filename), "%s:", coder.c_str());
     info->affirm = MagickTrue;
-    info->scene = 0;            // first frame only
+    info->scene = 0;  // first frame only
     info->number_scenes = 1;
 }
 
-MagickBooleanType OnMagickProgress(const char*, const MagickOffsetType offset,
-                                   const MagickSizeType extent, void* client) {
+MagickBooleanType OnMagickProgress(const char*, const MagickOffsetType offset, const MagickSizeType extent,
+                                   void* client) {
     auto* fn = static_cast<const ProgressFn*>(client);
     if (!fn || !*fn) return MagickTrue;
     return (*fn)(static_cast<int64_t>(offset), static_cast<int64_t>(extent)) ? MagickTrue : MagickFalse;
@@ -125,7 +141,9 @@ void InitMagick(const std::string& tempFolder) {
         "<policymap>"
         "<policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>"
         "<policy domain=\"coder\" rights=\"none\" pattern=\"*\"/>"
-        "<policy domain=\"coder\" rights=\"read|write\" pattern=\"{" + std::string(kAllowedCoders) + "}\"/>"
+        "<policy domain=\"coder\" rights=\"read|write\" pattern=\"{" +
+        std::string(kAllowedCoders) +
+        "}\"/>"
         "<policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>";
     if (!tempFolder.empty())
         policy += "<policy domain=\"resource\" name=\"temporary-path\" value=\"" + XmlEscape(tempFolder) + "\"/>";
@@ -148,8 +166,7 @@ std::string DetectMagickCoder(const unsigned char* head, size_t length, const st
         ExceptionGuard g;
         if (const MagicInfo* mi = GetMagicInfo(head, length, g.ex)) coder = GetMagicName(mi);
     }
-    if (!coder.empty() &&
-        IsRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, coder.c_str()) != MagickFalse)
+    if (!coder.empty() && IsRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, coder.c_str()) != MagickFalse)
         return coder;
     if (FallbackExtensions().count(extLower)) {
         std::string upper;
@@ -185,15 +202,14 @@ bool MagickPing(const std::string& path, const std::string& coder, ImgInfo& info
     return true;
 }
 
-bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
-                const ProgressFn& progress, std::string& error) {
+bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, const ProgressFn& progress,
+                std::string& error) {
     ImgInfo header;
     if (!MagickPing(path, coder, header, error)) return false;
     uint64_t pixels = uint64_t(header.width) * header.height;
     if (pixels > GetPixelLimit()) {
-        error = "picture too large: " + std::to_string(header.width) + " x " +
-                std::to_string(header.height) + " pixels exceeds the limit of " +
-                std::to_string(GetPixelLimit() / 1000000) + " megapixels";
+        error = "picture too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }
     ImageInfoGuard ii;
@@ -244,9 +260,7 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
         TransformImageColorspace(image, sRGBColorspace);
     const bool gray = !cmyk && (image->colorspace == GRAYColorspace || IsGrayImage(image, g.ex));
     const bool deep = image->depth > 8;
-    const char* map = cmyk ? (alpha ? "CMYKA" : "CMYK")
-                     : gray ? (alpha ? "IA" : "I")
-                            : (alpha ? "RGBA" : "RGB");
+    const char* map = cmyk ? (alpha ? "CMYKA" : "CMYK") : gray ? (alpha ? "IA" : "I") : (alpha ? "RGBA" : "RGB");
     const int nb = static_cast<int>(std::strlen(map));
     const size_t bytes = w * h * nb * (deep ? 2 : 1);
     void* buffer = g_try_malloc(bytes);
@@ -255,8 +269,7 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
         error = "out of memory";
         return false;
     }
-    if (ExportImagePixels(image, 0, 0, w, h, map, deep ? ShortPixel : CharPixel, buffer, g.ex) ==
-        MagickFalse) {
+    if (ExportImagePixels(image, 0, 0, w, h, map, deep ? ShortPixel : CharPixel, buffer, g.ex) == MagickFalse) {
         g_free(buffer);
         DestroyImageList(image);
         error = ExceptionText(g.ex, "cannot decode the picture");
@@ -276,9 +289,9 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out,
         return false;
     }
     g_signal_connect(raw.get(), "postclose", G_CALLBACK(FreeBuffer), buffer);
-    VipsInterpretation interp = cmyk ? VIPS_INTERPRETATION_CMYK
-                               : gray ? (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
-                                      : (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+    VipsInterpretation interp = cmyk   ? VIPS_INTERPRETATION_CMYK
+                                : gray ? (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                                       : (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
     VImg img;
     if (vips_copy(raw.get(), img.out(), "interpretation", interp, nullptr) != 0) {
         error = TakeVipsError("cannot build the picture");
@@ -297,20 +310,28 @@ bool MagickCanWrite(const std::string& coder) {
     return IsRightsAuthorized(CoderPolicyDomain, WritePolicyRights, coder.c_str()) != MagickFalse;
 }
 
-bool MagickEncode(const VImg& img, const std::string& coder, int quality, std::string& blob,
-                  std::string& error) {
+bool MagickEncode(const VImg& img, const std::string& coder, int quality, std::string& blob, std::string& error) {
     const int nb = img.bands();
     const bool deep = vips_image_get_format(img.get()) == VIPS_FORMAT_USHORT;
     static const char* maps[] = {"", "I", "IA", "RGB", "RGBA"};
-    if (nb < 1 || nb > 4) { error = "unsupported channel layout"; return false; }
+    if (nb < 1 || nb > 4) {
+        error = "unsupported channel layout";
+        return false;
+    }
     size_t size = 0;
     void* pixels = vips_image_write_to_memory(img.get(), &size);
-    if (!pixels) { error = TakeVipsError("cannot render the picture"); return false; }
+    if (!pixels) {
+        error = TakeVipsError("cannot render the picture");
+        return false;
+    }
     ExceptionGuard g;
-    Image* image = ConstituteImage(static_cast<size_t>(img.width()), static_cast<size_t>(img.height()),
-                                   maps[nb], deep ? ShortPixel : CharPixel, pixels, g.ex);
+    Image* image = ConstituteImage(static_cast<size_t>(img.width()), static_cast<size_t>(img.height()), maps[nb],
+                                   deep ? ShortPixel : CharPixel, pixels, g.ex);
     g_free(pixels);
-    if (!image) { error = ExceptionText(g.ex, "cannot build the picture"); return false; }
+    if (!image) {
+        error = ExceptionText(g.ex, "cannot build the picture");
+        return false;
+    }
     if (nb <= 2) SetImageColorspace(image, GRAYColorspace);
     image->depth = deep ? 16 : 8;
     // The colour profile is the one field every output keeps, where the format can hold it.

@@ -1,10 +1,10 @@
 #include "platform/imaging/output_format.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 #include <webp/mux.h>
 
@@ -18,20 +18,18 @@ namespace {
 // Names the image format table marks writable.
 const std::set<std::string>& WritableNames() {
     static const std::set<std::string> names = {
-        "AAI",  "ART",  "BMP",  "BRF",   "CIN",   "DCX",   "DDS",   "DIB",   "DPX",  "EXR",
-        "FAX",  "FITS", "FLIF", "HDR",   "HRZ",   "JPG",   "JPEG",  "JNG",   "JP2",  "J2C",
-        "J2K",  "MAT",  "MIFF", "MNG",   "MPC",   "MTV",   "OTB",   "PAM",   "PBM",  "PCD",
-        "PCDS", "PCX",  "PGM",  "PICT",  "PNG",   "PNG8",  "PNG24", "PNG32", "PNG48", "PNG64",
-        "PNM",  "PPM",  "PSB",  "PSD",   "PTIF",  "SGI",   "SUN",   "TGA",   "TIF",  "TIFF",
-        "VICAR", "VIFF", "WBMP", "WEBP", "XBM",   "XPM"};
+        "AAI", "ART", "BMP",  "BRF", "CIN", "DCX",  "DDS", "DIB",  "DPX",   "EXR",   "FAX",   "FITS",  "FLIF", "HDR",
+        "HRZ", "JPG", "JPEG", "JNG", "JP2", "J2C",  "J2K", "MAT",  "MIFF",  "MNG",   "MPC",   "MTV",   "OTB",  "PAM",
+        "PBM", "PCD", "PCDS", "PCX", "PGM", "PICT", "PNG", "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNM",  "PPM",
+        "PSB", "PSD", "PTIF", "SGI", "SUN", "TGA",  "TIF", "TIFF", "VICAR", "VIFF",  "WBMP",  "WEBP",  "XBM",  "XPM"};
     return names;
 }
 
 // Names that are pictures but not an output format here.
 const std::set<std::string>& ReadOnlyNames() {
-    static const std::set<std::string> names = {
-        "ARW", "AVS", "BPG", "CALS", "CRW", "CR2", "CUR", "DNG", "EMF", "GIF", "HEIC", "ICO", "MRW",
-        "ORF", "PEF", "PES", "PFA", "PFB", "PIX", "PWP", "RLA", "SCT", "SVG", "TIM", "WMF", "WPG", "XCF"};
+    static const std::set<std::string> names = {"ARW", "AVS",  "BPG", "CALS", "CRW", "CR2", "CUR", "DNG", "EMF",
+                                                "GIF", "HEIC", "ICO", "MRW",  "ORF", "PEF", "PES", "PFA", "PFB",
+                                                "PIX", "PWP",  "RLA", "SCT",  "SVG", "TIM", "WMF", "WPG", "XCF"};
     return names;
 }
 
@@ -88,8 +86,8 @@ bool ToRgbOrGrey(const VImg& in, bool allowDeep, VImg& out, std::string& error) 
     VImg next;
     if (interp == VIPS_INTERPRETATION_CMYK) {
         bool embedded = vips_image_get_typeof(img.get(), VIPS_META_ICC_NAME) != 0;
-        if (vips_icc_transform(img.get(), next.out(), "srgb", "input_profile", "cmyk", "embedded", embedded,
-                               "intent", VIPS_INTENT_PERCEPTUAL, nullptr) != 0)
+        if (vips_icc_transform(img.get(), next.out(), "srgb", "input_profile", "cmyk", "embedded", embedded, "intent",
+                               VIPS_INTENT_PERCEPTUAL, nullptr) != 0)
             return Fail(error, "cannot convert CMYK to sRGB");
         img = next;
         vips_image_remove(img.get(), VIPS_META_ICC_NAME);
@@ -135,7 +133,10 @@ bool ToRgbOrGrey(const VImg& in, bool allowDeep, VImg& out, std::string& error) 
 }
 
 bool Flatten(const VImg& in, VImg& out, std::string& error) {
-    if (!HasAlpha(in)) { out = in; return true; }
+    if (!HasAlpha(in)) {
+        out = in;
+        return true;
+    }
     int colours = in.bands() - 1;
     double white = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
     double bg[4] = {white, white, white, white};
@@ -148,17 +149,23 @@ bool Flatten(const VImg& in, VImg& out, std::string& error) {
 
 bool ToColour(const VImg& in, VImg& out, std::string& error) {
     VipsInterpretation interp = vips_image_guess_interpretation(in.get());
-    if (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_RGB16) { out = in; return true; }
+    if (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_RGB16) {
+        out = in;
+        return true;
+    }
     bool deep = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT;
-    if (vips_colourspace(in.get(), out.out(), deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB,
-                         nullptr) != 0)
+    if (vips_colourspace(in.get(), out.out(), deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB, nullptr) !=
+        0)
         return Fail(error, "cannot convert the picture");
     return true;
 }
 
 bool SetDepth(const VImg& in, bool deep, VImg& out, std::string& error) {
     bool isDeep = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT;
-    if (isDeep == deep) { out = in; return true; }
+    if (isDeep == deep) {
+        out = in;
+        return true;
+    }
     bool colour = in.bands() >= 3;
     VipsInterpretation to = colour ? (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
                                    : (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
@@ -167,7 +174,10 @@ bool SetDepth(const VImg& in, bool deep, VImg& out, std::string& error) {
 }
 
 bool AddAlpha(const VImg& in, VImg& out, std::string& error) {
-    if (HasAlpha(in)) { out = in; return true; }
+    if (HasAlpha(in)) {
+        out = in;
+        return true;
+    }
     double opaque = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
     if (vips_bandjoin_const1(in.get(), out.out(), opaque, nullptr) != 0) return Fail(error, "cannot add transparency");
     return true;
@@ -176,7 +186,9 @@ bool AddAlpha(const VImg& in, VImg& out, std::string& error) {
 struct FdTarget {
     VipsTarget* target;
     explicit FdTarget(int fd) : target(vips_target_new_to_descriptor(fd)) {}
-    ~FdTarget() { if (target) g_object_unref(target); }
+    ~FdTarget() {
+        if (target) g_object_unref(target);
+    }
 };
 
 // Runs a libvips saver into memory; its return code (0 when done).
@@ -203,8 +215,9 @@ int SaveToMemory(Save&& save, std::string& bytes) {
 // of the whole picture in memory; the coded stream is a small fraction of that.
 bool EncodeJpeg(const VImg& img, int quality, std::string& bytes, std::string& error) {
     std::string plain;
-    if (SaveToMemory([&](VipsTarget* t) { return vips_jpegsave_target(img.get(), t, "Q", quality, "strip", TRUE, nullptr); },
-                     plain) != 0)
+    if (SaveToMemory(
+            [&](VipsTarget* t) { return vips_jpegsave_target(img.get(), t, "Q", quality, "strip", TRUE, nullptr); },
+            plain) != 0)
         return Fail(error, "cannot encode the picture as JPEG");
     if (!OptimiseJpegHuffman(plain, bytes)) bytes = std::move(plain);
     const void* profile = nullptr;
@@ -222,8 +235,8 @@ bool EncodeJpeg(const VImg& img, int quality, std::string& bytes, std::string& e
 // container is rebuilt without it (and without XMP), keeping the colour profile's chunk.
 bool EncodeWebp(const VImg& img, int quality, std::string& bytes, std::string& error) {
     std::string written;
-    if (SaveToMemory([&](VipsTarget* t) { return vips_webpsave_target(img.get(), t, "Q", quality, nullptr); }, written) !=
-        0)
+    if (SaveToMemory([&](VipsTarget* t) { return vips_webpsave_target(img.get(), t, "Q", quality, nullptr); },
+                     written) != 0)
         return Fail(error, "cannot encode the picture as WEBP");
     const WebPData in = {reinterpret_cast<const uint8_t*>(written.data()), written.size()};
     WebPMux* mux = WebPMuxCreate(&in, 0);
@@ -248,8 +261,8 @@ bool EncodePalettePng(const VImg& img, int quality, std::string& bytes, std::str
     std::string fast;
     if (SaveToMemory(
             [&](VipsTarget* t) {
-                return vips_pngsave_target(img.get(), t, "compression", 1, "palette", TRUE, "Q", quality, "dither",
-                                           1.0, "bitdepth", 8, nullptr);
+                return vips_pngsave_target(img.get(), t, "compression", 1, "palette", TRUE, "Q", quality, "dither", 1.0,
+                                           "bitdepth", 8, nullptr);
             },
             fast) != 0)
         return Fail(error, "cannot encode the picture as PNG");
@@ -260,15 +273,16 @@ bool EncodePalettePng(const VImg& img, int quality, std::string& bytes, std::str
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
     switch (f.kind) {
         case OutKind::Png:
-            return vips_pngsave_target(img.get(), target, "compression", 9, "filter",
-                                       VIPS_FOREIGN_PNG_FILTER_ALL, nullptr);
+            return vips_pngsave_target(img.get(), target, "compression", 9, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+                                       nullptr);
         case OutKind::Tiff:
             return vips_tiffsave_target(img.get(), target, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
                                         "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "tile", f.pyramid,
                                         "pyramid", f.pyramid, nullptr);
         case OutKind::Jpeg:
         case OutKind::Webp:
-        case OutKind::Magick: break;
+        case OutKind::Magick:
+            break;
     }
     return -1;
 }
@@ -331,8 +345,7 @@ bool PngUsesPalette(const OutFormat& f, int quality) {
     return f.pngVariant == 0 && quality < 100;
 }
 
-bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out,
-                       std::string& error) {
+bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& opt, VImg& out, std::string& error) {
     VImg img;
     if (!StripMetadata(in, img, error)) return false;
     VImg next;
@@ -349,8 +362,7 @@ bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& 
             break;
         case OutKind::Png: {
             bool deep = f.pngVariant == 48 || f.pngVariant == 64 ||
-                        (f.pngVariant == 0 && !opt.palette &&
-                         vips_image_get_format(img.get()) == VIPS_FORMAT_USHORT);
+                        (f.pngVariant == 0 && !opt.palette && vips_image_get_format(img.get()) == VIPS_FORMAT_USHORT);
             if (!ToRgbOrGrey(img, deep, img, error)) return false;
             if (f.pngVariant == 24 || f.pngVariant == 48) {
                 if (!Flatten(img, next, error) || !ToColour(next, img, error)) return false;

@@ -48,16 +48,24 @@ bool Unfilter(std::vector<unsigned char>& raw, size_t width, size_t height) {
             const int c = up && x > 0 ? up[x - 1] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0: break;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
+                case 0:
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                     predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
             row[x] = static_cast<unsigned char>(row[x] + predicted);
         }

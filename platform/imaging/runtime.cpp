@@ -44,8 +44,9 @@ void EnsureInitialised(const char* programPath, const char* cacheFolder) {
         if (cacheFolder && *cacheFolder) g_tempFolder = cacheFolder;
         const char* argv0 = (programPath && *programPath) ? programPath : "pressa";
         if (vips_init(argv0) != 0) vips_error_clear();
-        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                                               G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        g_log_set_handler("VIPS",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                      G_LOG_LEVEL_DEBUG),
                           OnLibraryLog, nullptr);
         // Conversions never repeat an operation on the same input: the operation cache
         // would only hold memory and open files.

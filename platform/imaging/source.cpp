@@ -1,11 +1,11 @@
 #include "platform/imaging/source.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include <emf2svg.h>
 #include <webp/decode.h>
@@ -21,10 +21,9 @@ namespace {
 // raw vips files, PDF, slides) are never used for pictures from outside.
 const std::map<std::string, std::string>& VipsLoaders() {
     static const std::map<std::string, std::string> loaders = {
-        {"jpegload", "JPEG"}, {"pngload", "PNG"},   {"webpload", "WEBP"},   {"tiffload", "TIFF"},
-        {"heifload", "HEIF"}, {"jp2kload", "JP2"},  {"openexrload", "EXR"}, {"fitsload", "FITS"},
-        {"radload", "HDR"},   {"svgload", "SVG"},   {"ppmload", "PNM"},     {"matload", "MAT"},
-        {"gifload", "GIF"}};
+        {"jpegload", "JPEG"}, {"pngload", "PNG"},     {"webpload", "WEBP"}, {"tiffload", "TIFF"}, {"heifload", "HEIF"},
+        {"jp2kload", "JP2"},  {"openexrload", "EXR"}, {"fitsload", "FITS"}, {"radload", "HDR"},   {"svgload", "SVG"},
+        {"ppmload", "PNM"},   {"matload", "MAT"},     {"gifload", "GIF"}};
     return loaders;
 }
 
@@ -55,7 +54,7 @@ bool ReadHead(const std::string& path, std::string& head, uint64_t& size, std::s
         error = "cannot open the file: " + std::string(strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = "not a regular file";
@@ -64,7 +63,9 @@ bool ReadHead(const std::string& path, std::string& head, uint64_t& size, std::s
     size = static_cast<uint64_t>(st.st_size);
     head.resize(kHeadBytes);
     ssize_t n;
-    do { n = read(fd, head.data(), head.size()); } while (n < 0 && errno == EINTR);
+    do {
+        n = read(fd, head.data(), head.size());
+    } while (n < 0 && errno == EINTR);
     close(fd);
     head.resize(n > 0 ? static_cast<size_t>(n) : 0);
     if (head.empty()) {
@@ -183,8 +184,8 @@ bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::strin
 }
 
 std::string TooLargeText(uint64_t w, uint64_t h) {
-    return "picture too large: " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
+    return "picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit of " +
+           std::to_string(GetPixelLimit() / 1000000) + " megapixels";
 }
 
 // Still WebP pictures are decoded straight into one buffer of the picture's own layout;
@@ -249,8 +250,7 @@ bool LoadWebpStill(const std::string& path, VImg& out, bool& handled, std::strin
         error = TakeVipsError("cannot build the picture");
         return false;
     }
-    g_signal_connect(raw.get(), "postclose", G_CALLBACK(+[](VipsImage*, gpointer buffer) { g_free(buffer); }),
-                     pixels);
+    g_signal_connect(raw.get(), "postclose", G_CALLBACK(+[](VipsImage*, gpointer buffer) { g_free(buffer); }), pixels);
     VImg img;
     if (vips_copy(raw.get(), img.out(), "interpretation", VIPS_INTERPRETATION_sRGB, "xres",
                   vips_image_get_xres(header.get()), "yres", vips_image_get_yres(header.get()), nullptr) != 0) {
@@ -273,7 +273,6 @@ bool LoadWebpStill(const std::string& path, VImg& out, bool& handled, std::strin
     return true;
 }
 
-
 }  // namespace
 
 bool PingSource(const std::string& path, ImgInfo& info, std::string& error) {
@@ -282,10 +281,13 @@ bool PingSource(const std::string& path, ImgInfo& info, std::string& error) {
     info.fileSize = probe.fileSize;
     info.format = probe.format;
     switch (probe.kind) {
-        case Kind::Raw: return RawPing(path, info, error) && ((info.format = "RAW"), true);
-        case Kind::Magick: return MagickPing(path, probe.loader, info, error);
+        case Kind::Raw:
+            return RawPing(path, info, error) && ((info.format = "RAW"), true);
+        case Kind::Magick:
+            return MagickPing(path, probe.loader, info, error);
         case Kind::Vips:
-        case Kind::Emf: break;
+        case Kind::Emf:
+            break;
     }
     VImg img;
     if (!OpenVips(path, probe, img, error)) return false;

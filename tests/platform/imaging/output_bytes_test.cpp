@@ -30,7 +30,9 @@ struct Img {
     explicit Img(VipsImage* adopt) : p(adopt) {}
     Img(const Img&) = delete;
     Img& operator=(const Img&) = delete;
-    ~Img() { if (p) g_object_unref(p); }
+    ~Img() {
+        if (p) g_object_unref(p);
+    }
 };
 
 std::string VipsBlobToString(void* data, size_t len) {
@@ -116,24 +118,24 @@ TEST_F(OutputBytesTest, RecodedJpegHasLibjpegsOptimalTablesAndTheSameCoefficient
         int width, height, quality;
     };
     const Case cases[] = {
-        {"noise", 97, 61, 35},    // 4:2:0 with partial blocks and MCUs
-        {"noise", 640, 480, 21},  {"smooth", 1200, 800, 35}, {"smooth", 333, 17, 75},
-        {"grey", 203, 129, 35},   // one component, not interleaved
-        {"noise", 64, 64, 95},    // no chroma subsampling
-        {"noise", 1, 1, 35},      {"smooth", 8, 8, 1},
+        {"noise", 97, 61, 35},  // 4:2:0 with partial blocks and MCUs
+        {"noise", 640, 480, 21}, {"smooth", 1200, 800, 35},
+        {"smooth", 333, 17, 75}, {"grey", 203, 129, 35},  // one component, not interleaved
+        {"noise", 64, 64, 95},                            // no chroma subsampling
+        {"noise", 1, 1, 35},     {"smooth", 8, 8, 1},
     };
     for (const auto& tc : cases) {
-        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.width) + "x" + std::to_string(tc.height) +
-                     " Q" + std::to_string(tc.quality));
+        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.width) + "x" + std::to_string(tc.height) + " Q" +
+                     std::to_string(tc.quality));
         Img pic(Picture(tc.kind, tc.width, tc.height));
         ASSERT_NE(pic.p, nullptr);
         void* data = nullptr;
         size_t len = 0;
         ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", tc.quality, "strip", TRUE, nullptr), 0);
         const std::string plain = VipsBlobToString(data, len);
-        ASSERT_EQ(vips_jpegsave_buffer(pic.p, &data, &len, "Q", tc.quality, "strip", TRUE, "optimize_coding", TRUE,
-                                       nullptr),
-                  0);
+        ASSERT_EQ(
+            vips_jpegsave_buffer(pic.p, &data, &len, "Q", tc.quality, "strip", TRUE, "optimize_coding", TRUE, nullptr),
+            0);
         const std::string libjpeg = VipsBlobToString(data, len);
 
         std::string recoded;
@@ -239,8 +241,8 @@ TEST_F(OutputBytesTest, SmallPalettesAreStoredInFewerBitsWithTheSamePixels) {
     struct Case {
         int colours, width, height, depth;
     };
-    const Case cases[] = {{2, 13, 9, 1}, {3, 101, 40, 2}, {4, 64, 64, 2}, {10, 333, 120, 4},
-                          {16, 47, 31, 4}, {40, 200, 50, 8}};
+    const Case cases[] = {{2, 13, 9, 1},     {3, 101, 40, 2}, {4, 64, 64, 2},
+                          {10, 333, 120, 4}, {16, 47, 31, 4}, {40, 200, 50, 8}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.colours) + " colours, " + std::to_string(tc.width) + " wide");
         Img pic(Stripes(tc.colours, tc.width, tc.height));
@@ -265,8 +267,8 @@ TEST_F(OutputBytesTest, SmallPalettesAreStoredInFewerBitsWithTheSamePixels) {
     Img few(Stripes(3, 40, 30));
     ASSERT_EQ(vips_pngsave_buffer(few.p, &data, &len, "palette", TRUE, "bitdepth", 8, nullptr), 0);
     const std::string palette = VipsBlobToString(data, len);
-    for (const std::string& bytes : {notPalette, palette.substr(0, palette.size() / 2), std::string("\x89PNG"),
-                                     std::string()}) {
+    for (const std::string& bytes :
+         {notPalette, palette.substr(0, palette.size() / 2), std::string("\x89PNG"), std::string()}) {
         std::string out = "untouched";
         EXPECT_FALSE(RecompressPalettePng(bytes, out));
         EXPECT_EQ(out, "untouched");
@@ -302,9 +304,9 @@ TEST_F(OutputBytesTest, JpegOutputHasThePixelsOfPlainLibjpegCodingInFewerBytes) 
         int quality;
     };
     const Case cases[] = {
-        {"photo.jpg", "noise", 1200, 800, "jpeg", 35}, {"small.jpg", "noise", 97, 61, "jpeg", 21},
+        {"photo.jpg", "noise", 1200, 800, "jpeg", 35},      {"small.jpg", "noise", 97, 61, "jpeg", 21},
         {"wallpaper.png", "smooth", 1600, 1000, "png", 35}, {"grey.png", "grey", 300, 200, "png", 49},
-        {"alpha.png", "noise", 200, 150, "png-alpha", 35}, {"turned.jpg", "noise", 96, 64, "jpeg-turned", 35},
+        {"alpha.png", "noise", 200, 150, "png-alpha", 35},  {"turned.jpg", "noise", 96, 64, "jpeg-turned", 35},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -471,8 +473,10 @@ TEST_F(OutputBytesTest, PlainBmpFilesReadToTheirOwnPixels) {
         bool topDown, grey;
         int infoSize;
     };
-    const Case cases[] = {{"odd.bmp", 97, 61, false, false, 40}, {"topdown.bmp", 64, 33, true, false, 40},
-                          {"grey.bmp", 30, 20, false, true, 40}, {"v5.bmp", 51, 17, false, false, 124},
+    const Case cases[] = {{"odd.bmp", 97, 61, false, false, 40},
+                          {"topdown.bmp", 64, 33, true, false, 40},
+                          {"grey.bmp", 30, 20, false, true, 40},
+                          {"v5.bmp", 51, 17, false, false, 124},
                           {"v4-grey-topdown.bmp", 5, 3, true, true, 108}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -516,8 +520,7 @@ fs::path MakeTaggedJpeg(const fs::path& path, std::string& profile) {
     vips_image_set_blob_copy(tagged.p, VIPS_META_XMP_NAME, xmp.data(), xmp.size());
     // A Photoshop resource block holding one IPTC record, as editors write it.
     const std::string record = std::string("\x1c\x02\x78\x00\x05", 5) + "Title";
-    const std::string iptc = std::string("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0", 24) +
-                             char(record.size()) + record;
+    const std::string iptc = std::string("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0", 24) + char(record.size()) + record;
     vips_image_set_blob_copy(tagged.p, VIPS_META_IPTC_NAME, iptc.data(), iptc.size());
     VipsBlob* srgb = nullptr;
     if (vips_profile_load("srgb", &srgb, nullptr)) return {};
@@ -551,12 +554,11 @@ TEST_F(OutputBytesTest, OutputsKeepTheColourProfileAndDropEveryOtherField) {
         bool profileKept;
     };
     const Case cases[] = {
-        {"JPG", 35, true, true},  {"JPG", 60, false, true}, {"PNG", 35, false, true}, {"PNG", 100, true, true},
+        {"JPG", 35, true, true},    {"JPG", 60, false, true}, {"PNG", 35, false, true}, {"PNG", 100, true, true},
         {"PNG32", 100, true, true}, {"WEBP", 50, true, true}, {"TIFF", 50, true, true}, {"BMP", 50, true, true},
     };
     for (const auto& tc : cases) {
-        SCOPED_TRACE(std::string(tc.format) + " Q" + std::to_string(tc.quality) +
-                     (tc.postLoad ? " post-load" : ""));
+        SCOPED_TRACE(std::string(tc.format) + " Q" + std::to_string(tc.quality) + (tc.postLoad ? " post-load" : ""));
         const fs::path out = dir / (std::string("out.") + tc.format);
         const Converted r = Convert(source, out, tc.format, tc.quality, tc.postLoad);
         ASSERT_TRUE(r.ok) << r.error;
