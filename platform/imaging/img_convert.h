@@ -3,7 +3,9 @@
 // it, resizes it, sets the output format and quality (optionally towards a target file
 // size) and writes it, reporting progress per stage to monitors supplied by the caller.
 // Paths and texts are UTF-8. Built on libvips, with ImageMagick for the long tail of
-// formats, libraw for camera RAW files and libemf2svg for Windows metafiles.
+// formats, libraw for camera RAW files, libemf2svg for Windows metafiles, libwebp for still
+// WebP pictures and a reader of its own for plain BMP files. Outputs keep the colour
+// profile and no other metadata; JPEG outputs carry Huffman tables made for the picture.
 #include <cstdint>
 #include <string>
 

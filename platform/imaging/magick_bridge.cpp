@@ -334,6 +334,17 @@ bool MagickEncode(const VImg& img, const std::string& coder, int quality, std::s
     }
     if (nb <= 2) SetImageColorspace(image, GRAYColorspace);
     image->depth = deep ? 16 : 8;
+    // The colour profile is the one field every output keeps, where the format can hold it.
+    const void* icc = nullptr;
+    size_t iccLength = 0;
+    if (vips_image_get_typeof(img.get(), VIPS_META_ICC_NAME) &&
+        vips_image_get_blob(img.get(), VIPS_META_ICC_NAME, &icc, &iccLength) == 0 && iccLength > 0) {
+        StringInfo* profile = BlobToStringInfo(icc, iccLength);
+        if (profile) {
+            SetImageProfile(image, "icc", profile);
+            DestroyStringInfo(profile);
+        }
+    }
     image->quality = static_cast<size_t>(quality);
     ImageInfoGuard ii;
     std::snprintf(ii.info->magick, sizeof(ii.info->magick), "%s", coder.c_str());

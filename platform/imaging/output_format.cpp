@@ -6,12 +6,14 @@
 #include <map>
 #include <set>
 
+#include <webp/mux.h>
+
+#include "platform/imaging/jpeg_entropy.h"
 #include "platform/imaging/magick_bridge.h"
+#include "platform/imaging/png_palette.h"
 
 namespace pressa::imaging {
 namespace {
-
-constexpr uint64_t kOptimizeCodingPixels = 4'000'000;
 
 // Names the image format table marks writable.
 const std::set<std::string>& WritableNames() {
@@ -42,8 +44,11 @@ bool Fail(std::string& error, const std::string& fallback) {
     return false;
 }
 
-// Drops metadata other than the colour profile (the output is meant to be small); an
-// orientation still pending is applied first, so that the picture keeps its look.
+// Keeps the colour profile and drops every other metadata field (EXIF with its preview
+// picture, XMP, IPTC, comments, animation and loader details), so that an output carries
+// nothing of its source but the pixels and how to show their colours. An orientation still
+// pending is applied first, so that the picture keeps its look. Header fields (size,
+// resolution, ...) are part of the picture and stay; so do libvips' own markers ("vips-").
 bool StripMetadata(const VImg& in, VImg& out, std::string& error) {
     VImg img = in;
     int orientation = 1;
@@ -58,17 +63,9 @@ bool StripMetadata(const VImg& in, VImg& out, std::string& error) {
     if (vips_copy(img.get(), copy.out(), nullptr) != 0) return Fail(error, "cannot copy the picture");
     gchar** fields = vips_image_get_fields(copy.get());
     for (gchar** f = fields; f && *f; ++f) {
-        if (std::strcmp(*f, VIPS_META_ICC_NAME) == 0) continue;
-        // Header fields (width, format, ...) are part of the image, not removable metadata.
-        if (std::strncmp(*f, "exif-", 5) == 0 || std::strcmp(*f, "xmp-data") == 0 ||
-            std::strcmp(*f, "iptc-data") == 0 || std::strcmp(*f, VIPS_META_ORIENTATION) == 0 ||
-            std::strncmp(*f, "png-comment-", 12) == 0 || std::strcmp(*f, "gif-comment") == 0 ||
-            std::strcmp(*f, "page-height") == 0 || std::strcmp(*f, "n-pages") == 0 ||
-            std::strncmp(*f, "heif-", 5) == 0 || std::strcmp(*f, "interlaced") == 0 ||
-            std::strncmp(*f, "gif-", 4) == 0 || std::strcmp(*f, "loop") == 0 || std::strcmp(*f, "delay") == 0 ||
-            std::strcmp(*f, "palette-bit-depth") == 0 || std::strcmp(*f, "bits-per-sample") == 0) {
-            vips_image_remove(copy.get(), *f);
-        }
+        if (std::strcmp(*f, VIPS_META_ICC_NAME) == 0 || std::strncmp(*f, "vips-", 5) == 0) continue;
+        // Header fields are not in the metadata table: removing them does nothing.
+        vips_image_remove(copy.get(), *f);
     }
     g_strfreev(fields);
     out = std::move(copy);
@@ -194,26 +191,96 @@ struct FdTarget {
     }
 };
 
+// Runs a libvips saver into memory; its return code (0 when done).
+template <class Save>
+int SaveToMemory(Save&& save, std::string& bytes) {
+    VipsTarget* target = vips_target_new_to_memory();
+    const int rc = save(target);
+    bytes.clear();
+    VipsBlob* blob = nullptr;
+    if (rc == 0) g_object_get(target, "blob", &blob, nullptr);
+    if (blob) {
+        size_t len = 0;
+        const void* data = vips_blob_get(blob, &len);
+        bytes.assign(static_cast<const char*>(data), len);
+        vips_area_unref(VIPS_AREA(blob));
+    }
+    g_object_unref(target);
+    return rc;
+}
+
+// libjpeg's baseline coding with its standard tables and no markers, then the Huffman tables
+// rebuilt for the picture's own symbols and the colour profile put back: the coefficients
+// stay as libjpeg chose them. libjpeg's own table optimisation would hold the coefficients
+// of the whole picture in memory; the coded stream is a small fraction of that.
+bool EncodeJpeg(const VImg& img, int quality, std::string& bytes, std::string& error) {
+    std::string plain;
+    if (SaveToMemory(
+            [&](VipsTarget* t) { return vips_jpegsave_target(img.get(), t, "Q", quality, "strip", TRUE, nullptr); },
+            plain) != 0)
+        return Fail(error, "cannot encode the picture as JPEG");
+    if (!OptimiseJpegHuffman(plain, bytes)) bytes = std::move(plain);
+    const void* profile = nullptr;
+    size_t length = 0;
+    if (vips_image_get_typeof(img.get(), VIPS_META_ICC_NAME) &&
+        vips_image_get_blob(img.get(), VIPS_META_ICC_NAME, &profile, &length) == 0 && length > 0 &&
+        !InsertJpegIccProfile(bytes, profile, length)) {
+        error = "the colour profile is too large for a JPEG file";
+        return false;
+    }
+    return true;
+}
+
+// libvips puts an EXIF chunk of its own making into every WebP file, "strip" or not; the
+// container is rebuilt without it (and without XMP), keeping the colour profile's chunk.
+bool EncodeWebp(const VImg& img, int quality, std::string& bytes, std::string& error) {
+    std::string written;
+    if (SaveToMemory([&](VipsTarget* t) { return vips_webpsave_target(img.get(), t, "Q", quality, nullptr); },
+                     written) != 0)
+        return Fail(error, "cannot encode the picture as WEBP");
+    const WebPData in = {reinterpret_cast<const uint8_t*>(written.data()), written.size()};
+    WebPMux* mux = WebPMuxCreate(&in, 0);
+    WebPData assembled = {nullptr, 0};
+    bool ok = mux != nullptr;
+    for (const char* chunk : {"EXIF", "XMP "}) {
+        const WebPMuxError e = ok ? WebPMuxDeleteChunk(mux, chunk) : WEBP_MUX_INVALID_ARGUMENT;
+        ok = e == WEBP_MUX_OK || e == WEBP_MUX_NOT_FOUND;
+    }
+    ok = ok && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    if (mux) WebPMuxDelete(mux);
+    if (ok) bytes.assign(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    if (!ok) error = "cannot write the WEBP container";
+    return ok;
+}
+
+// libvips stores palette indices in 8 bits whatever the palette's size: it writes them with
+// zlib's fastest level, and the indices are then packed as tightly as the palette allows and
+// compressed once at the best level.
+bool EncodePalettePng(const VImg& img, int quality, std::string& bytes, std::string& error) {
+    std::string fast;
+    if (SaveToMemory(
+            [&](VipsTarget* t) {
+                return vips_pngsave_target(img.get(), t, "compression", 1, "palette", TRUE, "Q", quality, "dither", 1.0,
+                                           "bitdepth", 8, nullptr);
+            },
+            fast) != 0)
+        return Fail(error, "cannot encode the picture as PNG");
+    if (!RecompressPalettePng(fast, bytes)) bytes = std::move(fast);
+    return true;
+}
+
 int SaveVips(const VImg& img, const OutFormat& f, const EncodeOptions& opt, VipsTarget* target) {
     switch (f.kind) {
-        case OutKind::Jpeg: {
-            // Optimised Huffman tables save a few per cent but make libjpeg hold every
-            // coefficient of the picture and encode twice: worth it for small pictures only.
-            const bool optimize = uint64_t(img.width()) * uint64_t(img.height()) <= kOptimizeCodingPixels;
-            return vips_jpegsave_target(img.get(), target, "Q", opt.quality, "optimize_coding", optimize, nullptr);
-        }
         case OutKind::Png:
-            if (opt.palette)
-                return vips_pngsave_target(img.get(), target, "compression", 9, "palette", TRUE, "Q", opt.quality,
-                                           "dither", 1.0, "bitdepth", 8, nullptr);
             return vips_pngsave_target(img.get(), target, "compression", 9, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
                                        nullptr);
-        case OutKind::Webp:
-            return vips_webpsave_target(img.get(), target, "Q", opt.quality, nullptr);
         case OutKind::Tiff:
             return vips_tiffsave_target(img.get(), target, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
                                         "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "tile", f.pyramid,
                                         "pyramid", f.pyramid, nullptr);
+        case OutKind::Jpeg:
+        case OutKind::Webp:
         case OutKind::Magick:
             break;
     }
@@ -316,27 +383,19 @@ bool FinaliseForFormat(const VImg& in, const OutFormat& f, const EncodeOptions& 
 bool EncodeToBuffer(const VImg& img, const OutFormat& f, const EncodeOptions& opt, std::string& bytes,
                     std::string& error) {
     if (f.kind == OutKind::Magick) return MagickEncode(img, f.coder, opt.quality, bytes, error);
-    VipsTarget* target = vips_target_new_to_memory();
-    int rc = SaveVips(img, f, opt, target);
-    if (rc == 0) {
-        VipsBlob* blob = nullptr;
-        g_object_get(target, "blob", &blob, nullptr);
-        if (blob) {
-            size_t len = 0;
-            const void* data = vips_blob_get(blob, &len);
-            bytes.assign(static_cast<const char*>(data), len);
-            vips_area_unref(VIPS_AREA(blob));
-        }
-    }
-    g_object_unref(target);
-    if (rc != 0) return Fail(error, "cannot encode the picture as " + f.name);
+    if (f.kind == OutKind::Jpeg) return EncodeJpeg(img, opt.quality, bytes, error);
+    if (f.kind == OutKind::Webp) return EncodeWebp(img, opt.quality, bytes, error);
+    if (f.kind == OutKind::Png && opt.palette) return EncodePalettePng(img, opt.quality, bytes, error);
+    if (SaveToMemory([&](VipsTarget* t) { return SaveVips(img, f, opt, t); }, bytes) != 0)
+        return Fail(error, "cannot encode the picture as " + f.name);
     return true;
 }
 
 bool EncodeToFd(const VImg& img, const OutFormat& f, const EncodeOptions& opt, int fd, std::string& error) {
-    if (f.kind == OutKind::Magick) {
+    if (f.kind == OutKind::Magick || f.kind == OutKind::Jpeg || f.kind == OutKind::Webp ||
+        (f.kind == OutKind::Png && opt.palette)) {
         std::string bytes;
-        return MagickEncode(img, f.coder, opt.quality, bytes, error) && WriteAll(fd, bytes, error);
+        return EncodeToBuffer(img, f, opt, bytes, error) && WriteAll(fd, bytes, error);
     }
     FdTarget t(fd);
     if (!t.target) return Fail(error, "cannot write the file");

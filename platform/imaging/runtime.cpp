@@ -1,5 +1,7 @@
 #include "platform/imaging/runtime.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -51,6 +53,11 @@ void EnsureInitialised(const char* programPath, const char* cacheFolder) {
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);
+        // Picture-sized buffers differ from picture to picture and are often freed on
+        // another thread than the one that took them. glibc's sliding threshold would put
+        // them into the threads' heaps after the first large free, where they stay resident
+        // between conversions; a fixed threshold hands every large one back when freed.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
         g_threadsPerConverter = ComputeThreadsPerConverter();
         if (!g_getenv("VIPS_CONCURRENCY")) vips_concurrency_set(g_threadsPerConverter);
         InitMagick(g_tempFolder);

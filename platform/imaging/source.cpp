@@ -8,7 +8,9 @@
 #include <map>
 
 #include <emf2svg.h>
+#include <webp/decode.h>
 
+#include "platform/imaging/bmp_loader.h"
 #include "platform/imaging/img_convert.h"
 #include "platform/imaging/raw_loader.h"
 
@@ -186,6 +188,91 @@ std::string TooLargeText(uint64_t w, uint64_t h) {
            std::to_string(GetPixelLimit() / 1000000) + " megapixels";
 }
 
+// Still WebP pictures are decoded straight into one buffer of the picture's own layout;
+// libvips' loader also keeps a full-size canvas for animations, which doubles the memory a
+// large picture takes. Header and metadata still come from libvips. `handled` stays false
+// for what is left to libvips (animations, anything unexpected).
+bool LoadWebpStill(const std::string& path, VImg& out, bool& handled, std::string& error) {
+    handled = false;
+    VImg header;  // libvips reads the container's header and metadata only
+    if (vips_webpload(path.c_str(), header.out(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    int pages = 1;
+    if (vips_image_get_typeof(header.get(), VIPS_META_N_PAGES) &&
+        vips_image_get_int(header.get(), VIPS_META_N_PAGES, &pages) == 0 && pages > 1)
+        return false;
+    gchar* data = nullptr;
+    gsize len = 0;
+    if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) return false;
+    WebPBitstreamFeatures features;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    if (WebPGetFeatures(bytes, len, &features) != VP8_STATUS_OK || features.has_animation ||
+        features.width != header.width() || features.height != header.height() ||
+        (features.has_alpha ? 4 : 3) != header.bands()) {
+        g_free(data);
+        return false;
+    }
+    handled = true;
+    if (uint64_t(features.width) * uint64_t(features.height) > GetPixelLimit()) {
+        g_free(data);
+        error = TooLargeText(uint64_t(features.width), uint64_t(features.height));
+        return false;
+    }
+    const int bands = features.has_alpha ? 4 : 3;
+    const size_t stride = size_t(features.width) * size_t(bands);
+    const size_t size = stride * size_t(features.height);
+    void* pixels = g_try_malloc(size);
+    if (!pixels) {
+        g_free(data);
+        error = "out of memory";
+        return false;
+    }
+    WebPDecoderConfig config;
+    WebPInitDecoderConfig(&config);
+    config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = static_cast<uint8_t*>(pixels);
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = size;
+    const VP8StatusCode status = WebPDecode(bytes, len, &config);
+    WebPFreeDecBuffer(&config.output);
+    g_free(data);
+    if (status != VP8_STATUS_OK) {
+        g_free(pixels);
+        error = "cannot decode the picture";
+        return false;
+    }
+    VImg raw(vips_image_new_from_memory(pixels, size, features.width, features.height, bands, VIPS_FORMAT_UCHAR));
+    if (!raw) {
+        g_free(pixels);
+        error = TakeVipsError("cannot build the picture");
+        return false;
+    }
+    g_signal_connect(raw.get(), "postclose", G_CALLBACK(+[](VipsImage*, gpointer buffer) { g_free(buffer); }), pixels);
+    VImg img;
+    if (vips_copy(raw.get(), img.out(), "interpretation", VIPS_INTERPRETATION_sRGB, "xres",
+                  vips_image_get_xres(header.get()), "yres", vips_image_get_yres(header.get()), nullptr) != 0) {
+        error = TakeVipsError("cannot build the picture");
+        return false;
+    }
+    // The metadata fields (colour profile, EXIF with the orientation, XMP) as libvips read them.
+    gchar** fields = vips_image_get_fields(header.get());
+    for (gchar** f = fields; f && *f; ++f) {
+        if (!vips_image_get_typeof(img.get(), *f)) {
+            GValue value = G_VALUE_INIT;
+            if (vips_image_get(header.get(), *f, &value) == 0) {
+                vips_image_set(img.get(), *f, &value);
+                g_value_unset(&value);
+            }
+        }
+    }
+    g_strfreev(fields);
+    out = std::move(img);
+    return true;
+}
+
 }  // namespace
 
 bool PingSource(const std::string& path, ImgInfo& info, std::string& error) {
@@ -221,11 +308,19 @@ bool LoadSource(const std::string& path, VImg& out, std::string& format, const P
         case Kind::Raw:
             if (!RawLoad(path, img, progress, error)) return false;
             break;
-        case Kind::Magick:
-            if (!MagickLoad(path, probe.loader, img, progress, error)) return false;
+        case Kind::Magick: {
+            bool handled = false;
+            if (probe.loader == "BMP" && !LoadPlainBmp(path, img, handled, error) && handled) return false;
+            if (!handled && !MagickLoad(path, probe.loader, img, progress, error)) return false;
             break;
+        }
         case Kind::Vips:
         case Kind::Emf:
+            if (probe.loader == "webpload") {
+                bool handled = false;
+                if (!LoadWebpStill(path, img, handled, error) && handled) return false;
+                if (handled) break;
+            }
             if (!OpenVips(path, probe, img, error)) return false;
             break;
     }
