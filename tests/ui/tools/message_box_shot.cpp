@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
+        // As the main window does once it is built: scaled for the display's DPI.
+        ::SendMessage(main.m_hWnd, WM_INITDIALOG, 0, 0);
         uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
             pressa::kit::TestDriver::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
