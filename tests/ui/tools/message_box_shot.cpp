@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/kit/winapi.h"
 #include "tests/ui/ui_resources.h"
 
 namespace {
@@ -71,8 +72,12 @@ int main(int argc, char** argv) {
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
-        // As the main window does once it is built: scaled for the display's DPI.
+        // As the main window does once it is built: scaled for the display's DPI, then centred
+        // on the work area.
         ::SendMessage(main.m_hWnd, WM_INITDIALOG, 0, 0);
+        SOUI::CRect work = pressa::kit::GetMonitorWorkArea(main.m_hWnd), rc = main.GetWindowRect();
+        main.SetWindowPos(nullptr, work.left + (work.Width() - rc.Width()) / 2,
+                          work.top + (work.Height() - rc.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
             pressa::kit::TestDriver::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
