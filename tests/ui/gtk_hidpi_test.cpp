@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/kit/winapi.h"
+#include "tests/platform/kit/kit_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_resources.h"
 
@@ -19,21 +20,12 @@ namespace {
 class GtkHiDpi : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        setenv("GDK_SCALE", "2", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        pressa::kit::MessageLoop::Resume();
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
-        app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
-        if (app_->GetHostKind() != SOUI::HostKind::Gtk) GTEST_SKIP() << "the display does not open";
+        app_ = kittest::StartGtkAtScale2(L"MainClsLsPicCompressor");
+        if (!app_) GTEST_SKIP() << "no X display";
         screen_ = gdk_screen_get_default();
         ASSERT_EQ(gdk_window_get_scale_factor(gdk_get_default_root_window()), 2) << "GDK_SCALE=2 took effect";
-        ASSERT_TRUE(AddResourceFolder(*app_, std::string(std::getenv("PRESSA_SOURCE_DIR")) + "/resources"));
-        dir_.write("layout/main.xml", kMainStandIn);
-        dir_.write("index.xml",
-                   R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)");
-        ASSERT_TRUE(AddResourceFolder(*app_, dir_.str()));
-        ASSERT_TRUE(LoadGlobalDefs(*app_));
+        ASSERT_TRUE(LoadProgramResources(*app_, std::getenv("PRESSA_SOURCE_DIR"), dir_.path()));
     }
     void TearDown() override {
         pressa::kit::TestDriver::AnswerNextModal(nullptr);
@@ -53,7 +45,7 @@ protected:
         Scene s;
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 40, 30, 0, 0);
-        ::SendMessage(main.m_hWnd, WM_INITDIALOG, 0, 0);  // as the main window lays itself out
+        LayOutAsMainWindow(main);
         ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             s.mainScale = main.GetScale();
             s.boxScale = dlg->GetScale();
@@ -93,7 +85,7 @@ TEST_F(GtkHiDpi, ANewFontResolutionRescalesAnOpenWindow) {
     gdk_screen_set_resolution(screen_, 96);
     SDlgBaseWnd main(L"LAYOUT:main_standin");
     main.Create(nullptr, 40, 30, 0, 0);
-    ::SendMessage(main.m_hWnd, WM_INITDIALOG, 0, 0);
+    LayOutAsMainWindow(main);
     main.ShowWindow(SW_SHOWNORMAL);
     ASSERT_EQ(main.GetScale(), 100);
     gdk_screen_set_resolution(screen_, 120);

@@ -38,12 +38,8 @@ public:
 class GtkScale : public kittest::KitTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        setenv("GDK_SCALE", "2", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        pressa::kit::MessageLoop::Resume();
-        app_ = std::make_unique<SApplication>(nullptr, nullptr, L"PressaKitGtkScale", HostKind::Gtk);
-        if (app_->GetHostKind() != HostKind::Gtk) GTEST_SKIP() << "the display does not open";
+        app_ = kittest::StartGtkAtScale2(L"PressaKitGtkScale");
+        if (!app_) GTEST_SKIP() << "no X display";
         screen_ = gdk_screen_get_default();
         gdk_screen_set_resolution(screen_, 96);
         AddResources({{"LAYOUT:box", R"(<SOUI width="200" height="100"><root colorBkgnd="#2060C0">

@@ -5,14 +5,16 @@
 //          tabs, scroll view) with the default tooltip of the close button
 //   list   edit, list box and list view with its header, and the combo box dropped down
 //   tips   the page tooltip (dark, with its arrow) over a cell
-//   imgex  image controls with pictures loaded from files: stretched, circle, tiled, own size
+//   imgex  image controls with pictures loaded from files: stretched, cut to a circle, the
+//          whole control clipped to its ellipse, tiled
 //
-// At 100 %, at GDK's factor 2 and at a font resolution of 144 DPI:
-//   xvfb-run -a -s "-screen 0 2560x1600x24" sh -c 'xcompmgr & build/tests/ui/ui_display_shot --scene demo --out
-//   /tmp/demo.png' GDK_SCALE=2 xvfb-run -a -s "-screen 0 2560x1600x24" sh -c 'xcompmgr & build/tests/ui/ui_display_shot
-//   ...' xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" sh -c 'echo Xft.dpi: 144 | xrdb -merge; xcompmgr &
-//   build/tests/ui/ui_display_shot ...'
-// (-noreset keeps the resource set by xrdb after xrdb itself disconnects.)
+// At 100 %, at GDK's factor 2 and at a font resolution of 144 DPI (xrdb; -noreset keeps
+// the resource after xrdb itself disconnects), with S="-screen 0 2560x1600x24":
+// clang-format off
+//   xvfb-run -a -s "$S" sh -c 'xcompmgr & build/tests/ui/ui_display_shot --scene demo --out /tmp/demo.png'
+//   GDK_SCALE=2 xvfb-run -a -s "$S" sh -c 'xcompmgr & build/tests/ui/ui_display_shot --scene demo --out /tmp/demo2.png'
+//   xvfb-run -a -s "$S -noreset" sh -c 'echo Xft.dpi: 144 | xrdb -merge; xcompmgr & build/tests/ui/ui_display_shot --scene demo --out /tmp/demo144.png'
+// clang-format on
 #include <cairo.h>
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
@@ -29,6 +31,7 @@
 #include "platform/kit/testing/test_driver.h"
 #include "platform/kit/winapi.h"
 #include "tests/platform/kit/demo_list_adapter.h"
+#include "tests/ui/tools/screen_capture.h"
 #include "tests/ui/ui_resources.h"
 #include "ui/image_wnd_ex.h"
 #include "ui/tooltip.h"
@@ -37,19 +40,6 @@ namespace {
 
 using pressa::kit::TestDriver;
 using SOUI::CRect;
-
-bool SaveScreen(const CRect& area, const std::string& path) {
-    GdkWindow* root = gdk_get_default_root_window();
-    if (!root) return false;
-    CRect screen(0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    CRect rc;
-    if (!rc.IntersectRect(area, screen)) return false;
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, rc.left, rc.top, rc.Width(), rc.Height());
-    if (!pb) return false;
-    bool ok = gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-    g_object_unref(pb);
-    return ok;
-}
 
 void Wait(int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -65,10 +55,7 @@ void Wait(int ms) {
 std::unique_ptr<SDlgBaseWnd> Open(const wchar_t* layout, int x, int y) {
     auto w = std::make_unique<SDlgBaseWnd>(layout);
     w->Create(nullptr, x, y, 0, 0);
-    ::SendMessage(w->m_hWnd, WM_INITDIALOG, 0, 0);
-    CRect work = pressa::kit::GetMonitorWorkArea(w->m_hWnd), rc = w->GetWindowRect();
-    w->SetWindowPos(nullptr, work.left + (work.Width() - rc.Width()) / 2, work.top + (work.Height() - rc.Height()) / 2,
-                    0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    uitest::LayOutAsMainWindow(*w);
     w->ShowWindow(SW_SHOWNORMAL);
     TestDriver::RunUntil([&] { return w->GetNative()->IsDrawn(); }, std::chrono::seconds(10));
     return w;
@@ -120,39 +107,24 @@ std::string Replace(std::string s, const std::string& key, const std::string& va
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out = "display.png", scene = "demo";
-    int holdMs = 1200;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--out") out = argv[i + 1];
-        else if (a == "--scene") scene = argv[i + 1];
-        else if (a == "--hold-ms") holdMs = std::atoi(argv[i + 1]);
-    }
-    setenv("NO_AT_BRIDGE", "1", 1);
-    SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
-    SOUI::SApplication app(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
-    if (app.GetHostKind() != SOUI::HostKind::Gtk) {
-        std::fprintf(stderr, "no display: run under xvfb-run or on a desktop\n");
-        return 2;
-    }
+    uitest::ShotOptions options = uitest::ParseShotOptions(argc, argv, {"display.png", 1200, "demo"});
+    std::unique_ptr<SOUI::SApplication> started = uitest::StartShotApp();
+    if (!started) return 2;
+    SOUI::SApplication& app = *started;
     app.RegisterWindowClass<SImageWndEx>();
     std::string src = PRESSA_SOURCE_DIR;
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("pressa-display-shot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "layout");
+    std::filesystem::create_directories(scratch);
     WritePicture((scratch / "pic.png").string(), 240, 160);
     WritePicture((scratch / "small.png").string(), 40, 40);
     std::string layout = Replace(Replace(kImgexLayout, "{pic}", "file://" + (scratch / "pic.png").string()), "{small}",
                                  "file://" + (scratch / "small.png").string());
-    std::ofstream(scratch / "layout" / "imgex.xml") << layout;
-    std::ofstream(scratch / "index.xml")
-        << R"(<resource><LAYOUT><file name="imgex_demo" path="layout/imgex.xml"/></LAYOUT></resource>)";
     auto* demo = new SOUI::SResProviderFiles;
     bool ok = demo->Init(src + "/resources/demo");
     if (ok) app.AddResProvider(demo, L"UIDEF:init");
     demo->Release();
-    if (!ok || !uitest::AddResourceFolder(app, src + "/resources") ||
-        !uitest::AddResourceFolder(app, scratch.string()) || !uitest::LoadGlobalDefs(app)) {
+    if (!ok || !uitest::LoadProgramResources(app, src, scratch, {{"imgex_demo", layout}})) {
         std::fprintf(stderr, "the resources did not load\n");
         return 1;
     }
@@ -160,24 +132,24 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<SDlgBaseWnd>> windows;
     CRect area;
     kittest::DemoListAdapter* adapter = nullptr;
-    if (scene == "demo") {
+    if (options.scene == "demo") {
         windows.push_back(Open(L"LAYOUT:demo_main", 400, 300));
         Rest(windows.back().get(), L"btn_close");
-        Wait(holdMs);
+        Wait(options.holdMs);
         area = windows.back()->GetWindowRect();
         STooltipCmn* tip = windows.back()->GetTooltipMgr()->GetDefaultTip();
         if (tip && tip->IsWindowVisible()) area.UnionRect(area, tip->GetWindowRect());
-    } else if (scene == "list") {
+    } else if (options.scene == "list") {
         windows.push_back(Open(L"LAYOUT:demo_list", 400, 300));
         if (auto* lv = windows.back()->FindChildByName2<SOUI::SMCListView>(L"lv_files")) {
             adapter = new kittest::DemoListAdapter(200);
             lv->SetAdapter(adapter);
         }
         TestDriver(windows.back().get()).Click(L"cbx_format");
-        Wait(holdMs);
+        Wait(options.holdMs);
         area = windows.back()->GetWindowRect();
         area.bottom += 200;
-    } else if (scene == "tips") {
+    } else if (options.scene == "tips") {
         windows.push_back(Open(L"LAYOUT:demo_list", 400, 300));
         auto* pageTip = new STooltip;
         pageTip->Create(nullptr, 0x82000003, 0x08000088, 0, 0, 0, 0);
@@ -187,28 +159,23 @@ int main(int argc, char** argv) {
         target->SetToolTipText(L"快速压缩：保持画质\n体积减小约 60%");
         windows.back()->GetTooltipMgr()->SetWindowToolTip(target, pageTip);
         Rest(windows.back().get(), L"lb_modes");
-        Wait(holdMs);
+        Wait(options.holdMs);
         area = windows.back()->GetWindowRect();
         if (pageTip->IsWindowVisible()) area.UnionRect(area, pageTip->GetWindowRect());
-    } else if (scene == "imgex") {
+    } else if (options.scene == "imgex") {
         windows.push_back(Open(L"LAYOUT:imgex_demo", 400, 300));
-        Wait(holdMs);
+        Wait(options.holdMs);
         area = windows.back()->GetWindowRect();
     } else {
         std::fprintf(stderr, "scenes: demo, list, tips, imgex\n");
         return 2;
     }
     area.InflateRect(24, 24);
-    bool saved = SaveScreen(area, out);
+    bool saved = uitest::SaveScreen(area, options.out);
     for (auto& w : windows)
         if (w->m_hWnd) w->DestroyWindow();
     windows.clear();
     if (adapter) adapter->Release();
     std::filesystem::remove_all(scratch);
-    if (!saved) {
-        std::fprintf(stderr, "the picture was not saved\n");
-        return 1;
-    }
-    std::printf("%s\n", out.c_str());
-    return 0;
+    return uitest::FinishShot(saved, options.out);
 }

@@ -17,53 +17,17 @@
 #include <string>
 
 #include "platform/kit/winapi.h"
+#include "tests/ui/tools/screen_capture.h"
 #include "tests/ui/ui_resources.h"
 
-namespace {
-
-bool SaveScreen(const SOUI::CRect& area, const std::string& path) {
-    GdkWindow* root = gdk_get_default_root_window();
-    if (!root) return false;
-    SOUI::CRect screen(0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    SOUI::CRect rc;
-    if (!rc.IntersectRect(area, screen)) return false;
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, rc.left, rc.top, rc.Width(), rc.Height());
-    if (!pb) return false;
-    GError* err = nullptr;
-    bool ok = gdk_pixbuf_save(pb, path.c_str(), "png", &err, nullptr);
-    if (err) {
-        std::fprintf(stderr, "%s\n", err->message);
-        g_error_free(err);
-    }
-    g_object_unref(pb);
-    return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    std::string out = "message_box.png";
-    int holdMs = 1500;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--out") out = argv[i + 1];
-        else if (a == "--hold-ms") holdMs = std::atoi(argv[i + 1]);
-    }
-    setenv("NO_AT_BRIDGE", "1", 1);
-    SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
-    SOUI::SApplication app(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
-    if (app.GetHostKind() != SOUI::HostKind::Gtk) {
-        std::fprintf(stderr, "no display: run under xvfb-run or on a desktop\n");
-        return 2;
-    }
+    uitest::ShotOptions options = uitest::ParseShotOptions(argc, argv, {"message_box.png", 1500, ""});
+    std::unique_ptr<SOUI::SApplication> started = uitest::StartShotApp();
+    if (!started) return 2;
+    SOUI::SApplication& app = *started;
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("pressa-shot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "layout");
-    std::ofstream(scratch / "layout" / "main.xml") << uitest::kMainStandIn;
-    std::ofstream(scratch / "index.xml")
-        << R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)";
-    if (!uitest::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
-        !uitest::AddResourceFolder(app, scratch.string()) || !uitest::LoadGlobalDefs(app)) {
+    if (!uitest::LoadProgramResources(app, PRESSA_SOURCE_DIR, scratch)) {
         std::fprintf(stderr, "the program's resources did not load\n");
         return 1;
     }
@@ -72,28 +36,18 @@ int main(int argc, char** argv) {
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
-        // As the main window does once it is built: scaled for the display's DPI, then centred
-        // on the work area.
-        ::SendMessage(main.m_hWnd, WM_INITDIALOG, 0, 0);
-        SOUI::CRect work = pressa::kit::GetMonitorWorkArea(main.m_hWnd), rc = main.GetWindowRect();
-        main.SetWindowPos(nullptr, work.left + (work.Width() - rc.Width()) / 2,
-                          work.top + (work.Height() - rc.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        uitest::LayOutAsMainWindow(main);
         uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
-            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.holdMs);
             pressa::kit::TestDriver::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
-                                              std::chrono::milliseconds(holdMs + 1000));
+                                              std::chrono::milliseconds(options.holdMs + 1000));
             SOUI::CRect area = main.GetWindowRect();
             area.InflateRect(24, 24);
-            saved = SaveScreen(area, out);
+            saved = uitest::SaveScreen(area, options.out);
             dlg->EndDialog(1);
         });
         main.DestroyWindow();
     }
     std::filesystem::remove_all(scratch);
-    if (!saved) {
-        std::fprintf(stderr, "the picture was not saved\n");
-        return 1;
-    }
-    std::printf("%s\n", out.c_str());
-    return 0;
+    return uitest::FinishShot(saved, options.out);
 }
