@@ -37,7 +37,7 @@ public:
     // The smallest size the user may drag the window to.
     virtual void SetMinSize(int cx, int cy) {}
     virtual void GrabPointer(bool grab) = 0;
-    // What the display shows of the window now (GTK), or null (headless).
+    // What the display shows of the window now, in device pixels (GTK), or null (headless).
     virtual SOUI::IBitmap* Capture() { return nullptr; }
     // Whether the window is on screen and has been drawn at least once.
     virtual bool IsDrawn() const { return true; }
