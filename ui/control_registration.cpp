@@ -8,6 +8,7 @@
 #include "ui/edit_ex.h"
 #include "ui/header_ctrl_ex.h"
 #include "ui/icon_ex.h"
+#include "ui/image_wnd_ex.h"
 #include "ui/listbox_ex.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/part_ctrl.h"
@@ -46,7 +47,7 @@ const std::vector<ControlRegistration>& ControlsBeforeWebEngine() {
 const std::vector<ControlRegistration>& ControlsAfterWebEngine() {
     static const std::vector<ControlRegistration> rows = {
         // 7 "wkeWebkit" SWkeWebkit (base "window") goes here.
-        // 8 "imgex" SImageWndEx (base "img") goes here.
+        WindowRow<SImageWndEx>(L"img"),
         WindowRow<SComboBoxEx>(L"combobase"),
         WindowRow<SListBoxEx>(L"listbox"),
         WindowRow<SOUI::SGifPlayer>(L"window"),

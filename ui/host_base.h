@@ -5,7 +5,9 @@
 // THostBase holds these once; each base adds its own steps to the message map through
 // ProcessOwnMessage.
 #include "platform/kit/host.h"
+#include "services/app_messages.h"
 #include "ui/dpi.h"
+#include "ui/image_wnd_ex.h"
 #include "ui/tooltip_slot.h"
 
 class SMgrTooltip;
@@ -64,6 +66,12 @@ public:
                 ApplyDisplayGrowth(this, lParam);
                 lResult = 0;
                 return TRUE;
+            case WM_ASYNC_IMAGE_READY:
+                if (DeliverImageReady(this, wParam, lParam)) {
+                    lResult = 0;
+                    return TRUE;
+                }
+                break;
         }
         if (ProcessOwnMessage(hWnd, uMsg, wParam, lParam, lResult)) return TRUE;
         if (KitHost::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID)) return TRUE;

@@ -37,7 +37,7 @@ public:
     // The smallest size the user may drag the window to.
     virtual void SetMinSize(int cx, int cy) {}
     virtual void GrabPointer(bool grab) = 0;
-    // What the display shows of the window now (GTK), or null (headless).
+    // What the display shows of the window now, in device pixels (GTK), or null (headless).
     virtual SOUI::IBitmap* Capture() { return nullptr; }
     // Whether the window is on screen and has been drawn at least once.
     virtual bool IsDrawn() const { return true; }
@@ -57,9 +57,14 @@ CRect GetScreenRect();
 // Screen size used by the headless host (tests may change it).
 void SetHeadlessScreen(int cx, int cy);
 CPoint GetCursorScreenPos();
-// Dots per inch of the monitor that shows the window (96 is 100 %); the headless host
-// answers what tests set.
+// The DPI a window's layouts are scaled for (96 is 100 %); the headless host answers what
+// tests set. On the GTK host it is the desktop's font resolution alone: GDK already draws
+// every window at its monitor's integer scale factor (device pixels per pixel), so that
+// factor must not scale the layouts a second time.
 int GetDpiForWindow(HWND hWnd);
 void SetHeadlessDpi(int dpi);
+// The layout DPI for a font resolution as GDK reports it (Xft.dpi, the desktop's text
+// scaling, GDK_DPI_SCALE): rounded, 96 when unknown (0 or less).
+int LayoutDpiForFontResolution(double fontResolution);
 
 }  // namespace pressa::kit

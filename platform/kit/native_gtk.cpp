@@ -23,6 +23,12 @@ namespace {
 
 bool g_gtk = false;
 
+// The one resolution GDK keeps for the screen; GTK's own widgets size their text by it.
+int ScreenLayoutDpi() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return LayoutDpiForFontResolution(screen ? gdk_screen_get_resolution(screen) : -1);
+}
+
 UINT KeyvalToVk(guint kv) {
     if (kv >= GDK_KEY_a && kv <= GDK_KEY_z) return 'A' + (kv - GDK_KEY_a);
     if (kv >= GDK_KEY_A && kv <= GDK_KEY_Z) return 'A' + (kv - GDK_KEY_A);
@@ -133,7 +139,9 @@ public:
         g_signal_connect(win_, "delete-event", G_CALLBACK(OnDelete), this);
         g_signal_connect(win_, "focus-in-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "focus-out-event", G_CALLBACK(OnFocus), this);
-        g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
+        g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
+        g_signal_connect(gtk_widget_get_screen(win_), "notify::resolution", G_CALLBACK(OnScaleChanged), this);
+        layoutDpi_ = ScreenLayoutDpi();
         g_signal_connect(win_, "realize", G_CALLBACK(OnRealize), this);
         g_signal_connect(win_, "map-event", G_CALLBACK(OnMap), this);
 
@@ -159,6 +167,7 @@ public:
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);
+        g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(win_), this);
         g_signal_handlers_disconnect_by_data(win_, this);
         gtk_widget_destroy(win_);
         g_object_unref(win_);
@@ -401,9 +410,13 @@ private:
         if (self->host_) self->host_->OnNativeClose();
         return TRUE;
     }
-    static void OnScaleFactor(GtkWidget*, GParamSpec*, GtkHostWindow* self) {
+    // A new scale factor (the window moved to another monitor) only changes the device
+    // pixels, which GTK redraws by itself; a new font resolution re-scales the layout.
+    static void OnScaleChanged(GObject*, GParamSpec*, GtkHostWindow* self) {
         if (!self->host_ || !self->host_->m_hWnd) return;
-        int dpi = GetDpiForWindow(self->host_->m_hWnd);
+        int dpi = ScreenLayoutDpi();
+        if (dpi == self->layoutDpi_) return;
+        self->layoutDpi_ = dpi;
         RECT rc = self->host_->GetWindowRect();
         ::SendMessage(self->host_->m_hWnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dpi), static_cast<WORD>(dpi)),
                       reinterpret_cast<LPARAM>(&rc));
@@ -478,6 +491,7 @@ private:
     bool translucent_ = false;
     bool acceptFocus_ = true;
     bool drawn_ = false;
+    int layoutDpi_ = 96;  // the last one the host was told of
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint32 lastPress_ = 0;
     CPoint lastPt_;
@@ -529,16 +543,14 @@ CRect GetWorkArea(const CRect& near) {
     return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
 }
 
-int GetDpiForWindow(HWND hWnd) {
+int LayoutDpiForFontResolution(double fontResolution) {
+    return fontResolution > 0 ? static_cast<int>(fontResolution + 0.5) : 96;
+}
+
+int GetDpiForWindow(HWND) {
     SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
     if (!g_gtk || !app || app->GetHostKind() != SOUI::HostKind::Gtk) return HeadlessDpi();
-    // The monitor's integer scale times the font resolution (Xft.dpi).
-    GdkScreen* screen = gdk_screen_get_default();
-    double res = screen ? gdk_screen_get_resolution(screen) : -1;
-    if (res <= 0) res = 96;
-    int factor = 1;
-    if (GtkHostWindow* w = FromHost(hWnd)) factor = std::max(1, gtk_widget_get_scale_factor(w->widget()));
-    return static_cast<int>(res * factor + 0.5);
+    return ScreenLayoutDpi();
 }
 
 namespace {

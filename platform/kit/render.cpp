@@ -86,35 +86,28 @@ void SetPangoText(PangoLayout* layout, const SStringW& text, bool singleLine) {
 
 IBitmap::~IBitmap() {
     if (surface_) cairo_surface_destroy(surface_);
+    for (auto& [density, s] : sharper_) cairo_surface_destroy(s);
 }
 
-IBitmap* IBitmap::LoadFromFile(const std::string& utf8Path) {
-    GError* err = nullptr;
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(utf8Path.c_str(), &err);
-    if (!pb) {
-        if (err) g_error_free(err);
-        return nullptr;
-    }
-    cairo_surface_t* s = SurfaceFromPixbuf(pb);
-    g_object_unref(pb);
-    return new IBitmap(s);
+namespace {
+
+bool IsSvgFormat(GdkPixbufFormat* format) {
+    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+    bool svg = name && std::strcmp(name, "svg") == 0;
+    g_free(name);
+    return svg;
 }
 
-IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size) { return LoadFromMemory(data, size, CSize()); }
+void RequestSize(GdkPixbufLoader* loader, int, int, gpointer wanted) {
+    auto* size = static_cast<std::pair<int, int>*>(wanted);
+    gdk_pixbuf_loader_set_size(loader, size->first, size->second);
+}
 
-IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size, CSize want) {
-    if (!data || size == 0) return nullptr;
+// Decodes image data; a requested size (both > 0) renders a vector image at that size.
+GdkPixbuf* DecodePixbuf(const void* data, size_t size, int width, int height, bool* isSvg) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (want.cx > 0 && want.cy > 0) {
-        // Decode straight at the size wanted: vector images are drawn at it, not stretched.
-        auto* box = new CSize(want);
-        g_signal_connect_data(
-            loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int, int, gpointer p) {
-                auto* sz = static_cast<CSize*>(p);
-                gdk_pixbuf_loader_set_size(l, sz->cx, sz->cy);
-            }),
-            box, +[](gpointer p, GClosure*) { delete static_cast<CSize*>(p); }, GConnectFlags(0));
-    }
+    std::pair<int, int> wanted(width, height);
+    if (width > 0 && height > 0) g_signal_connect(loader, "size-prepared", G_CALLBACK(RequestSize), &wanted);
     GError* err = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &err);
     if (err) {
@@ -124,9 +117,53 @@ IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size, CSize want) {
     ok = gdk_pixbuf_loader_close(loader, &err) && ok;
     if (err) g_error_free(err);
     GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    IBitmap* bmp = pb ? new IBitmap(SurfaceFromPixbuf(pb)) : nullptr;
+    if (pb) g_object_ref(pb);
+    if (isSvg) *isSvg = pb && IsSvgFormat(gdk_pixbuf_loader_get_format(loader));
     g_object_unref(loader);
+    return pb;
+}
+
+}  // namespace
+
+IBitmap* IBitmap::LoadFromFile(const std::string& utf8Path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(utf8Path.c_str(), &contents, &length, nullptr)) return nullptr;
+    IBitmap* bmp = LoadFromMemory(contents, length);
+    g_free(contents);
     return bmp;
+}
+
+IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size) { return LoadFromMemory(data, size, CSize()); }
+
+IBitmap* IBitmap::LoadFromMemory(const void* data, size_t size, CSize want) {
+    if (!data || size == 0) return nullptr;
+    bool svg = false;
+    // A wanted size decodes straight at it: vector images are drawn at it, not stretched.
+    GdkPixbuf* pb = DecodePixbuf(data, size, want.cx, want.cy, &svg);
+    if (!pb) return nullptr;
+    auto* bmp = new IBitmap(SurfaceFromPixbuf(pb));
+    g_object_unref(pb);
+    if (svg) bmp->vectorSource_.assign(static_cast<const char*>(data), size);
+    return bmp;
+}
+
+cairo_surface_t* IBitmap::GetSurfaceForScale(double devicePixels) const {
+    if (vectorSource_.empty() || !(devicePixels > 1.01)) return surface_;
+    // Half steps, so that a window being resized does not render the image again and again.
+    int halves = std::min(8, static_cast<int>(std::ceil(devicePixels * 2 - 0.01)));
+    for (const auto& [density, s] : sharper_)
+        if (density == halves) return s;
+    int w = Width() * halves / 2, h = Height() * halves / 2;
+    if (static_cast<long long>(w) * h > 4096LL * 4096) return surface_;
+    GdkPixbuf* pb = DecodePixbuf(vectorSource_.data(), vectorSource_.size(), w, h, nullptr);
+    if (!pb) return surface_;
+    cairo_surface_t* s = SurfaceFromPixbuf(pb);
+    g_object_unref(pb);
+    cairo_surface_set_device_scale(s, static_cast<double>(cairo_image_surface_get_width(s)) / Width(),
+                                   static_cast<double>(cairo_image_surface_get_height(s)) / Height());
+    sharper_.emplace_back(halves, s);
+    return s;
 }
 
 IBitmap* IBitmap::FromArgb(int width, int height, const std::uint32_t* argb, int stride) {
@@ -449,26 +486,31 @@ void IRenderTarget::DrawBitmap(const RECT& dstIn, IBitmap* bmp, const RECT& srcI
                                FilterLevel filter) {
     CRect dst(dstIn), src(srcIn);
     if (!bmp || dst.IsRectEmpty() || src.IsRectEmpty() || alpha == 0) return;
+    src.IntersectRect(src, CRect(0, 0, bmp->Width(), bmp->Height()));
+    if (src.IsRectEmpty()) return;
     cairo_save(cr_);
     cairo_rectangle(cr_, dst.left, dst.top, dst.Width(), dst.Height());
     cairo_clip(cr_);
-    cairo_pattern_t* pat = cairo_pattern_create_for_surface(bmp->GetSurface());
+    // How many device pixels one pixel of the source covers: the display's own density (a
+    // GDK window at scale factor 2 has two) times the stretch.
+    double stretch = mode == EM_TILE ? 1.0
+                                     : std::max(static_cast<double>(dst.Width()) / src.Width(),
+                                                static_cast<double>(dst.Height()) / src.Height());
+    // Only the source rectangle is sampled, so that a frame of an image list never blends
+    // with its neighbour at its edges.
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(bmp->GetSurfaceForScale(DeviceDensity() * stretch),
+                                                              src.left, src.top, src.Width(), src.Height());
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(sub);
+    cairo_surface_destroy(sub);
     cairo_matrix_t m;
     if (mode == EM_TILE) {
         // The source rectangle repeats from the destination's top-left corner.
-        cairo_surface_t* sub =
-            cairo_surface_create_for_rectangle(bmp->GetSurface(), src.left, src.top, src.Width(), src.Height());
-        cairo_pattern_destroy(pat);
-        pat = cairo_pattern_create_for_surface(sub);
-        cairo_surface_destroy(sub);
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
         cairo_matrix_init_translate(&m, -dst.left, -dst.top);
     } else {
         double sx = static_cast<double>(src.Width()) / dst.Width(),
                sy = static_cast<double>(src.Height()) / dst.Height();
-        cairo_matrix_init_identity(&m);
-        cairo_matrix_translate(&m, src.left, src.top);
-        cairo_matrix_scale(&m, sx, sy);
+        cairo_matrix_init_scale(&m, sx, sy);
         cairo_matrix_translate(&m, -dst.left, -dst.top);
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     }
@@ -483,6 +525,14 @@ void IRenderTarget::DrawBitmap(const RECT& dstIn, IBitmap* bmp, const RECT& srcI
     else cairo_paint_with_alpha(cr_, alpha / 255.0);
     cairo_pattern_destroy(pat);
     cairo_restore(cr_);
+}
+
+double IRenderTarget::DeviceDensity() const {
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr_, &ux, &uy);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr_), &sx, &sy);
+    return std::hypot(ux, uy) * std::max(sx, sy);
 }
 
 void IRenderTarget::DrawBitmap9Patch(const RECT& dstIn, IBitmap* bmp, const RECT& srcIn, const RECT& mg, BYTE alpha,

@@ -17,10 +17,12 @@ namespace SOUI {
 enum FilterLevel { kNone_FilterLevel = 0, kLow_FilterLevel, kMedium_FilterLevel, kHigh_FilterLevel };
 enum ExpandMode { EM_NULL = 0, EM_STRETCH, EM_TILE };
 
-// A premultiplied ARGB32 image.
+// A premultiplied ARGB32 image. A vector image (SVG) keeps its source as well, so that it is
+// drawn sharp when it is shown larger than its own size (a scaled layout, a display with more
+// device pixels per pixel).
 class IBitmap : public TObjRefImpl<IObjRef> {
 public:
-    // Decodes PNG, JPEG, GIF (first frame) or BMP; null when the data is not an image.
+    // Decodes PNG, JPEG, GIF (first frame), BMP or SVG; null when the data is not an image.
     static IBitmap* LoadFromFile(const std::string& utf8Path);
     static IBitmap* LoadFromMemory(const void* data, size_t size);
     // The same, decoded at `want` pixels (vector images are drawn at that size, others are
@@ -36,6 +38,11 @@ public:
     int Height() const;
     CSize Size() const { return CSize(Width(), Height()); }
     cairo_surface_t* GetSurface() const { return surface_; }
+    bool IsVector() const { return !vectorSource_.empty(); }
+    // What to draw the image from when each of its pixels covers `devicePixels` device pixels
+    // each way: a vector image rendered anew at that density (in half steps, at most 4), else
+    // the image itself. Either way the surface measures Width() x Height() in user units.
+    cairo_surface_t* GetSurfaceForScale(double devicePixels) const;
     // Straight 0xAARRGGBB of one pixel (0 outside).
     std::uint32_t GetPixel(int x, int y) const;
     bool SaveToPng(const std::string& utf8Path) const;
@@ -44,6 +51,9 @@ private:
     explicit IBitmap(cairo_surface_t* s) : surface_(s) {}
     ~IBitmap() override;
     cairo_surface_t* surface_;
+    std::string vectorSource_;
+    // Renderings of a vector image at higher densities, by density in half steps.
+    mutable std::vector<std::pair<int, cairo_surface_t*>> sharper_;
 };
 
 // Font description as layouts write it: "face:宋体,size:14,bold:1,italic:1,underline:1,strike:1"
@@ -132,6 +142,9 @@ public:
 
 private:
     void Init();
+    // Device pixels per unit of the current drawing (the surface's own scale times the
+    // transformation's).
+    double DeviceDensity() const;
     void SetColor(COLORREF cr, BYTE alpha = 0xFF);
     void RoundRectPath(const RECT& rc, POINT radius, double inset);
 

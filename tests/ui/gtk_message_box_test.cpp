@@ -21,12 +21,7 @@ protected:
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
         app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
         if (app_->GetHostKind() != SOUI::HostKind::Gtk) GTEST_SKIP() << "the display does not open";
-        ASSERT_TRUE(AddResourceFolder(*app_, std::string(std::getenv("PRESSA_SOURCE_DIR")) + "/resources"));
-        dir_.write("layout/main.xml", kMainStandIn);
-        dir_.write("index.xml",
-                   R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)");
-        ASSERT_TRUE(AddResourceFolder(*app_, dir_.str()));
-        ASSERT_TRUE(LoadGlobalDefs(*app_));
+        ASSERT_TRUE(LoadProgramResources(*app_, std::getenv("PRESSA_SOURCE_DIR"), dir_.path()));
     }
     void TearDown() override {
         pressa::kit::TestDriver::AnswerNextModal(nullptr);

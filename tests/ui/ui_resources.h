@@ -1,6 +1,9 @@
 #pragma once
 // The program's resources for tests and tools: the resource folder and the global UI
 // definitions loaded into the kit's pools as start-up loads them.
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/kit/app.h"
@@ -91,6 +94,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
 
 #include "platform/kit/native.h"
 #include "platform/kit/testing/test_driver.h"
+#include "platform/kit/winapi.h"
 #include "ui/tip_china.h"
 
 namespace uitest {
@@ -114,6 +118,35 @@ inline INT_PTR ShowPromptOverMain(SDlgBaseWnd& main, const std::function<void(SO
         inside(dlg);
     });
     return box.DoModal(CDlgModalStack::GetInstance().GetTopWindow());
+}
+
+// The program's resources from the source folder, the main-window stand-in
+// ("LAYOUT:main_standin") and any further layouts (name -> XML) written to `scratch`, and the
+// global definitions: what the GTK suites and the picture tools start from.
+inline bool LoadProgramResources(SOUI::SApplication& app, const std::string& sourceDir,
+                                 const std::filesystem::path& scratch,
+                                 const std::map<std::string, std::string>& layouts = {}) {
+    std::map<std::string, std::string> all = layouts;
+    all["main_standin"] = kMainStandIn;
+    std::filesystem::create_directories(scratch / "layout");
+    std::string index = "<resource><LAYOUT>";
+    for (const auto& [name, xml] : all) {
+        std::ofstream(scratch / "layout" / (name + ".xml")) << xml;
+        index += "<file name=\"" + name + "\" path=\"layout/" + name + ".xml\"/>";
+    }
+    std::ofstream(scratch / "index.xml") << index << "</LAYOUT></resource>";
+    return AddResourceFolder(app, sourceDir + "/resources") && AddResourceFolder(app, scratch.string()) &&
+           LoadGlobalDefs(app);
+}
+
+// What the main window does once it is built: scaled for the display's DPI, then centred on
+// the work area.
+inline void LayOutAsMainWindow(SDlgBaseWnd& w) {
+    ::SendMessage(w.m_hWnd, WM_INITDIALOG, 0, 0);
+    RECT work = pressa::kit::GetMonitorWorkArea(w.m_hWnd);
+    SOUI::CRect rc = w.GetWindowRect();
+    w.SetWindowPos(nullptr, work.left + (work.right - work.left - rc.Width()) / 2,
+                   work.top + (work.bottom - work.top - rc.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 }  // namespace uitest

@@ -65,6 +65,19 @@ protected:
     pressa::test::TempDir dir_{"pressa-kit"};
 };
 
+// A kit application on the GTK host with GDK drawing two device pixels per pixel. GDK reads
+// GDK_SCALE when it opens the display, so only a suite that is a program of its own gets
+// that factor. Null without an X display or when it does not open.
+inline std::unique_ptr<SOUI::SApplication> StartGtkAtScale2(const wchar_t* hostClass) {
+    if (!std::getenv("DISPLAY")) return nullptr;
+    setenv("GDK_SCALE", "2", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);  // the accessibility bridge would keep a bus connection
+    pressa::kit::MessageLoop::Resume();
+    auto app = std::make_unique<SOUI::SApplication>(nullptr, nullptr, hostClass, SOUI::HostKind::Gtk);
+    if (app->GetHostKind() != SOUI::HostKind::Gtk) return nullptr;
+    return app;
+}
+
 inline std::string Rect(const SOUI::CRect& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);

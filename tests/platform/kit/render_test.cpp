@@ -1,5 +1,6 @@
 // Drawing: primitives, text, bitmaps and skins on the render target, and the demo window
 // rendered headless, checked against what its layout says.
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "tests/platform/kit/kit_fixture.h"
@@ -209,6 +210,60 @@ TEST_F(Render, SkinsDrawTheirStates) {
     EXPECT_TRUE(ColorNear(At(0, 60), 0xFF0000FF)) << "border";
     EXPECT_TRUE(ColorNear(At(40, 60), 0xFFFF0000)) << "a state without its own colour draws the normal one";
     EXPECT_EQ(GETSKIN(L"x"), nullptr);
+}
+
+// Pixels of a row that are neither of two colours: the blur of an edge between them.
+int Blurred(IBitmap* bmp, int y, int x0, int x1, std::uint32_t a, std::uint32_t b) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += !ColorNear(bmp->GetPixel(x, y), a) && !ColorNear(bmp->GetPixel(x, y), b);
+    return n;
+}
+
+// A vector image shown larger than its size is drawn from its source, not blown up: its edges
+// stay sharp on a scaled layout and on a surface with two device pixels per pixel; a frame of
+// an image list never takes colour from the frame beside it.
+TEST_F(Render, VectorImagesStaySharpWhenShownLarger) {
+    // Two 8 x 8 frames; the first is red on its left half and white on its right half.
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8" shape-rendering="crispEdges">
+        <rect x="0" width="4" height="8" fill="#ff0000"/><rect x="4" width="4" height="8" fill="#ffffff"/>
+        <rect x="8" width="8" height="8" fill="#0000ff"/></svg>)";
+    SAutoRefPtr<IBitmap> vector;
+    vector.Attach(IBitmap::LoadFromMemory(svg.data(), svg.size()));
+    ASSERT_TRUE(vector);
+    EXPECT_TRUE(vector->IsVector());
+    EXPECT_EQ(vector->Size(), CSize(16, 8));
+    // The same pixels as a plain image, which can only be blown up.
+    std::vector<std::uint32_t> px(16 * 8);
+    for (int i = 0; i < 16 * 8; ++i) px[i] = vector->GetPixel(i % 16, i / 16);
+    SAutoRefPtr<IBitmap> raster;
+    raster.Attach(IBitmap::FromArgb(16, 8, px.data(), 16));
+    EXPECT_FALSE(raster->IsVector());
+
+    Canvas(64, 64);
+    rt_->DrawBitmap(CRect(0, 0, 32, 32), raster, CRect(0, 0, 8, 8));
+    rt_->DrawBitmap(CRect(0, 32, 32, 64), vector, CRect(0, 0, 8, 8));
+    EXPECT_GE(Blurred(canvas_, 10, 0, 32, 0xFFFF0000, 0xFFFFFFFF), 2) << "a plain image blurs when blown up";
+    EXPECT_EQ(Blurred(canvas_, 42, 0, 32, 0xFFFF0000, 0xFFFFFFFF), 0) << "the vector image is drawn anew";
+    EXPECT_TRUE(ColorNear(At(15, 42), 0xFFFF0000));
+    EXPECT_TRUE(ColorNear(At(16, 42), 0xFFFFFFFF));
+    EXPECT_TRUE(ColorNear(At(31, 42), 0xFFFFFFFF)) << "no blue from the second frame at the edge";
+    EXPECT_TRUE(ColorNear(At(31, 10), 0xFFFFFFFF)) << "not even for a plain image";
+
+    // A surface with two device pixels per pixel (a GDK window at scale factor 2): the image
+    // at its own size gets the device pixels' sharpness.
+    SAutoRefPtr<IBitmap> dense;
+    dense.Attach(IBitmap::Create(64, 32));
+    cairo_surface_set_device_scale(dense->GetSurface(), 2, 2);
+    {
+        IRenderTarget rt(dense.get());
+        rt.Clear(RGBA(255, 255, 255, 255));
+        rt.DrawBitmap(CRect(0, 0, 8, 8), raster, CRect(0, 0, 8, 8));
+        rt.DrawBitmap(CRect(0, 8, 8, 16), vector, CRect(0, 0, 8, 8));
+    }
+    EXPECT_GE(Blurred(dense, 4, 0, 16, 0xFFFF0000, 0xFFFFFFFF), 1);
+    EXPECT_EQ(Blurred(dense, 20, 0, 16, 0xFFFF0000, 0xFFFFFFFF), 0);
+    EXPECT_TRUE(ColorNear(dense->GetPixel(7, 20), 0xFFFF0000));
+    EXPECT_TRUE(ColorNear(dense->GetPixel(8, 20), 0xFFFFFFFF));
 }
 
 class Demo : public kittest::KitTest {

@@ -73,7 +73,7 @@ const char* kPanel = R"(<SOUI name="controls_panel" title="压缩设置" width="
 }  // namespace
 
 int main(int argc, char** argv) {
-    shot::Options opt = shot::ParseOptions(argc, argv, {"controls.png", 1200, 100});
+    shot::Options opt = shot::ParseOptions(argc, argv, {"controls.png", 1200, 100, ""});
     shot::ToolApp tool("controls_panel", kPanel);
     if (tool.failure()) return tool.failure();
     pressa::ui::RegisterControls(tool.app());

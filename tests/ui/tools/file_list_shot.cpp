@@ -112,13 +112,11 @@ SDlgErrorResult::FailureMap RunFailures(const uitest::FileRows& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    shot::Options opt = shot::ParseOptions(argc, argv, {"file_list.png", 1200, 100});
+    // --scene list (the default), errors or import.
+    shot::Options opt = shot::ParseOptions(argc, argv, {"file_list.png", 1200, 100, "list"});
     const std::string& out = opt.out;
     const int holdMs = opt.holdMs;
-    // --scene list (the default), errors or import.
-    std::string scene = "list";
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--scene") scene = argv[i + 1];
+    const std::string& scene = opt.scene;
     shot::ToolApp tool("file_list_shot", kLayout);
     if (tool.failure()) return tool.failure();
     tool.app().RegisterWindowClass<SMCListViewEx>();

@@ -16,7 +16,7 @@
 #include "tests/ui/tools/shot_support.h"
 
 int main(int argc, char** argv) {
-    shot::Options opt = shot::ParseOptions(argc, argv, {"message_box.png", 1500, 100});
+    shot::Options opt = shot::ParseOptions(argc, argv, {"message_box.png", 1500, 100, ""});
     shot::ToolApp tool("main_standin", uitest::kMainStandIn);
     if (tool.failure()) return tool.failure();
 
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
+        uitest::LayOutAsMainWindow(main);
         uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             shot::Hold(opt.holdMs);
             SOUI::CRect area = main.GetWindowRect();

@@ -41,11 +41,12 @@ private:
 };
 
 // The tools' options: --out FILE, --hold-ms N (time for the compositor before the picture),
-// --scale N (percent).
+// --scale N (percent), --scene NAME (what a tool with several scenes shows).
 struct Options {
     std::string out;
     int holdMs = 1500;
     int scale = 100;
+    std::string scene;
 };
 
 inline Options ParseOptions(int argc, char** argv, Options options) {
@@ -54,6 +55,7 @@ inline Options ParseOptions(int argc, char** argv, Options options) {
         if (a == "--out") options.out = argv[i + 1];
         else if (a == "--hold-ms") options.holdMs = std::atoi(argv[i + 1]);
         else if (a == "--scale") options.scale = std::atoi(argv[i + 1]);
+        else if (a == "--scene") options.scene = argv[i + 1];
     }
     return options;
 }
@@ -90,6 +92,27 @@ private:
     std::unique_ptr<ToolResources> resources_;
     int failure_ = 0;
 };
+
+// The application on the GTK host with layouts in dp, for tools that load resources of their
+// own; null (after saying so) without a display.
+inline std::unique_ptr<SOUI::SApplication> StartApp() {
+    setenv("NO_AT_BRIDGE", "1", 1);
+    SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
+    auto app = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
+    if (app->GetHostKind() == SOUI::HostKind::Gtk) return app;
+    std::fprintf(stderr, "no display: run under xvfb-run or on a desktop\n");
+    return nullptr;
+}
+
+// The tool's exit code, after naming the picture or saying that it was not saved.
+inline int Finish(bool saved, const std::string& out) {
+    if (!saved) {
+        std::fprintf(stderr, "the picture was not saved\n");
+        return 1;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
 
 // Runs the loop for that long (the compositor draws meanwhile).
 inline void Hold(int ms) {
