@@ -61,5 +61,9 @@ CPoint GetCursorScreenPos();
 // answers what tests set.
 int GetDpiForWindow(HWND hWnd);
 void SetHeadlessDpi(int dpi);
+// The headless host's pointer (screen coordinates), and the window moves it was asked to
+// start: how many, and where (screen coordinates) the last one began.
+void SetHeadlessCursor(CPoint pt);
+int HeadlessMovesBegun(CPoint* lastStart = nullptr);
 
 }  // namespace pressa::kit
