@@ -6,39 +6,14 @@
 // The compositor (xcompmgr, without its own shadows) lets the translucent mask and the box's
 // shadow blend as they do on a desktop. --hold-ms N waits that long for the compositor before
 // the picture is taken.
-#include <gdk/gdk.h>
-#include <gtk/gtk.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/ui/ui_resources.h"
-
-namespace {
-
-bool SaveScreen(const SOUI::CRect& area, const std::string& path) {
-    GdkWindow* root = gdk_get_default_root_window();
-    if (!root) return false;
-    SOUI::CRect screen(0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    SOUI::CRect rc;
-    if (!rc.IntersectRect(area, screen)) return false;
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, rc.left, rc.top, rc.Width(), rc.Height());
-    if (!pb) return false;
-    GError* err = nullptr;
-    bool ok = gdk_pixbuf_save(pb, path.c_str(), "png", &err, nullptr);
-    if (err) {
-        std::fprintf(stderr, "%s\n", err->message);
-        g_error_free(err);
-    }
-    g_object_unref(pb);
-    return ok;
-}
-
-}  // namespace
+#include "tests/ui/tools/screen_shot.h"
 
 int main(int argc, char** argv) {
     std::string out = "message_box.png";
@@ -57,12 +32,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("pressa-shot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "layout");
-    std::ofstream(scratch / "layout" / "main.xml") << uitest::kMainStandIn;
-    std::ofstream(scratch / "index.xml")
-        << R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)";
-    if (!uitest::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
-        !uitest::AddResourceFolder(app, scratch.string()) || !uitest::LoadGlobalDefs(app)) {
+    if (!uitest::LoadShotResources(app, PRESSA_SOURCE_DIR, scratch)) {
         std::fprintf(stderr, "the program's resources did not load\n");
         return 1;
     }
@@ -72,12 +42,10 @@ int main(int argc, char** argv) {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
         uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
-            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
-            pressa::kit::TestDriver::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
-                                              std::chrono::milliseconds(holdMs + 1000));
+            uitest::RunFor(holdMs);
             SOUI::CRect area = main.GetWindowRect();
             area.InflateRect(24, 24);
-            saved = SaveScreen(area, out);
+            saved = uitest::SaveScreen(area, out);
             dlg->EndDialog(1);
         });
         main.DestroyWindow();
