@@ -40,7 +40,8 @@ public:
     virtual std::wstring GetAboutBaseUrl() = 0;
     // Empty when the address is not configured.
     virtual std::wstring GetEndpoint(OnlineEndpoint which) = 0;
-    // The token the feedback page's address is signed with; empty when none is configured.
+    // The token the feedback page's address is signed with (a setting with the program's
+    // default value; empty: addresses go unsigned).
     virtual std::wstring GetSigningToken() = 0;
 
     // A page address from a query text (JSON), a path such as "Index/Ad/newClientAd?" and a

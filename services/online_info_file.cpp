@@ -13,6 +13,9 @@
 namespace {
 
 constexpr const wchar_t* kOnlineSection = L"ONLINE";
+// What the feedback page's address is signed with when the settings name no other token.
+// It is a key: it is handed only to the page-address signer, never traced or shown.
+constexpr const wchar_t* kDefaultSigningToken = L"4kY1QZITY4toAV9zZnvLV7sQfs5s";
 constexpr const wchar_t* kServerSection = L"SERVER";
 
 // Percent-encodes everything but the unreserved characters, for a value inside a query
@@ -75,7 +78,7 @@ void COnlineInfoFile::Load() {
     aboutBase_ = read(L"AboutBase");
     advertising_ = ini.GetBool(L"Advertising", 0) != 0;
     usageEvents_ = read(L"UsageEvents");
-    signingToken_ = read(L"SigningToken");
+    signingToken_ = read(L"SigningToken", kDefaultSigningToken);
     advertisingBase_ = read(L"AdvertisingBase");
     feedbackBase_ = read(L"FeedbackBase");
     serviceBase_ = read(L"ServiceBase");

@@ -1,8 +1,8 @@
 #pragma once
 // The online information source of this build: everything comes from the settings file
 // "online.ini" in the data folder. Without the file (or without a value) every address is
-// empty, advertising and usage events are off and there is no signing token, so nothing is
-// sent anywhere.
+// empty and advertising and usage events are off, so nothing is sent anywhere; the signing
+// token then is the program's default one.
 //
 //   [ONLINE]
 //   UserId, MachineCode, SessionId, LatestVersion, VersionInfo, OfficialSite, AboutBase,

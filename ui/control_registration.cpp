@@ -14,6 +14,7 @@
 #include "ui/part_ctrl.h"
 #include "ui/stars_rating.h"
 #include "ui/switch_control.h"
+#include "ui/wke_webkit.h"
 
 namespace pressa::ui {
 namespace {
@@ -46,7 +47,7 @@ const std::vector<ControlRegistration>& ControlsBeforeWebEngine() {
 
 const std::vector<ControlRegistration>& ControlsAfterWebEngine() {
     static const std::vector<ControlRegistration> rows = {
-        // 7 "wkeWebkit" SWkeWebkit (base "window") goes here.
+        WindowRow<SWkeWebkit>(L"window"),
         WindowRow<SImageWndEx>(L"img"),
         WindowRow<SComboBoxEx>(L"combobase"),
         WindowRow<SListBoxEx>(L"listbox"),

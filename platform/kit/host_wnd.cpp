@@ -136,6 +136,13 @@ LRESULT SHostWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM) {
                 case SC_CLOSE:
                     ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
                     break;
+                case SC_MOVE: {
+                    // The window follows the mouse from where it is now.
+                    POINT p = pressa::kit::GetCursorScreenPos();
+                    ::ScreenToClient(m_hWnd, &p);
+                    BeginMove(CPoint(p));
+                    break;
+                }
             }
             return 0;
     }

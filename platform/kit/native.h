@@ -66,5 +66,9 @@ void SetHeadlessDpi(int dpi);
 // The layout DPI for a font resolution as GDK reports it (Xft.dpi, the desktop's text
 // scaling, GDK_DPI_SCALE): rounded, 96 when unknown (0 or less).
 int LayoutDpiForFontResolution(double fontResolution);
+// The headless host's pointer (screen coordinates), and the window moves it was asked to
+// start: how many, and where (screen coordinates) the last one began.
+void SetHeadlessCursor(CPoint pt);
+int HeadlessMovesBegun(CPoint* lastStart = nullptr);
 
 }  // namespace pressa::kit

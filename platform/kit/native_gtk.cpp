@@ -106,6 +106,9 @@ const char* CursorName(const SOUI::SStringW& n) {
     if (t == L"cross") return "crosshair";
     if (t == L"sizewe") return "ew-resize";
     if (t == L"sizens") return "ns-resize";
+    if (t == L"sizenesw") return "nesw-resize";
+    if (t == L"sizenwse") return "nwse-resize";
+    if (t == L"help") return "help";
     if (t == L"sizeall") return "move";
     if (t == L"no") return "not-allowed";
     return "default";

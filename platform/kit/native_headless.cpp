@@ -9,6 +9,8 @@ namespace {
 CRect g_screen(0, 0, 1920, 1080);
 CPoint g_cursor;
 int g_dpi = 96;
+int g_moves = 0;
+CPoint g_moveStart;
 
 class HeadlessWindow : public NativeWindow {
 public:
@@ -18,7 +20,10 @@ public:
     void Invalidate(const CRect&) override {}
     void SetAlpha(BYTE) override {}
     void SetCursor(const SOUI::SStringW&) override {}
-    void BeginMove(CPoint) override {}
+    void BeginMove(CPoint pt) override {
+        ++g_moves;
+        g_moveStart = pt;
+    }
     void SetIconic(bool) override {}
     void SetMaximized(bool) override {}
     void SetTopmost(bool) override {}
@@ -42,5 +47,9 @@ void SetHeadlessDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
 int HeadlessDpi() { return g_dpi; }
 CPoint HeadlessCursor() { return g_cursor; }
 void SetHeadlessCursor(CPoint pt) { g_cursor = pt; }
+int HeadlessMovesBegun(CPoint* lastStart) {
+    if (lastStart) *lastStart = g_moveStart;
+    return g_moves;
+}
 
 }  // namespace pressa::kit

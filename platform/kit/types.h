@@ -223,6 +223,8 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
+// Hit-test code of a caption: SC_MOVE | HTCAPTION moves the window with the mouse.
+constexpr WPARAM HTCAPTION = 2;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

@@ -34,6 +34,7 @@ public:
     // A page function was bound: pages get it too.
     virtual void OnBindingsChanged() = 0;
     virtual void SetBackground(bool transparent, unsigned int argb) = 0;
+    virtual void SetZoom(double factor) = 0;
 };
 
 std::unique_ptr<Engine> CreateNullEngine(wkeWebView view);
@@ -60,6 +61,9 @@ struct wkeWebViewImpl {
     bool loading = false;
     bool succeeded = false;
     int width = 0, height = 0;
+    double zoom = 1.0;
+    // Counts the program's loads, so that the refusal of one is not reported after the next.
+    std::uint64_t loadSerial = 0;
     int contentsW = 0, contentsH = 0;
     bool focused = false;
     int cursor = WkeCursorInfoPointer;
@@ -80,6 +84,10 @@ struct wkeWebViewImpl {
     void* onEndParam = nullptr;
     wkeURLChangedCallback onUrlChanged = nullptr;
     void* onUrlChangedParam = nullptr;
+    wkeNavigationCallback onNavigation = nullptr;
+    void* onNavigationParam = nullptr;
+    wkeJsCallFilterCallback onJsCallFilter = nullptr;
+    void* onJsCallFilterParam = nullptr;
 
     bool Alive() const;
     bool OnLoadBegin(const std::wstring& u);
@@ -88,8 +96,15 @@ struct wkeWebViewImpl {
     // The main load ended: a failure reports the fail callback first.
     bool OnLoadFinished(bool success, const std::wstring& u);
     bool OnPaint(SOUI::IBitmap* bmp);
-    // A request for a new window: answers whether to load the URL in this view.
-    bool OnNewWindow(const std::wstring& u, bool* aliveOut);
-    // The page called a bound function.
-    bool OnPageCall(const std::string& name, const std::vector<pressa::webview::JsArgValue>& args);
+    // Whether the view may go to the URL: a URL that may load, and the navigation callback
+    // agrees. *aliveOut: the view outlived the callback.
+    bool AllowNavigation(wkeNavigationType type, const std::wstring& u, bool* aliveOut);
+    // A request for a new window: answers whether to load the URL in this view (the
+    // create-view callback keeps it here and the navigation is allowed).
+    bool OnNewWindow(wkeNavigationType type, const std::wstring& u, bool* aliveOut);
+    // The page at `callerUrl` called a bound function: answers whether one ran.
+    bool OnPageCall(const std::string& name, const std::vector<pressa::webview::JsArgValue>& args,
+                    const std::wstring& callerUrl);
+    // Hands a load to the engine (the checks are done).
+    void StartLoad(const std::wstring& u);
 };

@@ -268,6 +268,11 @@ public:
         webkit_web_view_set_background_color(web_, &c);
         RequestSnapshot();
     }
+    void SetZoom(double factor) override {
+        if (!web_) return;  // the new view takes the view's zoom
+        webkit_web_view_set_zoom_level(web_, factor);
+        RequestSnapshot();
+    }
 
 private:
     void Ensure() {
@@ -300,6 +305,7 @@ private:
         gtk_widget_show_all(off_);
         g_signal_connect(off_, "damage-event", G_CALLBACK(OnDamage), this);
         SetBackground(transparent_ || view_->transparent, view_->bgColor);
+        if (view_->zoom != 1.0) SetZoom(view_->zoom);
     }
     void InstallBindings() {
         webkit_user_content_manager_remove_all_scripts(ucm_);
@@ -441,8 +447,10 @@ private:
         if (v && jsc_value_is_array(v)) {
             JSCValue* w = jsc_value_object_get_property_at_index(v, 0);
             JSCValue* h = jsc_value_object_get_property_at_index(v, 1);
-            self->view_->contentsW = jsc_value_to_int32(w);
-            self->view_->contentsH = jsc_value_to_int32(h);
+            // The page measures itself in its own pixels; the view's are larger by the zoom.
+            double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(src));
+            self->view_->contentsW = static_cast<int>(jsc_value_to_int32(w) * zoom + 0.5);
+            self->view_->contentsH = static_cast<int>(jsc_value_to_int32(h) * zoom + 0.5);
             g_object_unref(w);
             g_object_unref(h);
         }
@@ -459,26 +467,46 @@ private:
         std::wstring uri = W(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a)));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             webkit_policy_decision_ignore(d);
-            self->OfferNewWindow(uri);
+            self->OfferNewWindow(TypeOf(a), uri);
             return TRUE;
         }
-        // Pages may go only where the program may send them.
-        if (!IsLoadableUrl(uri) && uri != L"about:blank") {
+        // An empty frame shows nothing of anyone's.
+        if (uri == L"about:blank") return FALSE;
+        // Pages may go only where the program may send them, and where the view allows.
+        bool alive = true;
+        if (!self->view_->AllowNavigation(TypeOf(a), uri, &alive)) {
             webkit_policy_decision_ignore(d);
             return TRUE;
         }
         return FALSE;
     }
+    static wkeNavigationType TypeOf(WebKitNavigationAction* a) {
+        switch (webkit_navigation_action_get_navigation_type(a)) {
+            case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+                return webkit_navigation_action_is_user_gesture(a) ? WKE_NAVIGATION_TYPE_LINKCLICK
+                                                                   : WKE_NAVIGATION_TYPE_OTHER;
+            case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+                return WKE_NAVIGATION_TYPE_FORMSUBMIT;
+            case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+                return WKE_NAVIGATION_TYPE_BACKFORWARD;
+            case WEBKIT_NAVIGATION_TYPE_RELOAD:
+                return WKE_NAVIGATION_TYPE_RELOAD;
+            case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+                return WKE_NAVIGATION_TYPE_FORMRESUBMIT;
+            default:
+                return WKE_NAVIGATION_TYPE_OTHER;
+        }
+    }
     // window.open: no window is made; the view is offered the URL.
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* a, GtkEngine* self) {
-        self->OfferNewWindow(W(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a))));
+        self->OfferNewWindow(TypeOf(a), W(webkit_uri_request_get_uri(webkit_navigation_action_get_request(a))));
         return nullptr;
     }
-    void OfferNewWindow(const std::wstring& uri) {
+    void OfferNewWindow(wkeNavigationType type, const std::wstring& uri) {
         wkeWebView view = view_;
-        Defer(view->serial, [view, uri] {
+        Defer(view->serial, [view, type, uri] {
             bool alive = true;
-            if (view->OnNewWindow(uri, &alive)) wkeLoadURLW(view, uri.c_str());
+            if (view->OnNewWindow(type, uri, &alive)) view->StartLoad(uri);
         });
     }
     static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* r, GtkEngine* self) {
@@ -510,9 +538,14 @@ private:
         g_free(name);
         g_object_unref(n);
         g_object_unref(a);
+        // The caller is the page the view shows now (bound names exist in its top frame only,
+        // and frames may only hold pages the view allows); what the page says of itself is
+        // not asked.
+        const gchar* shown = webkit_web_view_get_uri(self->web_);
+        std::wstring caller = W(shown);
         // Called from the loop, never from inside the engine's own dispatch.
         wkeWebView view = self->view_;
-        Defer(view->serial, [view, fn, args] { view->OnPageCall(fn, args); });
+        Defer(view->serial, [view, fn, args, caller] { view->OnPageCall(fn, args, caller); });
     }
 
     wkeWebView view_;

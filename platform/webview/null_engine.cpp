@@ -62,6 +62,7 @@ public:
     }
     void OnBindingsChanged() override {}
     void SetBackground(bool, unsigned int) override { Repaint(); }
+    void SetZoom(double) override { Repaint(); }
 
     bool Finish(bool success) {
         if (!pending_) return false;
@@ -156,14 +157,27 @@ std::vector<std::wstring> NullScriptsRun(wkeWebView view) {
 }
 
 bool NullCallFunction(wkeWebView view, const std::string& name, const std::vector<JsArgValue>& args) {
-    return NullOf(view) && view->OnPageCall(name, args);
+    return NullOf(view) && view->OnPageCall(name, args, view->url);
 }
 
-void NullRequestNewWindow(wkeWebView view, const std::wstring& url) {
+bool NullCallFunctionFrom(wkeWebView view, const std::wstring& callerUrl, const std::string& name,
+                          const std::vector<JsArgValue>& args) {
+    return NullOf(view) && view->OnPageCall(name, args, callerUrl);
+}
+
+void NullRequestNewWindow(wkeWebView view, const std::wstring& url, wkeNavigationType type) {
     if (!NullOf(view)) return;
-    Defer(view->serial, [view, url] {
+    Defer(view->serial, [view, url, type] {
         bool alive = true;
-        if (view->OnNewWindow(url, &alive)) wkeLoadURLW(view, url.c_str());
+        if (view->OnNewWindow(type, url, &alive)) view->StartLoad(url);
+    });
+}
+
+void NullNavigate(wkeWebView view, const std::wstring& url, wkeNavigationType type) {
+    if (!NullOf(view)) return;
+    Defer(view->serial, [view, url, type] {
+        bool alive = true;
+        if (view->AllowNavigation(type, url, &alive)) view->StartLoad(url);
     });
 }
 

@@ -27,10 +27,18 @@ void ClearNullPages();
 bool FinishNullLoad(wkeWebView view, bool success);
 // Scripts the view ran with wkeRunJSW, in order.
 std::vector<std::wstring> NullScriptsRun(wkeWebView view);
-// The page calls a bound page function; false when the name is not bound.
+// The page calls a bound page function; false when the name is not bound or the view's
+// page-call filter dropped the call.
 bool NullCallFunction(wkeWebView view, const std::string& name, const std::vector<JsArgValue>& args);
+// The same from a page at another address (a frame of the page).
+bool NullCallFunctionFrom(wkeWebView view, const std::wstring& callerUrl, const std::string& name,
+                          const std::vector<JsArgValue>& args);
 // The page asks to open a URL in a new window (a link with a target, window.open).
-void NullRequestNewWindow(wkeWebView view, const std::wstring& url);
+void NullRequestNewWindow(wkeWebView view, const std::wstring& url,
+                          wkeNavigationType type = WKE_NAVIGATION_TYPE_LINKCLICK);
+// The page goes to a URL itself (a link, a form, a script): from the loop, the view's
+// navigation callback decides, and an allowed URL loads like a load of the program's.
+void NullNavigate(wkeWebView view, const std::wstring& url, wkeNavigationType type = WKE_NAVIGATION_TYPE_LINKCLICK);
 // Input the view was given: "down 10,20", "key 65", "char 97", "focus", "blur" ...
 std::vector<std::string> NullInput(wkeWebView view);
 

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -101,12 +105,29 @@ bool wkeWebViewImpl::OnPaint(SOUI::IBitmap* bmp) {
     return Alive();
 }
 
-bool wkeWebViewImpl::OnNewWindow(const std::wstring& u, bool* aliveOut) {
+bool wkeWebViewImpl::AllowNavigation(wkeNavigationType type, const std::wstring& u, bool* aliveOut) {
+    *aliveOut = true;
+    if (!pressa::webview::IsLoadableUrl(u)) return false;
+    if (!onNavigation) return true;
+    bool allowed = onNavigation(this, onNavigationParam, type, u.c_str());
+    *aliveOut = Alive();
+    return *aliveOut && allowed;
+}
+
+bool wkeWebViewImpl::OnNewWindow(wkeNavigationType type, const std::wstring& u, bool* aliveOut) {
     wkeWebView target = nullptr;
-    if (onCreateView) target = onCreateView(this, onCreateViewParam, WKE_NAVIGATION_TYPE_LINKCLICK, u.c_str());
+    if (onCreateView) target = onCreateView(this, onCreateViewParam, type, u.c_str());
     *aliveOut = Alive();
     // No window is ever made: the URL stays in this view when the callback says so.
-    return *aliveOut && target == this && pressa::webview::IsLoadableUrl(u);
+    if (!*aliveOut || target != this) return false;
+    return AllowNavigation(type, u, aliveOut);
+}
+
+void wkeWebViewImpl::StartLoad(const std::wstring& u) {
+    ++loadSerial;
+    loading = true;
+    succeeded = false;
+    engine->Load(u);
 }
 
 struct jsExecStateImpl {
@@ -115,8 +136,13 @@ struct jsExecStateImpl {
     std::vector<std::wstring> temps;
 };
 
-bool wkeWebViewImpl::OnPageCall(const std::string& name, const std::vector<JsArgValue>& args) {
+bool wkeWebViewImpl::OnPageCall(const std::string& name, const std::vector<JsArgValue>& args,
+                                const std::wstring& callerUrl) {
     auto it = pressa::webview::Bindings().find(name);
+    if (it == pressa::webview::Bindings().end()) return false;
+    if (onJsCallFilter && (!onJsCallFilter(this, onJsCallFilterParam, name.c_str(), callerUrl.c_str()) || !Alive()))
+        return false;
+    it = pressa::webview::Bindings().find(name);  // the filter may have bound names
     if (it == pressa::webview::Bindings().end()) return false;
     jsExecStateImpl es;
     es.view = this;
@@ -182,8 +208,25 @@ void wkeSetNavigationToNewWindowEnable(wkeWebView v, bool enable) {
     if (v) v->newWindowEnabled = enable;
 }
 
+namespace {
+
+// The cookie file belongs to its user alone: created so, and an existing one made so. The
+// engine's database keeps the mode of the file it finds.
+void MakePrivateFile(const std::wstring& path) {
+    std::string p = SOUI::S_CW2A(path);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+}  // namespace
+
 void wkeSetCookieJarFullPath(wkeWebView v, const wchar_t* path) {
-    if (v) v->cookiePath = path ? path : L"";
+    if (!v) return;
+    v->cookiePath = path ? path : L"";
+    if (!v->cookiePath.empty()) MakePrivateFile(v->cookiePath);
 }
 
 void wkeSetLocalStorageFullPath(wkeWebView v, const wchar_t* path) {
@@ -199,14 +242,21 @@ void wkeSetViewSettings(wkeWebView v, const wkeViewSettings* s) {
 void wkeLoadURLW(wkeWebView v, const wchar_t* urlIn) {
     if (!v) return;
     std::wstring url = urlIn ? urlIn : L"";
-    v->loading = true;
-    v->succeeded = false;
-    if (!pressa::webview::IsLoadableUrl(url)) {
-        // Refused: reported as a failed load, from the loop like any other.
-        pressa::webview::Defer(v->serial, [v, url] { v->OnLoadFinished(false, url); });
+    bool alive = true;
+    bool allowed = v->AllowNavigation(WKE_NAVIGATION_TYPE_OTHER, url, &alive);
+    if (!alive) return;
+    if (!allowed) {
+        // Refused: reported as a failed load, from the loop like any other, unless another
+        // load has started by then.
+        std::uint64_t serial = ++v->loadSerial;
+        v->loading = true;
+        v->succeeded = false;
+        pressa::webview::Defer(v->serial, [v, url, serial] {
+            if (serial == v->loadSerial) v->OnLoadFinished(false, url);
+        });
         return;
     }
-    v->engine->Load(url);
+    v->StartLoad(url);
 }
 
 void wkeStopLoading(wkeWebView v) {
@@ -225,6 +275,14 @@ void wkeResize(wkeWebView v, int w, int h) {
     v->height = h;
     v->engine->Resize(w, h);
 }
+
+void wkeSetZoomFactor(wkeWebView v, float factor) {
+    if (!v || !(factor > 0.05f && factor < 20.f) || factor == v->zoom) return;
+    v->zoom = factor;
+    v->engine->SetZoom(factor);
+}
+
+float wkeGetZoomFactor(wkeWebView v) { return v ? static_cast<float>(v->zoom) : 1.f; }
 
 int wkeGetWidth(wkeWebView v) { return v ? v->width : 0; }
 int wkeGetHeight(wkeWebView v) { return v ? v->height : 0; }
@@ -289,6 +347,12 @@ void wkeOnLoadUrlEnd(wkeWebView v, wkeLoadUrlEndCallback cb, void* p) {
 }
 void wkeOnURLChanged(wkeWebView v, wkeURLChangedCallback cb, void* p) {
     if (v) v->onUrlChanged = cb, v->onUrlChangedParam = p;
+}
+void wkeOnNavigation(wkeWebView v, wkeNavigationCallback cb, void* p) {
+    if (v) v->onNavigation = cb, v->onNavigationParam = p;
+}
+void wkeOnJsCallFilter(wkeWebView v, wkeJsCallFilterCallback cb, void* p) {
+    if (v) v->onJsCallFilter = cb, v->onJsCallFilterParam = p;
 }
 
 jsValue wkeRunJSW(wkeWebView v, const wchar_t* script) {

@@ -6,10 +6,13 @@
 //
 // Only http, https and file URLs load; any other scheme is refused (the view reports a failed
 // load), and so is every request for a new window: the view offers the URL to its create-view
-// callback, and loads it itself when the callback answers with the same view.
+// callback, and loads it itself when the callback answers with the same view. A view's
+// navigation callback may refuse any navigation besides (see wkeOnNavigation), and its
+// page-call filter any call of a page function.
 //
 // Interface thread only. Callbacks arrive on the interface thread from its loop, never from
-// inside the call that started the load; a callback may destroy its view.
+// inside the call that started the load (but for the navigation callback, which
+// wkeLoadURLW asks before anything starts); a callback may destroy its view.
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -45,7 +48,16 @@ enum wkeCursorInfoType : int {
     WkeCursorInfoMove = 29,
 };
 
-enum wkeNavigationType : int { WKE_NAVIGATION_TYPE_LINKCLICK = 0, WKE_NAVIGATION_TYPE_OTHER = 5 };
+// What started a navigation. A link counts as clicked only when the user clicked it (a script
+// that follows a link is OTHER).
+enum wkeNavigationType : int {
+    WKE_NAVIGATION_TYPE_LINKCLICK = 0,
+    WKE_NAVIGATION_TYPE_FORMSUBMIT = 1,
+    WKE_NAVIGATION_TYPE_BACKFORWARD = 2,
+    WKE_NAVIGATION_TYPE_RELOAD = 3,
+    WKE_NAVIGATION_TYPE_FORMRESUBMIT = 4,
+    WKE_NAVIGATION_TYPE_OTHER = 5,
+};
 
 struct wkeViewSettings {
     int size = sizeof(wkeViewSettings);
@@ -62,6 +74,13 @@ using wkePaintUpdatedCallback = void (*)(wkeWebView webView, void* param, int x,
 using wkeLoadUrlBeginCallback = bool (*)(wkeWebView webView, void* param, const wchar_t* url);
 using wkeLoadUrlEndCallback = void (*)(wkeWebView webView, void* param, const wchar_t* url);
 using wkeURLChangedCallback = void (*)(wkeWebView webView, void* param, const wchar_t* url);
+// Asked before the view goes anywhere: the program's own loads, links, form posts, redirects,
+// frames and the new windows kept in this view. Answers false to refuse (a refused load of the
+// program's reports a failed load; a refused navigation of the page just does not happen).
+using wkeNavigationCallback = bool (*)(wkeWebView webView, void* param, wkeNavigationType type, const wchar_t* url);
+// Asked before a bound page function runs for a page of this view, with the function's name
+// and the address of the page that calls it. Answers false to drop the call.
+using wkeJsCallFilterCallback = bool (*)(wkeWebView webView, void* param, const char* name, const wchar_t* url);
 // A page function: answers the value the page gets (the views answer jsUndefined to the page
 // in any case: calls from the page are not waited for).
 using jsNativeFunction = jsValue (*)(jsExecState es, void* param);
@@ -82,7 +101,8 @@ void* wkeGetUserKeyValue(wkeWebView webView, const char* key);
 void wkeSetTransparent(wkeWebView webView, bool transparent);
 void wkeSetNavigationToNewWindowEnable(wkeWebView webView, bool enable);
 // Where cookies and local storage live (a file; its folder holds the engine's data). Set
-// before the first load; without it nothing is stored.
+// before the first load; without it nothing is stored. The file is created for its owner
+// alone (mode 0600), and an existing one is made so: cookies are the user's secrets.
 void wkeSetCookieJarFullPath(wkeWebView webView, const wchar_t* path);
 void wkeSetLocalStorageFullPath(wkeWebView webView, const wchar_t* path);
 void wkeSetViewSettings(wkeWebView webView, const wkeViewSettings* settings);
@@ -95,6 +115,10 @@ bool wkeIsLoadingSucceeded(wkeWebView webView);
 const wchar_t* wkeGetURLW(wkeWebView webView);
 
 void wkeResize(wkeWebView webView, int w, int h);
+// How many view pixels a page pixel takes (1 by default): pages are drawn larger on a screen
+// of more dots per inch. Content sizes are in view pixels.
+void wkeSetZoomFactor(wkeWebView webView, float factor);
+float wkeGetZoomFactor(wkeWebView webView);
 int wkeGetWidth(wkeWebView webView);
 int wkeGetHeight(wkeWebView webView);
 // Size of the page's content (known once a load has finished).
@@ -124,6 +148,8 @@ void wkeOnPaintUpdated(wkeWebView webView, wkePaintUpdatedCallback callback, voi
 void wkeOnLoadUrlBegin(wkeWebView webView, wkeLoadUrlBeginCallback callback, void* param);
 void wkeOnLoadUrlEnd(wkeWebView webView, wkeLoadUrlEndCallback callback, void* param);
 void wkeOnURLChanged(wkeWebView webView, wkeURLChangedCallback callback, void* param);
+void wkeOnNavigation(wkeWebView webView, wkeNavigationCallback callback, void* param);
+void wkeOnJsCallFilter(wkeWebView webView, wkeJsCallFilterCallback callback, void* param);
 
 // Runs a script in the page (not waited for); answers jsUndefined.
 jsValue wkeRunJSW(wkeWebView webView, const wchar_t* script);

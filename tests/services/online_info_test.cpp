@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +23,13 @@ void ExpectNothingConfigured(COnlineInfoFile& s) {
     EXPECT_TRUE(s.IsReady());
     EXPECT_EQ(s.GetCurrentVersion(), L"255");
     EXPECT_EQ(s.GetVersionInfo(), L"2.5.5");
-    for (auto text : {s.GetUserId(), s.GetMachineCode(), s.GetSessionId(), s.GetLatestVersion(), s.GetOfficialSite(),
-                      s.GetAboutBaseUrl(), s.GetSigningToken(), s.GetUsageEventSwitch(),
-                      s.GetServerValue(L"ForceUpdate"), s.GetServerValue(L"jcurl")})
+    // The signing token is a setting with the program's default: 28 letters and digits.
+    std::wstring token = s.GetSigningToken();
+    EXPECT_EQ(token.size(), 28u);
+    EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](wchar_t c) { return std::iswalnum(c) && c < 0x80; }));
+    for (auto text :
+         {s.GetUserId(), s.GetMachineCode(), s.GetSessionId(), s.GetLatestVersion(), s.GetOfficialSite(),
+          s.GetAboutBaseUrl(), s.GetUsageEventSwitch(), s.GetServerValue(L"ForceUpdate"), s.GetServerValue(L"jcurl")})
         EXPECT_EQ(text, L"");
     for (auto which : {OnlineEndpoint::Advertising, OnlineEndpoint::Feedback, OnlineEndpoint::Service,
                        OnlineEndpoint::OfficialSite, OnlineEndpoint::Tutorial, OnlineEndpoint::CrashReport})

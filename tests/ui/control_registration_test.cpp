@@ -26,8 +26,8 @@ TEST_F(RegistrationTest, TableOrderAndWebEngineSeam) {
     for (const auto& row : pressa::ui::ControlsAfterWebEngine()) after.emplace_back(row.xmlName);
     EXPECT_EQ(before, (std::vector<std::wstring>{L"mclistviewex", L"header2", L"part", L"captionex", L"ctrlheader",
                                                  L"iconex"}));
-    EXPECT_EQ(after, (std::vector<std::wstring>{L"imgex", L"comboboxEx", L"listboxEx", L"gifplayer", L"gif",
-                                                L"switchcontrol", L"chatedit", L"edit2", L"starsrating"}));
+    EXPECT_EQ(after, (std::vector<std::wstring>{L"wkeWebkit", L"imgex", L"comboboxEx", L"listboxEx", L"gifplayer",
+                                                L"gif", L"switchcontrol", L"chatedit", L"edit2", L"starsrating"}));
 
     // The seam runs once, after the first group and before the second.
     SOUI::SApplication& app = *app_;

@@ -262,6 +262,19 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     EXPECT_FALSE(::IsWindowEnabled(nullptr));
 }
 
+TEST_F(Dialogs, TheSystemMoveCommandMovesTheWindowFromThePointer) {
+    MainWnd main;
+    main.Create(nullptr, 100, 100, 0, 0);
+    main.ShowWindow(SW_SHOWNORMAL);
+    pressa::kit::SetHeadlessCursor(CPoint(150, 120));
+    int before = pressa::kit::HeadlessMovesBegun();
+    ::SendMessage(main.m_hWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    CPoint start;
+    EXPECT_EQ(pressa::kit::HeadlessMovesBegun(&start), before + 1);
+    EXPECT_EQ(start, CPoint(150, 120));
+    main.DestroyWindow();
+}
+
 TEST_F(Dialogs, WindowAlphaAndLayeredStyle) {
     AddResources({{"LAYOUT:glass",
                    R"(<SOUI width="20" height="20" translucent="1" alpha="128"><root colorBkgnd="#FF0000"/></SOUI>)"}});

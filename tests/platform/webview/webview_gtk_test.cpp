@@ -145,4 +145,55 @@ TEST_F(WebViewGtk, OtherSchemesAreRefused) {
     EXPECT_EQ(state_.paints, 0);
 }
 
+struct Decisions {
+    std::vector<std::pair<wkeNavigationType, std::wstring>> navigations;
+    std::vector<std::wstring> callers;
+};
+
+TEST_F(WebViewGtk, ZoomClickedLinksAndTheCallingPage) {
+    Decisions d;
+    std::wstring url = PageUrl(R"(<html><body style="margin:0">
+        <a id="go" href="file:///tmp/elsewhere.html" style="position:absolute;left:0;top:0;width:100px;height:30px;display:block">go</a>
+        <div style="width:200px;height:100px"></div>
+        <script>pressaReport("ready");</script></body></html>)");
+    wkeOnNavigation(
+        view_,
+        [](wkeWebView, void* p, wkeNavigationType type, const wchar_t* u) {
+            static_cast<Decisions*>(p)->navigations.emplace_back(type, u);
+            return std::wstring(u).find(L"elsewhere") == std::wstring::npos;
+        },
+        &d);
+    wkeOnJsCallFilter(
+        view_,
+        [](wkeWebView, void* p, const char*, const wchar_t* u) {
+            static_cast<Decisions*>(p)->callers.push_back(u);
+            return true;
+        },
+        &d);
+    wkeSetZoomFactor(view_, 2.f);
+    wkeLoadURLW(view_, url.c_str());
+    ASSERT_TRUE(WaitFor([&] { return state_.finished + state_.failed > 0; }));
+    ASSERT_EQ(state_.finished, 1);
+    // The page's pixels are twice the size.
+    EXPECT_GE(wkeContentsWidth(view_), 400);
+    EXPECT_GE(wkeContentsHeight(view_), 200);
+    // The page function knows the page that called it.
+    ASSERT_TRUE(WaitFor([&] { return !g_page.calls.empty(); }));
+    ASSERT_FALSE(d.callers.empty());
+    EXPECT_EQ(d.callers[0], url);
+    // The program's load was asked about; a click on the link is asked as a click, refused,
+    // and the page stays.
+    ASSERT_FALSE(d.navigations.empty());
+    EXPECT_EQ(d.navigations[0].second, url);
+    wkeFireMouseEvent(view_, WM_MOUSEMOVE, 40, 20, 0);
+    wkeFireMouseEvent(view_, WM_LBUTTONDOWN, 40, 20, MK_LBUTTON);
+    wkeFireMouseEvent(view_, WM_LBUTTONUP, 40, 20, 0);
+    ASSERT_TRUE(WaitFor([&] { return d.navigations.back().second != url; }));
+    EXPECT_EQ(d.navigations.back(),
+              std::make_pair(WKE_NAVIGATION_TYPE_LINKCLICK, std::wstring(L"file:///tmp/elsewhere.html")));
+    TestDriver::RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_STREQ(wkeGetURLW(view_), url.c_str());
+    EXPECT_EQ(state_.finished + state_.failed, 1);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // callbacks, failures, stops, new-window requests, page functions and what the view paints.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +279,109 @@ TEST_F(WebViewTest, ScriptsInputAndPicture) {
     wkeSetTransparent(view_, true);
     TestDriver::RunUntilIdle();
     EXPECT_EQ(wkeGetViewDC(view_)->GetPixel(5, 5), 0u);
+}
+
+struct Gate {
+    std::vector<std::wstring> asked;
+    std::vector<wkeNavigationType> types;
+    std::wstring refuse;  // addresses starting with this are refused
+    static bool Ask(wkeWebView, void* p, wkeNavigationType type, const wchar_t* url) {
+        auto* g = static_cast<Gate*>(p);
+        g->asked.push_back(url);
+        g->types.push_back(type);
+        return g->refuse.empty() || std::wstring(url).rfind(g->refuse, 0) != 0;
+    }
+};
+
+TEST_F(WebViewTest, TheNavigationCallbackDecidesWhereTheViewGoes) {
+    Gate gate;
+    gate.refuse = L"http://127.0.0.1/no";
+    wkeOnNavigation(view_, &Gate::Ask, &gate);
+    SetNullPage(L"http://127.0.0.1/yes", NullPage());
+    SetNullPage(L"http://127.0.0.1/no", NullPage());
+
+    // The program's own loads: a refused one fails like a load that could not start.
+    Load(L"http://127.0.0.1/no");
+    EXPECT_EQ(rec_.log, (std::vector<std::wstring>{L"fail http://127.0.0.1/no", L"finish failed http://127.0.0.1/no"}));
+    rec_.log.clear();
+    Load(L"http://127.0.0.1/yes");
+    EXPECT_NE(std::find(rec_.log.begin(), rec_.log.end(), L"finish ok http://127.0.0.1/yes"), rec_.log.end());
+    EXPECT_EQ(gate.types, (std::vector<wkeNavigationType>{WKE_NAVIGATION_TYPE_OTHER, WKE_NAVIGATION_TYPE_OTHER}));
+
+    // The page's own: a refused one does not happen at all.
+    rec_.log.clear();
+    gate.asked.clear();
+    gate.types.clear();
+    NullNavigate(view_, L"http://127.0.0.1/no/link", WKE_NAVIGATION_TYPE_LINKCLICK);
+    NullNavigate(view_, L"javascript:alert(1)", WKE_NAVIGATION_TYPE_LINKCLICK);
+    TestDriver::RunUntilIdle();
+    EXPECT_TRUE(rec_.log.empty());
+    EXPECT_EQ(gate.asked, std::vector<std::wstring>{L"http://127.0.0.1/no/link"}) << "other schemes are not asked";
+    EXPECT_EQ(gate.types, std::vector<wkeNavigationType>{WKE_NAVIGATION_TYPE_LINKCLICK});
+    NullNavigate(view_, L"http://127.0.0.1/yes", WKE_NAVIGATION_TYPE_FORMSUBMIT);
+    TestDriver::RunUntilIdle();
+    EXPECT_NE(std::find(rec_.log.begin(), rec_.log.end(), L"finish ok http://127.0.0.1/yes"), rec_.log.end());
+
+    // A new window kept in this view is asked about too.
+    rec_.answerNewWindow = view_;
+    rec_.log.clear();
+    NullRequestNewWindow(view_, L"http://127.0.0.1/no/window");
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(rec_.log, std::vector<std::wstring>{L"new window http://127.0.0.1/no/window"});
+    EXPECT_EQ(gate.asked.back(), L"http://127.0.0.1/no/window");
+}
+
+TEST_F(WebViewTest, ARefusedLoadIsNotReportedOnceAnotherHasStarted) {
+    SetNullPage(L"http://127.0.0.1/yes", NullPage());
+    wkeLoadURLW(view_, L"");
+    wkeLoadURLW(view_, L"http://127.0.0.1/yes");
+    TestDriver::RunUntilIdle();
+    for (const std::wstring& line : rec_.log) EXPECT_EQ(line.find(L"fail"), std::wstring::npos) << line;
+    EXPECT_TRUE(wkeIsLoadingSucceeded(view_));
+}
+
+struct CallFilter {
+    std::vector<std::string> names;
+    std::vector<std::wstring> callers;
+    static bool Check(wkeWebView, void* p, const char* name, const wchar_t* url) {
+        auto* f = static_cast<CallFilter*>(p);
+        f->names.push_back(name);
+        f->callers.push_back(url);
+        return std::wstring(url).rfind(L"https://trusted.test/", 0) == 0;
+    }
+};
+
+TEST_F(WebViewTest, ThePageCallFilterSeesTheCallingPage) {
+    g_calls = Calls();
+    int calls = 0;
+    wkeJsBindFunction("adClick", RecordCall, &calls, 1);
+    CallFilter filter;
+    wkeOnJsCallFilter(view_, &CallFilter::Check, &filter);
+    EXPECT_TRUE(NullCallFunctionFrom(view_, L"https://trusted.test/page", "adClick", {}));
+    EXPECT_FALSE(NullCallFunctionFrom(view_, L"https://other.test/page", "adClick", {}));
+    EXPECT_FALSE(NullCallFunctionFrom(view_, L"https://trusted.test/page", "notBound", {}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(filter.names, (std::vector<std::string>{"adClick", "adClick"})) << "unbound names are not asked";
+    EXPECT_EQ(filter.callers, (std::vector<std::wstring>{L"https://trusted.test/page", L"https://other.test/page"}));
+}
+
+TEST_F(WebViewTest, TheCookieFileIsMadePrivateAndTheZoomIsKept) {
+    auto jar = dir_ / "cookie.dat";
+    std::wstring path = SOUI::S_CA2W(jar.string());
+    wkeSetCookieJarFullPath(view_, path.c_str());
+    struct stat st {};
+    ASSERT_EQ(::stat(jar.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::chmod(jar.c_str(), 0666);
+    wkeSetCookieJarFullPath(view_, path.c_str());
+    ASSERT_EQ(::stat(jar.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    EXPECT_FLOAT_EQ(wkeGetZoomFactor(view_), 1.f);
+    wkeSetZoomFactor(view_, 1.5f);
+    EXPECT_FLOAT_EQ(wkeGetZoomFactor(view_), 1.5f);
+    wkeSetZoomFactor(view_, 0.f);
+    EXPECT_FLOAT_EQ(wkeGetZoomFactor(view_), 1.5f) << "no zoom of nothing";
 }
 
 }  // namespace
