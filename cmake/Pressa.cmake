@@ -8,6 +8,16 @@ if(PRESSA_WERROR)
   target_compile_options(pressa_warnings INTERFACE -Werror)
 endif()
 
+# The fuzz build (clang): every library carries libFuzzer's coverage hooks; tests/fuzz links
+# the engine itself into its targets.
+option(PRESSA_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
+if(PRESSA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PRESSA_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(PRESSA_SANITIZE)
   add_compile_options(-fsanitize=${PRESSA_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PRESSA_SANITIZE})

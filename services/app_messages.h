@@ -30,4 +30,4 @@ inline constexpr UINT WM_ASYNC_IMAGE_READY = WM_USER + 10001;
 
 // WM_COPYDATA identifier of a later instance's command line (consecutive NUL-terminated
 // UTF-16LE strings).
-inline constexpr UINT long CDS_FORWARD_ARGUMENTS = 0x720;
+inline constexpr unsigned long CDS_FORWARD_ARGUMENTS = 0x720;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "modules/gif/gif_settings.h"
@@ -39,6 +40,13 @@ std::string AbsoluteNarrowPath(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), ec);
     return ec ? WStringToUtf8(path) : absolute.string();
+}
+
+// gifsicle's words for a source it could read only in part (cut short, damaged data).
+bool GifsicleFoundDamage(const std::string& errorText) {
+    for (const char* sign : {"read error", "premature end", "truncated", "missing", "not a GIF"})
+        if (errorText.find(sign) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace
@@ -116,12 +124,18 @@ int32_t CGGifCompressMission::Run() {
     int result = m_cancel.load() ? kGifsicleStopped
                                  : RunGifsicleArgs(this, &CGGifCompressMission::OnGifsicleProgress,
                                                    BuildGifsicleArguments(arguments));
-    if (result != 0 && result != kGifsicleStopped)
-        CDebugStr::Trace(1, L"gifsicle: " + Utf8ToWString(GifsicleLastErrorText()));
+    if (result != 0 && result != kGifsicleStopped) {
+        const std::string errorText = GifsicleLastErrorText();
+        CDebugStr::Trace(1, L"gifsicle: " + Utf8ToWString(errorText));
+        m_damaged = GifsicleFoundDamage(errorText);
+    }
     return Settle(result);
 }
 
-int32_t CGGifCompressMission::FailSettled(int32_t code) { return SettleFailed(code, MissionText(L"GIF压缩内部错误")); }
+int32_t CGGifCompressMission::FailSettled(int32_t code) {
+    // A damaged source is failed as such: the frames gifsicle could read are not the animation.
+    return SettleFailed(code, MissionText(m_damaged ? L"GIF文件已损坏，无法完整读取" : L"GIF压缩内部错误"));
+}
 
 int32_t CGGifCompressMission::Settle(int result) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -134,6 +148,9 @@ int32_t CGGifCompressMission::Settle(int result) {
         std::lock_guard<std::mutex> itemGuard(m_item->lock);
         sourceSize = m_item->fileSize;
     }
+    // A failed run settles as a failure whatever it left at the output: a partial file that is
+    // not smaller must not pass for a result through the copy of the source below.
+    if (result != 0) return FailSettled(result);
     if (!m_outputPath.empty() && size >= static_cast<uint64_t>(sourceSize)) {
         // Not smaller: the source itself is the best result, copied over the reserved name.
         int32_t copied = SettleWithSourceCopy();
@@ -141,7 +158,6 @@ int32_t CGGifCompressMission::Settle(int result) {
     }
 
     SetResultSize(size);
-    if (result != 0) return FailSettled(result);
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
     // short) and writes nothing: that is no result.
     if (size == 0 || !StartsLikeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);

@@ -56,4 +56,5 @@ private:
     int32_t m_level;
     std::wstring m_outdir;
     int32_t m_outputType;
+    bool m_damaged = false;  // gifsicle could read the source only in part
 };

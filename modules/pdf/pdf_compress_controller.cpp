@@ -6,6 +6,11 @@ CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMission
     : CDocCompressMission(record, settings) {
     m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };
     m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) { SetError(code, text); };
+    // A success with a repair note (pages lost to a damaged source) keeps the note as the
+    // row's text; the result code stays 0.
+    m_compressor.finishedCallback = [this](int code, std::wstring text, std::wstring) {
+        if (code == 0 && m_compressor.repaired) SetError(0, text);
+    };
 }
 
 CPDFGsParams CPDFCompressMission::ParamsFor(const CDocMissionSettings& s) {
@@ -51,6 +56,12 @@ CPDFGsParams CPDFCompressMission::ParamsFor(const CDocMissionSettings& s) {
 std::wstring CPDFCompressMission::StopText() const { return TranslateText(L"text", L"用户停止"); }
 
 void CPDFCompressMission::Compress(const std::wstring& outputPath) {
+    int code = 0;
+    std::wstring text;
+    if (!CheckPdfFile(m_record->path, code, text)) {
+        SetError(code, TranslateText(L"text", text.c_str()));
+        return;
+    }
     const CPDFGsParams params = ParamsFor(m_settings);
     m_compressor.Run(m_record->path, outputPath, params.presetType, params.resolution);
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -147,8 +148,88 @@ void CPDFGsCompressor::GsStdoutParse(const char* text, int length) {
     pendingLine_.erase(0, start);
 }
 
+bool CheckPdfFile(const std::wstring& path, int& code, std::wstring& text) {
+    struct stat st {};
+    const std::string p = WStringToUtf8(path);
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(p.c_str(), R_OK) != 0) {
+        code = -1;
+        text = L"输入文件错误";
+        return false;
+    }
+    if (st.st_size == 0) {
+        code = -1;
+        text = L"文件为空";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The plain text of a document's start and end, where its trailer and page tree's root are:
+// 4 MiB of each is plenty.
+std::string PdfEnds(const std::wstring& path) {
+    const int fd = ::open(WStringToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    constexpr size_t kSpan = 4u << 20;
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        auto readAt = [&](off_t offset, size_t count) {
+            std::string part(count, '\0');
+            const ssize_t n = ::pread(fd, part.data(), count, offset);
+            part.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            return part;
+        };
+        const auto size = static_cast<size_t>(st.st_size);
+        if (size <= 2 * kSpan) text = readAt(0, size);
+        else text = readAt(0, kSpan) + readAt(static_cast<off_t>(size - kSpan), kSpan);
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+bool PdfDeclaresEncryption(const std::wstring& path) { return PdfEnds(path).find("/Encrypt") != std::string::npos; }
+
+int DeclaredPdfPageCount(const std::wstring& path) {
+    const std::string text = PdfEnds(path);
+    int declared = 0;
+    for (size_t at = text.find("/Pages"); at != std::string::npos; at = text.find("/Pages", at + 6)) {
+        // "/Type /Pages" opens a page-tree node; its /Count is in the same dictionary.
+        const size_t open = text.rfind("<<", at);
+        const size_t close = text.find(">>", at);
+        if (open == std::string::npos || close == std::string::npos || at - open > 512) continue;
+        const std::string dict = text.substr(open, close - open);
+        const size_t type = dict.find("/Type");
+        const size_t count = dict.find("/Count");
+        if (type == std::string::npos || count == std::string::npos) continue;
+        const size_t name = dict.find_first_not_of(" \r\n\t", type + 5);
+        if (name == std::string::npos || dict.compare(name, 6, "/Pages") != 0) continue;
+        declared = std::max(declared, std::clamp(std::atoi(dict.c_str() + count + 6), 0, 1 << 24));
+    }
+    return declared;
+}
+
+std::wstring RepairNote(bool repaired, int declaredPages, int outputPages) {
+    if (!repaired && (declaredPages <= outputPages || outputPages <= 0)) return {};
+    if (declaredPages > outputPages)
+        return FormatWString(TranslateText(L"text", L"源文件已损坏，已修复：原有%d页，输出%d页").c_str(), declaredPages,
+                             outputPages);
+    return FormatWString(TranslateText(L"text", L"源文件已损坏，已修复：输出%d页").c_str(), outputPages);
+}
+
 void CPDFGsCompressor::ParseStdoutLine(std::string line) {
     for (auto& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Damage shows as "**** Error" lines on the standard output; the summary ("...was
+    // repaired") goes to the standard error, which the helper does not pass on.
+    if (line.find("**** error") != std::string::npos || line.find("was repaired") != std::string::npos ||
+        line.find("were repaired") != std::string::npos)
+        repaired = true;
+    if (line.find("page not found") != std::string::npos) ++missingPages;
+    if (line.find("requires a password") != std::string::npos) needsPassword = true;
+    if (line.find("no pages will be processed") != std::string::npos) noPages = true;
     const size_t through = line.find("through");
     if (through != std::string::npos) {
         std::string rest = line.substr(through + 7);
@@ -172,11 +253,19 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
     uint64_t drained = 0;
     while (::read(wakeFd_, &drained, sizeof drained) > 0) {}
     pageCount = 0;
+    repaired = false;
+    needsPassword = false;
+    noPages = false;
+    missingPages = 0;
     pendingLine_.clear();
 
-    struct stat inputStat {};
-    if (::stat(WStringToUtf8(input).c_str(), &inputStat) != 0 || S_ISDIR(inputStat.st_mode) ||
-        SameFile(input, output)) {
+    int refusedCode = 0;
+    std::wstring refusedText;
+    if (!CheckPdfFile(input, refusedCode, refusedText)) {
+        if (errorCallback) errorCallback(refusedCode, refusedText, input);
+        return;
+    }
+    if (SameFile(input, output)) {
         if (errorCallback) errorCallback(-1, L"输入文件错误", input);
         return;
     }
@@ -314,6 +403,19 @@ void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& inpu
         DeleteIfExists(output);
         return;
     }
+    if (pageCount > 0 && missingPages >= pageCount) noPages = true;
+    // The password notice goes to the standard error: the trailer tells instead.
+    if (noPages && PdfDeclaresEncryption(input)) needsPassword = true;
+    if (needsPassword || noPages) {
+        if (errorCallback)
+            errorCallback(
+                needsPassword ? -2 : kGsIoError,
+                needsPassword ? L"文件已加密。请先解密它，然后再继续操作。" : L"源文件已损坏，没有可读取的页面", input);
+        DeleteIfExists(output);
+        return;
+    }
     if (progressCallback) progressCallback(100.0, pageCount, pageCount);
-    if (finishedCallback) finishedCallback(0, L"压缩成功", input);
+    // A repaired source may have lost pages on the way: the result says so.
+    const std::wstring note = RepairNote(repaired, repaired ? DeclaredPdfPageCount(input) : 0, pageCount);
+    if (finishedCallback) finishedCallback(0, note.empty() ? L"压缩成功" : note, input);
 }

@@ -37,6 +37,7 @@ public:
     // they arrive in pieces.
     void GsStdoutParse(const char* text, int length);
     // The progress parser applied to one whole line (the interpreter's own callback contract).
+    // It also notes when the interpreter had to repair the document.
     void ParseStdoutLine(std::string line);
     // Where the helper program is looked for: beside the running program, then in
     // ../libexec/pressa/ from there, then in the build tree.
@@ -46,6 +47,14 @@ public:
     ResultCallback errorCallback;
     ResultCallback finishedCallback;
     int pageCount = 0;
+    // Ghostscript said it repaired the document (a damaged or truncated file).
+    bool repaired = false;
+    // Ghostscript said the document needs a password, or that it found no page to process:
+    // it then writes a document without pages and still ends well, which is no result.
+    bool needsPassword = false;
+    bool noPages = false;
+    // Pages Ghostscript reported as not found (each becomes an empty page of the output).
+    int missingPages = 0;
     std::atomic<bool> cancelFlag{false};
     // Empty: FindHelper().
     std::string helperPath;
@@ -59,3 +68,19 @@ private:
 
 // The whole text as UTF-8.
 std::string ToUtf8String(const std::wstring& text);
+
+// The PDF module's test of a file before it is listed or run: false, with code -1 and the
+// reason, for a path that is no regular readable file ("输入文件错误") or an empty file
+// ("文件为空") — Ghostscript would make a document of nothing out of it.
+bool CheckPdfFile(const std::wstring& path, int& code, std::wstring& text);
+
+// The page count the document's page tree declares (the largest /Count of a /Pages
+// dictionary in its plain text); 0 when none can be read, as in a file cut before its tree.
+int DeclaredPdfPageCount(const std::wstring& path);
+// Whether the document's trailer names an /Encrypt dictionary (it needs a password or
+// decryption before Ghostscript can read its pages).
+bool PdfDeclaresEncryption(const std::wstring& path);
+
+// The note a successful run leaves when Ghostscript had to repair the source: the pages it
+// kept, and those the source declared when that is more. Empty when nothing was repaired.
+std::wstring RepairNote(bool repaired, int declaredPages, int outputPages);

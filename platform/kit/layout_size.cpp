@@ -1,5 +1,6 @@
 #include "platform/kit/layout_size.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
@@ -52,6 +53,10 @@ SStringW SLayoutSize::toString() const {
 int SLayoutSize::toPixelSize(int scale) const {
     if (isWrapContent() || isMatchParent()) return static_cast<int>(fSize);
     float v = unit == px ? fSize : fSize * static_cast<float>(scale) / 100.f;
+    // A layout may say "1e40" or "nan": no screen has that many pixels, and no int either.
+    constexpr float kMaxPixels = 1 << 24;
+    if (std::isnan(v)) return 0;
+    v = std::clamp(v, -kMaxPixels, kMaxPixels);
     return static_cast<int>(v >= 0 ? std::floor(v + 0.5f) : std::ceil(v - 0.5f));
 }
 

@@ -262,7 +262,14 @@ bool WritePrivateProfileString(const std::wstring& section, const std::wstring& 
     if (!ReadAll(path, bytes, exists)) return false;  // never overwrite what could not be read
     ProfileText t = Parse(bytes, exists);
 
-    std::wstring entry = std::wstring(trimmedKey) + L"=" + (value ? value : L"");
+    // Reading trims blanks and drops one pair of quotes: a value that would lose either is
+    // stored inside quotes, so that it reads back as written.
+    std::wstring stored = value ? value : L"";
+    if (!stored.empty() && (IsBlank(stored.front()) || IsBlank(stored.back()) ||
+                            (stored.size() >= 2 && (stored.front() == L'"' || stored.front() == L'\'') &&
+                             stored.back() == stored.front())))
+        stored = L"\"" + stored + L"\"";
+    std::wstring entry = std::wstring(trimmedKey) + L"=" + stored;
     size_t first, last;
     FindSection(t, section, first, last);
     if (first == std::wstring::npos) {
@@ -271,9 +278,12 @@ bool WritePrivateProfileString(const std::wstring& section, const std::wstring& 
         t.lines.push_back(entry);
     } else {
         size_t i = FindKey(t, first, last, key);
-        if (i != std::wstring::npos) {
-            if (value) t.lines[i] = entry;
-            else t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i != std::wstring::npos && !value) {
+            // Every entry of the key goes: a second one would otherwise read as its value.
+            for (; i != std::wstring::npos; i = FindKey(t, first, --last, key))
+                t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (i != std::wstring::npos) {
+            t.lines[i] = entry;
         } else if (value) {
             size_t at = last;
             while (at > first && Trim(t.lines[at - 1]).empty()) --at;

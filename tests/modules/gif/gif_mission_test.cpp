@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -152,11 +153,15 @@ TEST_F(GifMissionTest, SourcesGifsicleCannotUseFailAndLeaveNoFile) {
     struct Case {
         const char* name;
         fs::path GifFixtures::*source;
+        const wchar_t* text;
     };
+    // A file cut short (or a header followed by junk) is read only in part by gifsicle, which
+    // writes the frames it read: the row says the file is damaged rather than blaming the
+    // compressor.
     const Case cases[] = {
-        {"not a picture", &GifFixtures::junk},
-        {"cut short", &GifFixtures::truncated},
-        {"header without images", &GifFixtures::headerOnly},
+        {"not a picture", &GifFixtures::junk, L"GIF文件已损坏，无法完整读取"},
+        {"cut short", &GifFixtures::truncated, L"GIF文件已损坏，无法完整读取"},
+        {"header without images", &GifFixtures::headerOnly, L"GIF压缩内部错误"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,11 +169,35 @@ TEST_F(GifMissionTest, SourcesGifsicleCannotUseFailAndLeaveNoFile) {
         EXPECT_NE(Run(item.get()), 0);
         EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
         EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
-        EXPECT_EQ(item->errorText, L"GIF压缩内部错误");
+        EXPECT_EQ(item->errorText, c.text);
         EXPECT_NE(item->errorCode, 0);
         EXPECT_EQ(item->outputPath, L"");
         EXPECT_EQ(FilesInOut(), 0u);
     }
+}
+
+TEST_F(GifMissionTest, AFailedRunIsAFailureWhateverItsPartialOutput) {
+    // A gifsicle that writes an output larger than the source and then fails: the result is
+    // read before the size, so the partial output is neither kept nor replaced by a copy.
+    pressa::test::TempDir bin("fake-gifsicle");
+    const fs::path fake = bin.write("gifsicle",
+                                    "#!/bin/sh\n"
+                                    "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+                                    "head -c 200000 /dev/zero > \"$out\"\n"
+                                    "echo 'gifsicle: out of luck' >&2\n"
+                                    "exit 1\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.str() + ":" + oldPath).c_str(), 1);
+    ItemPtr item = ProbedItem(fixtures->colours256);
+    const int32_t rc = Run(item.get());
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
+    EXPECT_EQ(item->errorCode, 1);
+    EXPECT_EQ(item->errorText, L"GIF压缩内部错误");
+    EXPECT_EQ(item->outputPath, L"");
+    EXPECT_EQ(FilesInOut(), 0u);
 }
 
 TEST_F(GifMissionTest, AFailedCopyOfTheSourceFailsTheFile) {
