@@ -35,7 +35,13 @@ bool ReadUpdateAnswer(const std::string& body, UpdateOutcome& outcome) {
     Json::Value root;
     std::string errors;
     std::istringstream in(body);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
+    // jsoncpp throws on input nested beyond its limit: that is a malformed answer too, and must
+    // not leave the worker that reads it.
+    try {
+        if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
+    } catch (const Json::Exception&) {
+        return false;
+    }
     const Json::Value& version = root["version"];
     if (!version.isString()) return false;
     std::wstring latest = Utf8ToWString(version.asString());
