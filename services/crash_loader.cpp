@@ -8,6 +8,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::crashcatch::kCrashCatchExportName;
+
 namespace {
 
 // A bare file name is looked for next to the program first, as the program's own folder is
@@ -81,7 +83,8 @@ bool CCrashwardenDll::Load() {
         Fail(L"无法加载DLL," + FileNameOf(library_));
         return false;
     }
-    exportFunction = reinterpret_cast<CrashCatchExportFunction>(dlsym(module, kCrashCatchExportName));
+    exportFunction =
+        reinterpret_cast<pressa::crashcatch::CrashCatchExportFunction>(dlsym(module, kCrashCatchExportName));
     if (!exportFunction) {
         Fail(L"无法获取导出函数," + Utf8ToWString(kCrashCatchExportName));
         return false;

@@ -13,6 +13,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::gifsicle::GifsicleLastErrorText;
+using pressa::gifsicle::kGifsicleStopped;
+using pressa::gifsicle::RunGifsicleArgs;
+
 namespace {
 
 // Paths reach the system as UTF-8 whatever the process's locale.

@@ -29,6 +29,7 @@ public:
     virtual bool IsCancelled() = 0;
 };
 
+namespace pressa::imaging {
 // Stage ids under which monitors are registered.
 enum ImgStage : int32_t {
     kImgStageLoad = 0,
@@ -37,6 +38,7 @@ enum ImgStage : int32_t {
     kImgStageDither = 3,
     kImgStageDither2 = 4,
 };
+}  // namespace pressa::imaging
 
 class IImgConvert {
 public:

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::archive::ExtractLimits;
 using pressa::test::ReadZip;
 using pressa::test::TempDir;
 using pressa::test::WriteZip;
