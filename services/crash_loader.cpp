@@ -9,6 +9,8 @@
 #include "services/text.h"
 
 using pressa::crashcatch::kCrashCatchExportName;
+using pressa::services::CrashReportFolder;
+using pressa::services::DataFolderError;
 
 namespace {
 
@@ -32,6 +34,8 @@ std::wstring FileNameOf(const std::string& library) {
 
 }  // namespace
 
+namespace pressa::services {
+
 std::string CrashReportFolder() {
     try {
         return WStringToUtf8(GetDataFolder()) + "crash";
@@ -39,6 +43,8 @@ std::string CrashReportFolder() {
         return {};
     }
 }
+
+}  // namespace pressa::services
 
 CCrashwardenDll::CCrashwardenDll(std::string library, MessageSink sink)
     : library_(std::move(library)), sink_(std::move(sink)) {}

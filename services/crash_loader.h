@@ -45,5 +45,9 @@ private:
     MessageSink sink_;
 };
 
+namespace pressa::services {
+
 // The folder the catcher writes its records into: the data folder + "crash".
 std::string CrashReportFolder();
+
+}  // namespace pressa::services

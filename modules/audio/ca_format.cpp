@@ -7,6 +7,8 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 
+using pressa::services::TranslateText;
+
 namespace {
 
 struct RowSpec {

@@ -14,6 +14,9 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::kProductDisplayName;
+using pressa::services::TranslateText;
+
 namespace {
 
 // Hands the report to the window; when it cannot be delivered it is freed here.

@@ -11,6 +11,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::kProductDisplayName;
+using pressa::services::SystemVolumeInfo;
+using pressa::services::TranslateText;
+
 namespace {
 
 std::wstring WithoutOneTrailingSlash(std::wstring folder) {

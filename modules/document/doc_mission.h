@@ -90,7 +90,7 @@ public:
 
     // The prompts of the output-folder check (the page's); null declines every prompt.
     void SetPrompts(IUIShareCustom* prompts) { m_prompts = prompts; }
-    void SetVolumeInfo(const IVolumeInfo* volumes) { m_volumes = volumes; }
+    void SetVolumeInfo(const pressa::services::IVolumeInfo* volumes) { m_volumes = volumes; }
 
     CMissionManagerT<CDocInfoItem> m_manager;
 
@@ -102,5 +102,5 @@ protected:
     IMissionMessageSink* m_sink;
     CDocOutParamBase& m_settingsRef;
     IUIShareCustom* m_prompts = nullptr;
-    const IVolumeInfo* m_volumes;
+    const pressa::services::IVolumeInfo* m_volumes;
 };

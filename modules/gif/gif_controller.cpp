@@ -2,6 +2,8 @@
 
 #include "modules/gif/gif_mission.h"
 
+using pressa::services::IVolumeInfo;
+
 CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                const IVolumeInfo& volumes)
     : CPOutputControler(sink, prompts, volumes, kGifNeededFreeBytes) {}

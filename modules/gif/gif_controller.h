@@ -15,7 +15,7 @@ public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
     CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
-                           const IVolumeInfo& volumes = SystemVolumeInfo());
+                           const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CGGifCompressControler() override;
 

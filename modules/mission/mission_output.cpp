@@ -10,6 +10,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::IVolumeInfo;
+using pressa::services::kProductDisplayName;
+using pressa::services::TranslateText;
+
 namespace {
 
 void DropTrailingSeparator(std::wstring& folder) {

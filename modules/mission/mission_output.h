@@ -22,7 +22,7 @@ inline constexpr int32_t kMissionErrorOutputPath = -3;
 // fails. False when the run must not start. An accepted proposal becomes `outdir` (with a
 // trailing '/') and WM_OUTDIR_CHANGED (wParam: doneCreatDir) is posted to `sink`.
 bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
-                              IUIShareCustom* prompts, const IVolumeInfo& volumes);
+                              IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes);
 
 // The folder a mission writes into, ending with '/': `outdir` when `outputType` is 1, else the
 // source's own folder, plus the product sub-folder while doneCreatDir is set. Created when
@@ -43,7 +43,7 @@ public:
 protected:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
-    CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const IVolumeInfo& volumes,
+    CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes,
                       uint64_t neededBytes);
     ~CPOutputControler() override = default;
 
@@ -58,7 +58,7 @@ private:
 
     IMissionMessageSink* m_sink;
     IUIShareCustom* m_prompts;
-    const IVolumeInfo& m_volumes;
+    const pressa::services::IVolumeInfo& m_volumes;
     uint64_t m_neededBytes;
     CPMissionManager m_manager;
 };

@@ -3,6 +3,8 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::services::DataFolderError;
+
 std::wstring ModuleSettingsFolder(const std::wstring& module) {
     try {
         return GetDataFolder() + module + L"/";

@@ -2,6 +2,8 @@
 
 #include "services/text.h"
 
+using pressa::services::TranslateText;
+
 COfficeCompressMission::COfficeCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
     m_compressor.fileDoneCallback = [](double, int, int) {};

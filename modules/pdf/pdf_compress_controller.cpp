@@ -2,6 +2,8 @@
 
 #include "services/text.h"
 
+using pressa::services::TranslateText;
+
 CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
     m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };

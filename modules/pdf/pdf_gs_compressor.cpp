@@ -18,6 +18,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::LeadingInt;
+
 extern char** environ;
 
 namespace {

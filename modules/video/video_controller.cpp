@@ -2,6 +2,8 @@
 
 #include "modules/video/video_mission.h"
 
+using pressa::services::IVolumeInfo;
+
 CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                      const IVolumeInfo& volumes)
     : CPOutputControler(sink, prompts, volumes, kVideoNeededFreeBytes) {}

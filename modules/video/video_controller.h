@@ -16,7 +16,7 @@ public:
     // about an output folder that fails the check. Neither is owned. The settings are not
     // read here: the page loads them once it has built the controller.
     CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
-                              const IVolumeInfo& volumes = SystemVolumeInfo());
+                              const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CVVideoCompressController() override;
 

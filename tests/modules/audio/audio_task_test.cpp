@@ -25,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::services::kProductDisplayName;
 using pressa::test::AudioReportWindow;
 using pressa::test::Gate;
 using pressa::test::RunFfmpeg;

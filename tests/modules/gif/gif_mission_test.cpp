@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::services::kProductDisplayName;
 using pressa::test::FsPath;
 using pressa::test::GifFixtures;
 using pressa::test::ItemPtr;

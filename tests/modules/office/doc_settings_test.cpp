@@ -11,6 +11,8 @@
 #include "tests/platform/archive/zip_fixtures.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::Utf16leToWString;
+
 namespace fs = std::filesystem;
 
 namespace {
