@@ -20,6 +20,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::engine::SetMediaInfoLibraryName;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

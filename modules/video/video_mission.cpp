@@ -8,6 +8,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::engine::EngineErrorText;
+
 namespace {
 
 bool SameExtension(const std::wstring& a, const std::wstring& b) {

@@ -24,6 +24,7 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::engine::EngineErrorText;
 using pressa::services::kProductDisplayName;
 using pressa::test::FsPath;
 using pressa::test::ItemPtr;
