@@ -11,6 +11,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::mission::FinishState;
+using pressa::mission::IMissionMessageSink;
 using pressa::services::kProductDisplayName;
 using pressa::services::SystemVolumeInfo;
 using pressa::services::TranslateText;

@@ -3,6 +3,13 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::mission::ApplySettingRanges;
+using pressa::mission::RangedSetting;
+using pressa::mission::ReadSettingRows;
+using pressa::mission::SettingRow;
+using pressa::mission::TextSetting;
+using pressa::mission::WriteSettingRows;
+
 namespace {
 
 // In the order of the file; outputdir has no range and is taken as stored.

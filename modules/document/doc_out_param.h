@@ -10,7 +10,7 @@ class CDocOutParamBase : public CFileIni {
 public:
     // The pages load their settings once they know what to read (the Office pages their
     // document type).
-    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::ByLoad;
+    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
 
     ~CDocOutParamBase() override = default;
 

@@ -2,6 +2,7 @@
 
 #include "modules/gif/gif_mission.h"
 
+using pressa::mission::IMissionMessageSink;
 using pressa::services::IVolumeInfo;
 
 CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,

@@ -10,11 +10,11 @@
 // Free space a GIF run needs in its output folder.
 inline constexpr uint64_t kGifNeededFreeBytes = 104857600;
 
-class CGGifCompressControler : public CPOutputControler {
+class CGGifCompressControler : public pressa::mission::CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
-    CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
+    CGGifCompressControler(pressa::mission::IMissionMessageSink* sink, IUIShareCustom* prompts,
                            const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CGGifCompressControler() override;

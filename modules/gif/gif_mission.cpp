@@ -16,6 +16,8 @@
 using pressa::gifsicle::GifsicleLastErrorText;
 using pressa::gifsicle::kGifsicleStopped;
 using pressa::gifsicle::RunGifsicleArgs;
+using pressa::mission::MissionText;
+using pressa::mission::PrepareMissionOutputFolder;
 
 namespace {
 

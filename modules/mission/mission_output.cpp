@@ -14,6 +14,8 @@ using pressa::services::IVolumeInfo;
 using pressa::services::kProductDisplayName;
 using pressa::services::TranslateText;
 
+namespace pressa::mission {
+
 namespace {
 
 void DropTrailingSeparator(std::wstring& folder) {
@@ -178,3 +180,5 @@ int32_t CPOutputMission::SettleWithSourceCopy() {
     m_item->progress.exchange(100);
     return 0;
 }
+
+}  // namespace pressa::mission

@@ -13,6 +13,8 @@
 #include "modules/mission/mission_manager.h"
 #include "services/output_folder.h"
 
+namespace pressa::mission {
+
 // Error codes the missions leave in their records besides their tools' own.
 inline constexpr int32_t kMissionErrorCancelled = -1;
 inline constexpr int32_t kMissionErrorOutputPath = -3;
@@ -103,3 +105,5 @@ protected:
 
 // A text stored into a record, through the interface translator.
 std::wstring MissionText(const wchar_t* text);
+
+}  // namespace pressa::mission

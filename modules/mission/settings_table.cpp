@@ -5,6 +5,8 @@
 
 using pressa::services::DataFolderError;
 
+namespace pressa::mission {
+
 std::wstring ModuleSettingsFolder(const std::wstring& module) {
     try {
         return GetDataFolder() + module + L"/";
@@ -20,3 +22,5 @@ void BindModuleSettingsFile(CFileIni& settings, const std::wstring& module, With
     EnsureFolder(folder);
     settings.SetFile(folder + L"config.ini");
 }
+
+}  // namespace pressa::mission

@@ -2,6 +2,8 @@
 
 #include "services/text.h"
 
+using pressa::mission::IMissionMessageSink;
+using pressa::mission::IMissionT;
 using pressa::services::TranslateText;
 
 COfficeCompressMission::COfficeCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)

@@ -26,11 +26,11 @@ protected:
 
 class COfficeCompressController : public CDocCompressController {
 public:
-    explicit COfficeCompressController(IMissionMessageSink* sink);
+    explicit COfficeCompressController(pressa::mission::IMissionMessageSink* sink);
     // Saves the settings to the section of the page's document type.
     ~COfficeCompressController() override;
 
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
     COfficeOutParam m_param;
     int m_docType = 0;  // 1 Word, 2 Excel, 3 PowerPoint; set by the page

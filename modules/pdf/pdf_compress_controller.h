@@ -28,11 +28,11 @@ protected:
 
 class CPDFCompressController : public CDocCompressController {
 public:
-    explicit CPDFCompressController(IMissionMessageSink* sink);
+    explicit CPDFCompressController(pressa::mission::IMissionMessageSink* sink);
     // Saves the settings.
     ~CPDFCompressController() override;
 
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
     CPDFOutParam m_param;
 };

@@ -2,6 +2,7 @@
 
 #include "modules/video/video_mission.h"
 
+using pressa::mission::IMissionMessageSink;
 using pressa::services::IVolumeInfo;
 
 CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,

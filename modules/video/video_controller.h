@@ -10,12 +10,12 @@
 // Free space a video run needs in its output folder.
 inline constexpr uint64_t kVideoNeededFreeBytes = 1073741824;
 
-class CVVideoCompressController : public CPOutputControler {
+class CVVideoCompressController : public pressa::mission::CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned. The settings are not
     // read here: the page loads them once it has built the controller.
-    CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
+    CVVideoCompressController(pressa::mission::IMissionMessageSink* sink, IUIShareCustom* prompts,
                               const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CVVideoCompressController() override;

@@ -9,6 +9,8 @@
 #include "services/text.h"
 
 using pressa::engine::EngineErrorText;
+using pressa::mission::MissionText;
+using pressa::mission::PrepareMissionOutputFolder;
 
 namespace {
 

@@ -12,10 +12,10 @@
 class CVVideoOutParam;
 
 // Error codes a video mission leaves in its record besides the engine's own.
-inline constexpr int32_t kVideoErrorCancelled = kMissionErrorCancelled;
-inline constexpr int32_t kVideoErrorOutputPath = kMissionErrorOutputPath;
+inline constexpr int32_t kVideoErrorCancelled = pressa::mission::kMissionErrorCancelled;
+inline constexpr int32_t kVideoErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
 
-class CVVideoCompressMission : public CPOutputMission, public IProgressHandler {
+class CVVideoCompressMission : public pressa::mission::CPOutputMission, public IProgressHandler {
 public:
     // Copies what it needs of the settings (later changes do not reach a queued mission) and
     // the hardware-encoder choice of the global settings.

@@ -24,7 +24,7 @@ int32_t ClampVideoPercent(int32_t percent);
 class CVVideoOutParam : public CFileIni {
 public:
     // Built with the controller; the page loads it right after.
-    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::ByLoad;
+    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
 
     // Defaults, and the settings file (created empty when missing); the file is not read
     // until Load. Throws DataFolderError when the data folder cannot be named.

@@ -54,7 +54,7 @@ template <class Controller, class Mission>
 class HookedController : public Controller {
 public:
     using Controller::Controller;
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
         auto* mission = static_cast<Mission*>(Controller::CreateMission(record));
         if (onCreated) onCreated(*mission);
         return mission;

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
 using pressa::services::kProductDisplayName;
 using pressa::test::FakeMessageSink;
 using pressa::test::FsPath;

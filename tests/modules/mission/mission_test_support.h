@@ -67,7 +67,7 @@ public:
         return message.value_or(SinkMessage{});
     }
     // The per-file message of the record, with its finish state.
-    void ExpectFinished(CPInfoItem* item, FinishState finishState) {
+    void ExpectFinished(CPInfoItem* item, pressa::mission::FinishState finishState) {
         SinkMessage m = Next();
         EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
         EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(item));

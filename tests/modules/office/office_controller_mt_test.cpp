@@ -14,6 +14,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
+using pressa::mission::IMissionT;
 using pressa::test::FakeMessageSink;
 using pressa::test::FakePrompts;
 using pressa::test::FakeVolumes;

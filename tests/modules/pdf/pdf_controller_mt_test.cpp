@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
 using pressa::test::FakeMessageSink;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
 using pressa::test::FakeMessageSink;
 using pressa::test::FsPath;
 using pressa::test::ItemPtr;

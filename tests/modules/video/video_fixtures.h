@@ -105,7 +105,7 @@ inline bool Plays(const std::filesystem::path& path) {
 class VideoSuite : public FileSuite<VideoFixtures> {
 protected:
     static void SetUpTestSuite() {
-        SetVideoOutputFormatTest(&TestVideoOutputFormat);
+        pressa::mission::SetVideoOutputFormatTest(&TestVideoOutputFormat);
         FileSuite::SetUpTestSuite();
     }
     void SetUp() override {
