@@ -14,6 +14,12 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::audio::CaLastEngineError;
+using pressa::audio::IsReaderCandidateFormat;
+using pressa::audio::kAudioFormatFlac;
+using pressa::audio::kAudioFormatM4r;
+using pressa::audio::kAudioFormatOgg;
+using pressa::audio::kAudioFormatWav;
 using pressa::services::kProductDisplayName;
 using pressa::services::TranslateText;
 
