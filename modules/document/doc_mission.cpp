@@ -17,6 +17,8 @@ using pressa::services::kProductDisplayName;
 using pressa::services::SystemVolumeInfo;
 using pressa::services::TranslateText;
 
+namespace pressa::document {
+
 namespace {
 
 std::wstring WithoutOneTrailingSlash(std::wstring folder) {
@@ -265,3 +267,5 @@ bool CDocCompressController::StartList(const std::vector<CDocInfoItem*>& records
     }
     return true;
 }
+
+}  // namespace pressa::document

@@ -13,6 +13,8 @@
 #include "modules/document/doc_out_param.h"
 #include "services/output_folder.h"
 
+namespace pressa::document {
+
 // The options a mission copies when its file is queued.
 struct CDocMissionSettings {
     std::wstring outputdir;
@@ -104,3 +106,5 @@ protected:
     IUIShareCustom* m_prompts = nullptr;
     const pressa::services::IVolumeInfo* m_volumes;
 };
+
+}  // namespace pressa::document

@@ -6,6 +6,8 @@
 #include "modules/mission/settings_table.h"
 #include "services/ini.h"
 
+namespace pressa::document {
+
 class CDocOutParamBase : public CFileIni {
 public:
     // The pages load their settings once they know what to read (the Office pages their
@@ -30,3 +32,5 @@ protected:
     // In the file's order: model, level, ratio, outputdir, outputType.
     void WriteOptions();
 };
+
+}  // namespace pressa::document

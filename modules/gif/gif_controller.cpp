@@ -2,6 +2,7 @@
 
 #include "modules/gif/gif_mission.h"
 
+using pressa::gif::kGifNeededFreeBytes;
 using pressa::mission::IMissionMessageSink;
 using pressa::services::IVolumeInfo;
 

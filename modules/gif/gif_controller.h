@@ -7,8 +7,12 @@
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/mission_output.h"
 
+namespace pressa::gif {
+
 // Free space a GIF run needs in its output folder.
 inline constexpr uint64_t kGifNeededFreeBytes = 104857600;
+
+}  // namespace pressa::gif
 
 class CGGifCompressControler : public pressa::mission::CPOutputControler {
 public:

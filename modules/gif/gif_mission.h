@@ -9,6 +9,8 @@
 
 class CGGifOutParam;
 
+namespace pressa::gif {
+
 // Error codes a GIF mission leaves in its record besides gifsicle's own results.
 inline constexpr int32_t kGifErrorCancelled = pressa::mission::kMissionErrorCancelled;
 inline constexpr int32_t kGifErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
@@ -34,6 +36,8 @@ struct GifArguments {
 };
 // gifsicle's command line, program name first.
 std::vector<std::string> BuildGifsicleArguments(const GifArguments& a);
+
+}  // namespace pressa::gif
 
 class CGGifCompressMission : public pressa::mission::CPOutputMission {
 public:

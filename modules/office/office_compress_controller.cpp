@@ -2,6 +2,7 @@
 
 #include "services/text.h"
 
+using pressa::document::CDocMissionSettings;
 using pressa::mission::IMissionMessageSink;
 using pressa::mission::IMissionT;
 using pressa::services::TranslateText;

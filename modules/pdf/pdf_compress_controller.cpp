@@ -2,8 +2,10 @@
 
 #include "services/text.h"
 
+using pressa::document::CDocMissionSettings;
 using pressa::mission::IMissionMessageSink;
 using pressa::mission::IMissionT;
+using pressa::pdf::CPDFGsParams;
 using pressa::services::TranslateText;
 
 CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)

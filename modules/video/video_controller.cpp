@@ -4,6 +4,7 @@
 
 using pressa::mission::IMissionMessageSink;
 using pressa::services::IVolumeInfo;
+using pressa::video::kVideoNeededFreeBytes;
 
 CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                      const IVolumeInfo& volumes)

@@ -7,8 +7,12 @@
 #include "modules/mission/mission_output.h"
 #include "modules/video/video_settings.h"
 
+namespace pressa::video {
+
 // Free space a video run needs in its output folder.
 inline constexpr uint64_t kVideoNeededFreeBytes = 1073741824;
+
+}  // namespace pressa::video
 
 class CVVideoCompressController : public pressa::mission::CPOutputControler {
 public:

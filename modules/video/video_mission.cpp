@@ -11,6 +11,10 @@
 using pressa::engine::EngineErrorText;
 using pressa::mission::MissionText;
 using pressa::mission::PrepareMissionOutputFolder;
+using pressa::video::BuildVideoConvertParam;
+using pressa::video::kVideoErrorOutputPath;
+using pressa::video::VideoJob;
+using pressa::video::VideoOutputExtension;
 
 namespace {
 

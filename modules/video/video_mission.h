@@ -11,9 +11,13 @@
 
 class CVVideoOutParam;
 
+namespace pressa::video {
+
 // Error codes a video mission leaves in its record besides the engine's own.
 inline constexpr int32_t kVideoErrorCancelled = pressa::mission::kMissionErrorCancelled;
 inline constexpr int32_t kVideoErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
+
+}  // namespace pressa::video
 
 class CVVideoCompressMission : public pressa::mission::CPOutputMission, public IProgressHandler {
 public:

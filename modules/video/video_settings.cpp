@@ -16,6 +16,8 @@ using pressa::mission::SettingsFirstRead;
 using pressa::mission::TextSetting;
 using pressa::mission::WithoutDataFolder;
 using pressa::mission::WriteSettingRows;
+using pressa::video::kVideoPercentMax;
+using pressa::video::kVideoPercentMin;
 
 namespace {
 
@@ -33,7 +35,11 @@ constexpr wchar_t kSection[] = L"PUBLIC";
 
 }  // namespace
 
+namespace pressa::video {
+
 int32_t ClampVideoPercent(int32_t percent) { return std::clamp(percent, kVideoPercentMin, kVideoPercentMax); }
+
+}  // namespace pressa::video
 
 CVVideoOutParam::CVVideoOutParam() : outdir(GetDesktopFolder() + L"/") {
     BindModuleSettingsFile(*this, L"module-video", WithoutDataFolder::Throw);

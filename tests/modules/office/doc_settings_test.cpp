@@ -11,6 +11,7 @@
 #include "tests/platform/archive/zip_fixtures.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::document::CDocOutParamBase;
 using pressa::services::Utf16leToWString;
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::document::CDocMissionSettings;
 using pressa::mission::FinishState;
 using pressa::mission::IMissionT;
 using pressa::test::FakeMessageSink;

@@ -14,7 +14,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::document::CDocMissionSettings;
 using pressa::mission::FinishState;
+using pressa::pdf::CPDFGsParams;
 using pressa::test::FakeMessageSink;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;

@@ -32,6 +32,13 @@ using pressa::test::ListedVideo;
 using pressa::test::UnprobedVideo;
 using pressa::test::VideoFixtures;
 using pressa::test::WidePath;
+using pressa::video::kVideoErrorCancelled;
+using pressa::video::kVideoErrorOutputPath;
+using pressa::video::kVideoModeBalance;
+using pressa::video::kVideoModeQuality;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputMp4;
+using pressa::video::kVideoOutputSourceFormat;
 
 class VideoMissionTest : public pressa::test::VideoSuite {
 protected:
