@@ -10,8 +10,6 @@
 namespace pressa::shellext::test {
 namespace {
 
-using win::CLSID_ContextMenuExt;
-
 constexpr UINT kFirstId = 100;
 
 struct MenuItem {

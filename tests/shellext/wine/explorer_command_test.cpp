@@ -9,9 +9,6 @@
 namespace pressa::shellext::test {
 namespace {
 
-using win::CLSID_ExplorerCommandExt;
-using win::IID_IExplorerCommandExt;
-
 const std::wstring kTitle = L"砾森图片压缩软件(联运版)";
 
 class ExplorerCommandTest : public ::testing::Test {
