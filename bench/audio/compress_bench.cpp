@@ -28,9 +28,10 @@ using pressa::audio::kAudioFormatMp3;
 using pressa::audio::kCaTaskKindCompress;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

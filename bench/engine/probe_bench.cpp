@@ -23,9 +23,10 @@
 using pressa::engine::SetMediaInfoLibraryName;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool RunQuiet(const std::vector<std::string>& args) {
     return pressa::test::RunProgram(args, {.out = pressa::test::Output::Null}).Ok();

@@ -8,7 +8,7 @@
 #include "platform/kit/style.h"
 #include "ui/dlg_base.h"
 
-namespace uitest {
+namespace pressa::test {
 
 inline bool AddResourceFolder(SOUI::SApplication& app, const std::string& folder) {
     auto* provider = new SOUI::SResProviderFiles;
@@ -85,7 +85,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
  </root>
 </SOUI>)";
 
-}  // namespace uitest
+}  // namespace pressa::test
 
 #include <functional>
 
@@ -93,7 +93,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
 #include "platform/kit/testing/test_driver.h"
 #include "ui/tip_china.h"
 
-namespace uitest {
+namespace pressa::test {
 
 // The scene of the pictures: the stand-in (already created) shown and registered as the
 // owner window, and the message box of an output-folder prompt over it. `inside` runs in the
@@ -116,4 +116,4 @@ inline INT_PTR ShowPromptOverMain(SDlgBaseWnd& main, const std::function<void(SO
     return box.DoModal(CDlgModalStack::GetInstance().GetTopWindow());
 }
 
-}  // namespace uitest
+}  // namespace pressa::test

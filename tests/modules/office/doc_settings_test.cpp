@@ -38,8 +38,6 @@ void StoreRaw(const fs::path& file, const wchar_t* section,
     for (const auto& [k, v] : kv) ini.WriteString(k, v.c_str());
 }
 
-}  // namespace
-
 class DocSettings : public testing::Test {
 protected:
     void SetUp() override {
@@ -187,3 +185,5 @@ TEST_F(DocSettings, OnlyTheOfficeSettingsSaveWhenDestroyed) {
     EXPECT_NE(IniText(OfficeIni()).find(L"level=2"), std::wstring::npos);
     EXPECT_EQ(IniText(PdfIni()).find(L"level"), std::wstring::npos);
 }
+
+}  // namespace

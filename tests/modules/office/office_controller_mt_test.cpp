@@ -113,8 +113,6 @@ protected:
     HookedController controller{&sink};
 };
 
-}  // namespace
-
 struct StrengthCase {
     int model, level, ratio, strength;
 };
@@ -326,3 +324,5 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
         EXPECT_TRUE(fs::exists(roomy / "砾森图片压缩软件(联运版)" / "report.docx"));
     }
 }
+
+}  // namespace

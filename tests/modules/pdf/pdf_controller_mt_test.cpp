@@ -48,8 +48,6 @@ protected:
     HookedController controller{&sink};
 };
 
-}  // namespace
-
 struct GsParamCase {
     int model, level, ratio, resolution, preset;
 };
@@ -163,3 +161,5 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     EXPECT_EQ(record->finishState, FinishState::Cancelled);
     EXPECT_FALSE(fs::exists(dir / "long_1.pdf"));
 }
+
+}  // namespace

@@ -54,8 +54,6 @@ const std::vector<ZipEntryDef> kPackage = {
     {"customXml/", "", ZipEntryDef::Folder},
 };
 
-}  // namespace
-
 TEST(ArchiveReader, DetectsOnlyZipContainers) {
     TempDir dir;
     WriteZip(dir / "a.docx", kPackage);
@@ -340,3 +338,5 @@ TEST(ArchivePacking, FailuresGoToTheCallbackOrAreThrown) {
     EXPECT_EQ(code, ENOENT);
     EXPECT_FALSE(fs::exists(dir / "x.zip"));
 }
+
+}  // namespace

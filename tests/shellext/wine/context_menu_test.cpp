@@ -7,7 +7,10 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::kListNameLength;
+
+namespace pressa::test {
 namespace {
 
 constexpr UINT kFirstId = 100;
@@ -184,4 +187,4 @@ TEST_F(ContextMenuTest, InitializeRefusesDataWithoutADropList) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -6,7 +6,11 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::EncodeSelectionList;
+using pressa::shellext::kListNameLength;
+
+namespace pressa::test {
 namespace {
 
 const std::wstring kTitle = L"砾森图片压缩软件(联运版)";
@@ -184,4 +188,4 @@ TEST_F(ExplorerCommandTest, TheRootRunsNothingAndHasNoTipOrCanonicalName) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -8,7 +8,7 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 namespace {
 
 struct ServerCase {
@@ -243,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(Libraries, ServerTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("pressa-shot-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "layout");
-    std::ofstream(scratch / "layout" / "main.xml") << uitest::kMainStandIn;
+    std::ofstream(scratch / "layout" / "main.xml") << pressa::test::kMainStandIn;
     std::ofstream(scratch / "index.xml")
         << R"(<resource><LAYOUT><file name="main_standin" path="layout/main.xml"/></LAYOUT></resource>)";
-    if (!uitest::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
-        !uitest::AddResourceFolder(app, scratch.string()) || !uitest::LoadGlobalDefs(app)) {
+    if (!pressa::test::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
+        !pressa::test::AddResourceFolder(app, scratch.string()) || !pressa::test::LoadGlobalDefs(app)) {
         std::fprintf(stderr, "the program's resources did not load\n");
         return 1;
     }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
-        uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
+        pressa::test::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
             pressa::kit::TestDriver::RunUntil([&] { return std::chrono::steady_clock::now() >= until; },
                                               std::chrono::milliseconds(holdMs + 1000));
