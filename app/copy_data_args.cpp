@@ -4,6 +4,9 @@
 #include "services/app_messages.h"
 #include "services/text.h"
 
+using pressa::services::Utf16ToWString;
+using pressa::services::WStringToUtf16le;
+
 namespace pressa::app {
 
 std::string BuildCopyDataArguments(const std::vector<std::wstring>& args) {

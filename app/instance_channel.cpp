@@ -8,6 +8,8 @@
 
 #include "services/single_instance.h"
 
+using pressa::services::SingleInstanceLockFolder;
+
 namespace pressa::app {
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include "services/text.h"
 
+using pressa::services::Utf16ToWString;
+using pressa::services::WStringToUtf16le;
+
 namespace pressa::app {
 
 namespace {

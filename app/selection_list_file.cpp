@@ -43,7 +43,7 @@ bool IsPlainListName(const std::wstring& name) {
 std::filesystem::path SelectionListFolder() {
     try {
         return std::filesystem::path(WStringToUtf8(GetDataFolder())) / "temp";
-    } catch (const DataFolderError&) {
+    } catch (const pressa::services::DataFolderError&) {
         return {};
     }
 }

@@ -52,7 +52,15 @@ function(pressa_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
+  # Suites that show real windows (named *gtk*, or labelled gui) share the one display of a
+  # test run: they would take the keyboard focus from each other, so they run one at a time.
+  if(name MATCHES "gtk" AND NOT "gui" IN_LIST labels)
+    list(APPEND labels gui)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if("gui" IN_LIST labels)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_focus)
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "PRESSA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

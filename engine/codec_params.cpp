@@ -12,6 +12,9 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/log.h>
+
+using pressa::engine::DefaultAudioBitRate;
+using pressa::engine::kMCMediaTypeCount;
 }
 
 namespace {
@@ -165,6 +168,8 @@ void FixAudioEncoderParams(int codecId, int64_t& bitRate, int& sampleRate, int& 
     }
 }
 
+namespace pressa::engine {
+
 int64_t DefaultAudioBitRate(int codecId, int& sampleRate) {
     if (sampleRate < 8000) sampleRate = 8000;
     const int64_t d = static_cast<int64_t>(sampleRate / 2000) * 16000;
@@ -182,6 +187,8 @@ int64_t DefaultAudioBitRate(int codecId, int& sampleRate) {
     if (codecId == AV_CODEC_ID_OPUS) return d / 2;
     return d;
 }
+
+}  // namespace pressa::engine
 
 void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters* params, const AVCodecParameters* input,
                                  AVRational* outTimeBase, AVDictionary** options) {

@@ -28,9 +28,13 @@ void BuildAudioEncoderParameters(const MCConvertParam& param, AVCodecParameters*
 // Fits a requested bit rate, sample rate and channel count to what the codec can encode.
 void FixAudioEncoderParams(int codecId, int64_t& bitRate, int& sampleRate, int& channels);
 
+namespace pressa::engine {
+
 // The default bit rate (bit/s) for a codec at a sample rate when none is requested; MP2 and
 // MP3 may move the sample rate to one their MPEG version defines.
 int64_t DefaultAudioBitRate(int codecId, int& sampleRate);
+
+}  // namespace pressa::engine
 
 // Ascending lists of what an audio encoder accepts; empty for no encoder.
 std::vector<int32_t> GetAudioSampleRates(const AVCodec* encoder);

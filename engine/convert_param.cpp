@@ -37,6 +37,8 @@ MCEffectItem& MCEffectItem::operator=(MCEffectItem&& other) noexcept {
 
 MCEffectItem::~MCEffectItem() { QAE::__releaseArg(&arg); }
 
+namespace pressa::engine {
+
 std::vector<MCEffectItem> BuildAudioEffectList(const MCFilterParam& filter) {
     std::vector<MCEffectItem> list = filter.extraEffects;
     bool hasSpeed = std::any_of(list.begin(), list.end(),
@@ -66,3 +68,5 @@ std::vector<MCEffectItem> BuildAudioEffectList(const MCFilterParam& filter) {
     }
     return list;
 }
+
+}  // namespace pressa::engine

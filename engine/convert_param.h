@@ -68,8 +68,12 @@ struct MCFilterParam {
     std::vector<MCEffectItem> extraEffects;
 };
 
+namespace pressa::engine {
+
 // Media type indexes as FFmpeg numbers them: 0 video, 1 audio, 2 data, 3 subtitle, 4 attachment.
 constexpr int kMCMediaTypeCount = 5;
+
+}  // namespace pressa::engine
 
 struct MCConvertParam {
     std::string outputFormat;
@@ -96,8 +100,8 @@ struct MCConvertParam {
     int32_t progressStep = 1;
     uint8_t failOnCopyWriteError = 1;
     uint8_t fixTimestamps = 1;
-    int32_t encoderCodecId[kMCMediaTypeCount] = {0, 0, 0, 0, 0};
-    int32_t streamIndex[kMCMediaTypeCount] = {-1, -1, -1, -1, -1};
+    int32_t encoderCodecId[pressa::engine::kMCMediaTypeCount] = {0, 0, 0, 0, 0};
+    int32_t streamIndex[pressa::engine::kMCMediaTypeCount] = {-1, -1, -1, -1, -1};
     std::map<std::string, std::string> videoEncoderOptions;
     std::map<std::string, std::string> audioEncoderOptions;
     int32_t frameRateNum = 0;
@@ -105,6 +109,10 @@ struct MCConvertParam {
     uint8_t fillAudioGaps = 0;
 };
 
+namespace pressa::engine {
+
 // The run's audio effects: the extra effects, then speed (unless an extra effect already is
 // one), volume and background mix as the filter settings ask.
 std::vector<MCEffectItem> BuildAudioEffectList(const MCFilterParam& filter);
+
+}  // namespace pressa::engine

@@ -9,6 +9,8 @@
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+
+using pressa::engine::InstallEngineLogCallback;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
 
+using pressa::engine::CreateFmtBugfixer;
+
 namespace av = pressa::av;
 
 namespace {
@@ -265,6 +267,8 @@ bool MCswfFmtBugfixer::Fix(AVFormatContext* context) {
     return true;
 }
 
+namespace pressa::engine {
+
 std::shared_ptr<IFmtBugfixer> CreateFmtBugfixer(const std::string& formatName) {
     static const std::map<std::string, std::function<std::shared_ptr<IFmtBugfixer>()>> registry = {
         {"aac", [] { return std::make_shared<MCaacFmtBugfixer>(); }},
@@ -273,3 +277,5 @@ std::shared_ptr<IFmtBugfixer> CreateFmtBugfixer(const std::string& formatName) {
     auto it = registry.find(formatName);
     return it == registry.end() ? nullptr : it->second();
 }
+
+}  // namespace pressa::engine

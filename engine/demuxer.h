@@ -73,5 +73,9 @@ public:
     std::string Name() const override { return "swf"; }
 };
 
+namespace pressa::engine {
+
 // The fixer for an input format name, or null.
 std::shared_ptr<IFmtBugfixer> CreateFmtBugfixer(const std::string& formatName);
+
+}  // namespace pressa::engine

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
-const FFmpegErrorRow FFmpegErrorTable[] = {
+using pressa::engine::EngineErrorText;
+
+const pressa::engine::FFmpegErrorRow FFmpegErrorTable[] = {
     {AVERROR_BSF_NOT_FOUND, "BSF_NOT_FOUND", "未找到相关比特流处理器"},
     {AVERROR_BUG, "BUG", "未知内部错误"},
     {AVERROR_BUG2, "BUG2", "未知内部错误"},
@@ -71,6 +73,8 @@ const FFmpegErrorRow FFmpegErrorTable[] = {
     {AVERROR(EXDEV), "EXDEV", "Cross-device link"},
 };
 
+namespace pressa::engine {
+
 const int FFmpegErrorTableSize = static_cast<int>(sizeof(FFmpegErrorTable) / sizeof(FFmpegErrorTable[0]));
 
 std::string EngineErrorText(int32_t code) {
@@ -81,6 +85,8 @@ std::string EngineErrorText(int32_t code) {
     av_strerror(code, buf, sizeof(buf));
     return buf;
 }
+
+}  // namespace pressa::engine
 
 void SetEngineError(MCErrorInfo& info, int32_t code, const char* module) {
     info.code = code;

@@ -19,18 +19,27 @@ struct MCErrorInfo {
     std::string text;    // readable UTF-8 text
 };
 
+namespace pressa::engine {
+
 struct FFmpegErrorRow {
     int32_t code;
     const char* name;
     const char* text;
 };
 
+}  // namespace pressa::engine
+
 // The engine's table of FFmpeg codes, in the order of FFmpeg's own error table.
-extern const FFmpegErrorRow FFmpegErrorTable[];
+extern const pressa::engine::FFmpegErrorRow FFmpegErrorTable[];
+
+namespace pressa::engine {
+
 extern const int FFmpegErrorTableSize;
 
 // The engine's text for a code: the first table row with that code, else FFmpeg's own text.
 std::string EngineErrorText(int32_t code);
+
+}  // namespace pressa::engine
 
 // Fills info with the code, its text and the failing step's "Class::Method".
 void SetEngineError(MCErrorInfo& info, int32_t code, const char* module);

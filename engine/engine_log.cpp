@@ -40,7 +40,11 @@ void EngineLog(void* avcl, int level, const char* fmt, va_list vl) {
 
 }  // namespace
 
+namespace pressa::engine {
+
 void InstallEngineLogCallback() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(&EngineLog); });
 }
+
+}  // namespace pressa::engine

@@ -49,6 +49,8 @@ std::wstring EngineUtf8ToWide(const std::string& text) { return Utf8ToWString(te
 
 std::string EngineWideToUtf8(const std::wstring& text) { return WStringToUtf8(text); }
 
+namespace pressa::engine {
+
 std::wstring EngineGb18030ToWide(const std::string& text) {
     if (text.empty()) return {};
     return Convert<std::wstring>("WCHAR_T", "GB18030", text.data(), text.size(), 1, kReplacement);
@@ -59,6 +61,8 @@ std::string EngineWideToGb18030(const std::wstring& text) {
     return Convert<std::string>("GB18030", "WCHAR_T", reinterpret_cast<const char*>(text.data()),
                                 text.size() * sizeof(wchar_t), sizeof(wchar_t), '?');
 }
+
+}  // namespace pressa::engine
 
 int64_t GetFileSize64(const std::wstring& path) {
     if (path.empty()) return 0;

@@ -9,9 +9,12 @@
 #include <vector>
 
 std::wstring EngineUtf8ToWide(const std::string& text);
-std::wstring EngineGb18030ToWide(const std::string& text);
 std::string EngineWideToUtf8(const std::wstring& text);
+
+namespace pressa::engine {
+std::wstring EngineGb18030ToWide(const std::string& text);
 std::string EngineWideToGb18030(const std::wstring& text);
+}  // namespace pressa::engine
 
 // Size in bytes of a file; 0 when it cannot be opened or is not a regular file.
 int64_t GetFileSize64(const std::wstring& path);

@@ -4,6 +4,10 @@
 
 extern "C" {
 #include <libavutil/dict.h>
+
+using pressa::engine::EngineGb18030ToWide;
+using pressa::engine::EngineWideToGb18030;
+using pressa::engine::MCTagMap;
 }
 
 namespace {
@@ -23,6 +27,8 @@ void Utf16Units(wchar_t c, uint32_t& hi, uint32_t& lo) {
 
 }  // namespace
 
+namespace pressa::engine {
+
 bool MCUtf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
@@ -35,6 +41,8 @@ bool MCUtf16Less::operator()(const std::wstring& a, const std::wstring& b) const
     }
     return a.size() < b.size();
 }
+
+}  // namespace pressa::engine
 
 bool MCMediaInfo::IsValid() const {
     if (hasAudio && audio.sampleRate != 0 && audio.channels != 0) return true;
@@ -114,6 +122,10 @@ bool IsWavOrAacExtension(const std::wstring& path) {
     return ext == L"wav" || ext == L"aac";
 }
 
+namespace pressa::engine {
+
 AVDictionary* WriteMediaTagsForOutput(const MCTagMap& tags, const std::wstring& outputPath) {
     return WriteMediaTags(tags, !IsWavOrAacExtension(outputPath));
 }
+
+}  // namespace pressa::engine

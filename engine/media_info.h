@@ -8,6 +8,8 @@
 
 struct AVDictionary;
 
+namespace pressa::engine {
+
 // Orders keys by UTF-16 code units, as the tag maps are specified to be ordered. On Linux a
 // wide character holds a whole code point, so characters above U+FFFF are compared as the
 // surrogate pairs they would be.
@@ -17,9 +19,11 @@ struct MCUtf16Less {
 
 using MCTagMap = std::map<std::wstring, std::wstring, MCUtf16Less>;
 
+}  // namespace pressa::engine
+
 struct MCMediaTags {
-    MCTagMap tags;     // tag name (ASCII upper-cased) to text
-    MCTagMap formats;  // each part of the input format's short name, as key and value
+    pressa::engine::MCTagMap tags;     // tag name (ASCII upper-cased) to text
+    pressa::engine::MCTagMap formats;  // each part of the input format's short name, as key and value
 };
 
 struct MCAudioStreamInfo {
@@ -88,13 +92,17 @@ bool IsValidUtf8Text(const std::string& text);
 
 // Copies every entry of dict (may be null) into tags: keys ASCII upper-cased, values read as
 // UTF-8 when they are valid UTF-8, else as GB18030. Existing keys are kept unless overwrite.
-void ReadMediaTags(MCTagMap& tags, const AVDictionary* dict, bool overwrite);
+void ReadMediaTags(pressa::engine::MCTagMap& tags, const AVDictionary* dict, bool overwrite);
 
 // A new dictionary with every entry as UTF-8 (asUtf8) or GB18030 text; null for no entries.
-AVDictionary* WriteMediaTags(const MCTagMap& tags, bool asUtf8);
+AVDictionary* WriteMediaTags(const pressa::engine::MCTagMap& tags, bool asUtf8);
 
 // True when the path's extension is exactly "wav" or "aac" (case-sensitive).
 bool IsWavOrAacExtension(const std::wstring& path);
 
+namespace pressa::engine {
+
 // Tags for an output file: UTF-8 except into wav and aac outputs, which take GB18030.
 AVDictionary* WriteMediaTagsForOutput(const MCTagMap& tags, const std::wstring& outputPath);
+
+}  // namespace pressa::engine

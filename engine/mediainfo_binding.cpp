@@ -84,6 +84,8 @@ int64_t LeadingInteger(const std::wstring& text) { return wcstoll_l(text.c_str()
 
 }  // namespace
 
+namespace pressa::engine {
+
 void SetMediaInfoLibraryName(const std::string& name) {
     std::lock_guard<std::mutex> lock(g_loadLock);
     // A library already loaded stays mapped (a query on another thread may still be in it);
@@ -92,6 +94,8 @@ void SetMediaInfoLibraryName(const std::string& name) {
     g_api = MediaInfoApi{};
     g_libraryName = name;
 }
+
+}  // namespace pressa::engine
 
 double ParseDurationText(const std::wstring& text) {
     std::wstring rest = text;

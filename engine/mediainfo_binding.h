@@ -12,5 +12,9 @@ int32_t GetVideoBitRateByMediaInfo(const std::wstring& path);  // kbit/s, first 
 // Seconds from MediaInfo's "HH:MM:SS.mmm" text; numbers are read in the C locale.
 double ParseDurationText(const std::wstring& text);
 
+namespace pressa::engine {
+
 // The library file loaded by the next query that finds none loaded ("libmediainfo.so.0").
 void SetMediaInfoLibraryName(const std::string& name);
+
+}  // namespace pressa::engine

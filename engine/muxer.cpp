@@ -8,6 +8,8 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+
+using pressa::engine::IsSameFilePath;
 }
 
 namespace av = pressa::av;
@@ -43,6 +45,8 @@ bool IsNamed(const AVFormatContext* ctx, const char* name) {
 
 }  // namespace
 
+namespace pressa::engine {
+
 bool IsSameFilePath(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     struct stat sa {
@@ -55,6 +59,8 @@ bool IsSameFilePath(const std::string& a, const std::string& b) {
     const auto nb = std::filesystem::absolute(b, ec).lexically_normal();
     return na == nb;
 }
+
+}  // namespace pressa::engine
 
 MCMuxerBase::~MCMuxerBase() = default;
 

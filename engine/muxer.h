@@ -32,5 +32,9 @@ public:
     std::string path;
 };
 
+namespace pressa::engine {
+
 // True when both paths name the same existing file, or are the same path.
 bool IsSameFilePath(const std::string& a, const std::string& b);
+
+}  // namespace pressa::engine

@@ -11,6 +11,13 @@
 
 extern "C" {
 #include <libavutil/display.h>
+
+using pressa::engine::AnyPipelineError;
+using pressa::engine::BuildAudioEffectList;
+using pressa::engine::kMCMediaTypeCount;
+using pressa::engine::MCExtFilterSettings;
+using pressa::engine::NextDrainType;
+using enum pressa::engine::MCStateId;
 }
 
 namespace av = pressa::av;
@@ -216,6 +223,8 @@ int CreateCoders(MCStateMachine* m, int t, MCStreamPlan& plan) {
 
 }  // namespace
 
+namespace pressa::engine {
+
 int NextDrainType(const MCStateMachine& m, int after, bool withSubtitles) {
     const int last = withSubtitles ? kSubtitle : kSubtitle - 1;
     for (int t = std::max(after + 1, 0); t <= last; ++t) {
@@ -223,6 +232,8 @@ int NextDrainType(const MCStateMachine& m, int after, bool withSubtitles) {
     }
     return -1;
 }
+
+}  // namespace pressa::engine
 
 // ---------------------------------------------------------------------------------------------
 // StateInit

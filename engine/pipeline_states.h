@@ -5,6 +5,8 @@
 #include "engine/state_machine.h"
 #include "engine/video_filter.h"
 
+namespace pressa::engine {
+
 // The run's picture settings plus what the set-up learns about the input.
 struct MCExtFilterSettings {
     MCFilterParam filter;
@@ -13,32 +15,34 @@ struct MCExtFilterSettings {
     std::string burnSource;
 };
 
+}  // namespace pressa::engine
+
 class StateInit : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next_; }
-    int32_t StateId() const override { return kStateInit; }
+    int32_t StateId() const override { return pressa::engine::kStateInit; }
 
 private:
-    int OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext);
-    int SetupConverters(MCStateMachine* m, MCExtFilterSettings& ext);
-    int32_t next_ = kStateError;
+    int OpenStreams(MCStateMachine* m, pressa::engine::MCExtFilterSettings& ext);
+    int SetupConverters(MCStateMachine* m, pressa::engine::MCExtFilterSettings& ext);
+    int32_t next_ = pressa::engine::kStateError;
 };
 
 class StateDeMux : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next; }
-    int32_t StateId() const override { return kStateDeMux; }
+    int32_t StateId() const override { return pressa::engine::kStateDeMux; }
     // Timestamp bookkeeping starts afresh (a new input).
     void Reset();
 
-    int64_t lastPts[kMCMediaTypeCount] = {};
-    int64_t lastDts[kMCMediaTypeCount] = {};
-    int64_t nextDts[kMCMediaTypeCount] = {};
+    int64_t lastPts[pressa::engine::kMCMediaTypeCount] = {};
+    int64_t lastDts[pressa::engine::kMCMediaTypeCount] = {};
+    int64_t nextDts[pressa::engine::kMCMediaTypeCount] = {};
     uint8_t offsetSet = 0;
     int64_t offset = 0;
-    int32_t next = kStateDeMux;
+    int32_t next = pressa::engine::kStateDeMux;
     int32_t coverMode = -1;
     // Read failures in a row; a file that keeps failing ends the run.
     int32_t readErrors = 0;
@@ -51,10 +55,10 @@ class StateDeCode : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next_; }
-    int32_t StateId() const override { return kStateDeCode; }
+    int32_t StateId() const override { return pressa::engine::kStateDeCode; }
 
 private:
-    int32_t next_ = kStateDeMux;
+    int32_t next_ = pressa::engine::kStateDeMux;
     // The last packet came from the flush path: nothing follows it, so the decoder is drained.
     uint8_t lastFromFlush_ = 0;
 };
@@ -63,50 +67,54 @@ class StateConvert : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next_; }
-    int32_t StateId() const override { return kStateConvert; }
+    int32_t StateId() const override { return pressa::engine::kStateConvert; }
 
 private:
-    int32_t next_ = kStateDeCode;
+    int32_t next_ = pressa::engine::kStateDeCode;
 };
 
 class StateEnCode : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next_; }
-    int32_t StateId() const override { return kStateEnCode; }
+    int32_t StateId() const override { return pressa::engine::kStateEnCode; }
 
 private:
-    int32_t next_ = kStateMux;
+    int32_t next_ = pressa::engine::kStateMux;
 };
 
 class StateMux : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next_; }
-    int32_t StateId() const override { return kStateMux; }
+    int32_t StateId() const override { return pressa::engine::kStateMux; }
 
 private:
-    int32_t next_ = kStateDeMux;
+    int32_t next_ = pressa::engine::kStateDeMux;
 };
 
 class StateFlush : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
     int32_t NextState() const override { return next; }
-    int32_t StateId() const override { return kStateFlush; }
+    int32_t StateId() const override { return pressa::engine::kStateFlush; }
 
-    int32_t next = kStateEnd;
+    int32_t next = pressa::engine::kStateEnd;
     int32_t cursor = -1;
 };
 
 class StateError : public StateBase {
 public:
     int StateHandle(MCStateMachine* m) override;
-    int32_t NextState() const override { return kStateEnd; }
-    int32_t StateId() const override { return kStateError; }
+    int32_t NextState() const override { return pressa::engine::kStateEnd; }
+    int32_t StateId() const override { return pressa::engine::kStateError; }
 };
+
+namespace pressa::engine {
 
 // Picks the type a drain goes to next after `after`: a decoded, non-copied type with an
 // output stream (types up to subtitles, or only those below subtitles when withSubtitles is
 // false); -1 when none is left.
 int NextDrainType(const MCStateMachine& m, int after, bool withSubtitles);
+
+}  // namespace pressa::engine

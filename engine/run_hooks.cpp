@@ -9,6 +9,11 @@
 #include "engine/engine_text.h"
 #include "engine/pipeline_states.h"
 
+using pressa::engine::kMaxReverseWindowBytes;
+using pressa::engine::kMCMediaTypeCount;
+using pressa::engine::NextDrainType;
+using enum pressa::engine::MCStateId;
+
 namespace {
 
 constexpr int kVideo = AVMEDIA_TYPE_VIDEO;

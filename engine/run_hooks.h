@@ -39,13 +39,13 @@ public:
     int64_t limit;
     int32_t currentIndex = 0;
     int64_t timeOffset = 0;
-    int64_t maxEnd[kMCMediaTypeCount] = {};
+    int64_t maxEnd[pressa::engine::kMCMediaTypeCount] = {};
     int32_t flushCursor = -1;
     int32_t readCountdown = 0;
     int32_t convertCountdown = 0;
     int32_t doneTypes = 0;
     uint8_t firstCoverFrame = 1;
-    uint8_t typeDone[kMCMediaTypeCount] = {};
+    uint8_t typeDone[pressa::engine::kMCMediaTypeCount] = {};
 
 private:
     void MarkDone(int type);
@@ -63,7 +63,7 @@ public:
     int32_t doneTypes = 0;
     int32_t flushCursor = -1;
     uint8_t finished = 0;
-    uint8_t typeDone[kMCMediaTypeCount] = {};
+    uint8_t typeDone[pressa::engine::kMCMediaTypeCount] = {};
     int32_t convertCountdown = 0;
     MCReverseFrameQueue pictureStack;
     MCReverseFrameQueue soundStack;
@@ -76,5 +76,9 @@ private:
     void StartWindow(MCStateMachine* m);
 };
 
+namespace pressa::engine {
+
 // Windows of reversed output whose decoded frames would take more than this are refused.
 constexpr int64_t kMaxReverseWindowBytes = 6442450944LL;
+
+}  // namespace pressa::engine

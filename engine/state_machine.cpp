@@ -2,6 +2,9 @@
 
 #include "engine/pipeline_states.h"
 
+using pressa::engine::kMCMediaTypeCount;
+using enum pressa::engine::MCStateId;
+
 MCStateMachine::MCStateMachine(const MCConvertParam& runParam, const std::string& input, const std::string& output)
     : param(runParam), packet(av_packet_alloc()), inputPath(input), outputPath(output) {
     subtitle.pts = AV_NOPTS_VALUE;
@@ -59,6 +62,8 @@ void MCStateMachine::Stop() {
     running = 0;
 }
 
+namespace pressa::engine {
+
 bool AnyPipelineError(const MCStateMachine& m) {
     if (m.demuxer && !m.demuxer->error.text.empty()) return true;
     if (m.muxer && !m.muxer->error.text.empty()) return true;
@@ -70,3 +75,5 @@ bool AnyPipelineError(const MCStateMachine& m) {
     if (m.audioConvert && !m.audioConvert->error.text.empty()) return true;
     return false;
 }
+
+}  // namespace pressa::engine

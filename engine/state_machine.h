@@ -18,6 +18,8 @@
 #include "engine/muxer.h"
 #include "platform/ffmpeg/av_handles.h"
 
+namespace pressa::engine {
+
 // State ids; states, hooks and the facade compare these numbers.
 enum MCStateId : int32_t {
     kStateInit = 0,
@@ -30,6 +32,8 @@ enum MCStateId : int32_t {
     kStateEnd = 7,
     kStateError = 8,
 };
+
+}  // namespace pressa::engine
 
 class MCStateMachine;
 
@@ -67,19 +71,19 @@ public:
 
     std::unique_ptr<MCDeMuxerBase> demuxer;
     std::unique_ptr<MCMuxerBase> muxer;
-    AVStream* inStreams[kMCMediaTypeCount] = {};
-    AVStream* outStreams[kMCMediaTypeCount] = {};
-    std::unique_ptr<MCEnCoderBase> encoders[kMCMediaTypeCount];
-    std::unique_ptr<MCDeCoderBase> decoders[kMCMediaTypeCount];
-    pressa::av::BitStreamFilterPtr bsfs[kMCMediaTypeCount];
-    uint8_t bsfActive[kMCMediaTypeCount] = {};
-    uint8_t streamCopy[kMCMediaTypeCount] = {};
+    AVStream* inStreams[pressa::engine::kMCMediaTypeCount] = {};
+    AVStream* outStreams[pressa::engine::kMCMediaTypeCount] = {};
+    std::unique_ptr<MCEnCoderBase> encoders[pressa::engine::kMCMediaTypeCount];
+    std::unique_ptr<MCDeCoderBase> decoders[pressa::engine::kMCMediaTypeCount];
+    pressa::av::BitStreamFilterPtr bsfs[pressa::engine::kMCMediaTypeCount];
+    uint8_t bsfActive[pressa::engine::kMCMediaTypeCount] = {};
+    uint8_t streamCopy[pressa::engine::kMCMediaTypeCount] = {};
     std::unique_ptr<MCImageConvertBase> imageConvert;
     std::unique_ptr<MCAudioConvertBase> audioConvert;
     MCConvertParam param;
     int32_t curType = -1;
-    int32_t curState = kStateError;
-    int32_t nextState = kStateInit;
+    int32_t curState = pressa::engine::kStateError;
+    int32_t nextState = pressa::engine::kStateInit;
     pressa::av::PacketPtr packet;
     pressa::av::FramePtr frame;
     AVSubtitle subtitle{};
@@ -101,5 +105,9 @@ public:
     uint8_t flushing = 0;
 };
 
+namespace pressa::engine {
+
 // True when any pipeline object of the machine has recorded an error.
 bool AnyPipelineError(const MCStateMachine& machine);
+
+}  // namespace pressa::engine

@@ -11,6 +11,9 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
+
+using pressa::engine::EscapeRegex;
+using pressa::engine::FormatFilterDouble;
 }
 
 namespace av = pressa::av;
@@ -60,6 +63,8 @@ int NewCanvas(AVFrame* canvas, int width, int height) {
 
 }  // namespace
 
+namespace pressa::engine {
+
 std::string FormatFilterDouble(double value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%g", value);
@@ -75,6 +80,8 @@ std::string EscapeRegex(const std::string& text) {
     }
     return out;
 }
+
+}  // namespace pressa::engine
 
 MCVideoFilterSettings MCVideoFilterSettings::FromFilterParam(const MCFilterParam& f) {
     MCVideoFilterSettings s;

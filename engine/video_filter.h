@@ -158,7 +158,11 @@ private:
     std::string AddMovieSource(const std::string& path);
 };
 
+namespace pressa::engine {
+
 // Argument text of a double as the chain writes it (%g).
 std::string FormatFilterDouble(double value);
 // Escapes every character a regular expression treats specially.
 std::string EscapeRegex(const std::string& text);
+
+}  // namespace pressa::engine

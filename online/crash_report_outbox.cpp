@@ -42,7 +42,7 @@ bool WriteAll(int fd, const std::string& data) {
 std::string CrashReportOutbox::DefaultFolder() {
     try {
         return WStringToUtf8(GetDataFolder()) + "crash-outbox";
-    } catch (const DataFolderError&) {
+    } catch (const pressa::services::DataFolderError&) {
         return {};
     }
 }

@@ -6,6 +6,8 @@
 #include "online/web_address.h"
 #include "services/text.h"
 
+using pressa::services::OnlineEndpoint;
+
 namespace pressa::online {
 
 CrashUploadInputs CrashUploadInputs::FromSource(IOnlineInfoSource& source) {

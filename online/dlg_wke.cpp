@@ -15,6 +15,10 @@
 #include "ui/open_url.h"
 #include "ui/ui_timer.h"
 
+using pressa::services::GetOnlineInfoSource;
+using pressa::services::kProductDisplayName;
+using pressa::services::OnlineEndpoint;
+
 using pressa::ui::Timers;
 using SOUI::CRect;
 using SOUI::CSize;

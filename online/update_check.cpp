@@ -11,6 +11,8 @@
 #include "online/web_address.h"
 #include "services/text.h"
 
+using pressa::services::OnlineEndpoint;
+
 namespace pressa::online {
 
 UpdateCheckInputs UpdateCheckInputs::FromSource(IOnlineInfoSource& source) {

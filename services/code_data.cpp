@@ -5,6 +5,10 @@
 #include "services/http.h"
 #include "services/text.h"
 
+using pressa::services::IUsageEventSink;
+using pressa::services::kUsageEventModule;
+using pressa::services::kUsageEventPageLoadFail;
+
 namespace {
 
 std::atomic<IUsageEventSink*> g_sink{nullptr};
@@ -16,9 +20,13 @@ std::string CCodeData::ToJson() {
     return CjJsonCpp::ToString();
 }
 
+namespace pressa::services {
+
 void SetUsageEventSink(IUsageEventSink* sink) { g_sink = sink; }
 
 IUsageEventSink* GetUsageEventSink() { return g_sink.load(); }
+
+}  // namespace pressa::services
 
 void SendUsageEvent(const std::wstring& code, CCodeData& record) {
     IUsageEventSink* sink = g_sink.load();
@@ -51,6 +59,8 @@ void ReportWebPageLoadFail(const SOUI::SStringW& url) {
         CBase64Ex().EncodeW(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     SendUsageEvent(kUsageEventPageLoadFail, record);
 }
+
+namespace pressa::services {
 
 CUsageEventPoster::CUsageEventPoster(std::string url) : url_(std::move(url)) {
     worker_ = std::thread([this] { Run(); });
@@ -120,3 +130,5 @@ void CUsageEventPoster::Run() {
     sending_ = false;
     idle_.notify_all();
 }
+
+}  // namespace pressa::services

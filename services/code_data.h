@@ -30,6 +30,8 @@ public:
     CjJsonCpp params;
 };
 
+namespace pressa::services {
+
 // Where events go: the online information source registers itself here when it is created.
 class IUsageEventSink {
 public:
@@ -48,6 +50,8 @@ IUsageEventSink* GetUsageEventSink();
 inline constexpr const wchar_t* kUsageEventModule = L"1";
 inline constexpr const wchar_t* kUsageEventPageLoadFail = L"3";
 
+}  // namespace pressa::services
+
 // Serialises the record and hands the code and the JSON text to the sink.
 void SendUsageEvent(const std::wstring& code, CCodeData& record);
 // One finished file of a module run (event code "1"), whatever the switch says.
@@ -55,6 +59,8 @@ void ReportModuleEvent(std::wstring window, std::wstring button, std::wstring ty
                        std::map<std::wstring, std::wstring> parameters);
 // A web page that failed to load (event code "3"), only while the switch reads "1".
 void ReportWebPageLoadFail(const SOUI::SStringW& url);
+
+namespace pressa::services {
 
 // A sink's delivery: sends each event as a JSON POST ({"code":..., "data": the event's JSON
 // text}) to one address. Sending happens on a worker thread of its own, so the interface
@@ -95,3 +101,5 @@ private:
     size_t givenUp_ = 0;
     std::thread worker_;
 };
+
+}  // namespace pressa::services

@@ -8,6 +8,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::crashcatch::kCrashCatchExportName;
+using pressa::services::CrashReportFolder;
+using pressa::services::DataFolderError;
+
 namespace {
 
 // A bare file name is looked for next to the program first, as the program's own folder is
@@ -30,6 +34,8 @@ std::wstring FileNameOf(const std::string& library) {
 
 }  // namespace
 
+namespace pressa::services {
+
 std::string CrashReportFolder() {
     try {
         return WStringToUtf8(GetDataFolder()) + "crash";
@@ -37,6 +43,8 @@ std::string CrashReportFolder() {
         return {};
     }
 }
+
+}  // namespace pressa::services
 
 CCrashwardenDll::CCrashwardenDll(std::string library, MessageSink sink)
     : library_(std::move(library)), sink_(std::move(sink)) {}
@@ -81,7 +89,8 @@ bool CCrashwardenDll::Load() {
         Fail(L"无法加载DLL," + FileNameOf(library_));
         return false;
     }
-    exportFunction = reinterpret_cast<CrashCatchExportFunction>(dlsym(module, kCrashCatchExportName));
+    exportFunction =
+        reinterpret_cast<pressa::crashcatch::CrashCatchExportFunction>(dlsym(module, kCrashCatchExportName));
     if (!exportFunction) {
         Fail(L"无法获取导出函数," + Utf8ToWString(kCrashCatchExportName));
         return false;

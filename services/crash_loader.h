@@ -15,7 +15,7 @@ public:
 
     // `library`: a file name (searched next to the program first, then by the loader's
     // rules) or a path.
-    explicit CCrashwardenDll(std::string library = kCrashCatchLibraryName, MessageSink sink = {});
+    explicit CCrashwardenDll(std::string library = pressa::crashcatch::kCrashCatchLibraryName, MessageSink sink = {});
     // Does not unload: the library stays for the life of the process.
     virtual ~CCrashwardenDll() = default;
     CCrashwardenDll(const CCrashwardenDll&) = delete;
@@ -35,8 +35,8 @@ public:
     virtual int Reset();
 
     void* module = nullptr;
-    CrashCatchExportFunction exportFunction = nullptr;
-    IDumpCatchExport* catchInterface = nullptr;
+    pressa::crashcatch::CrashCatchExportFunction exportFunction = nullptr;
+    pressa::crashcatch::IDumpCatchExport* catchInterface = nullptr;
 
 private:
     void Fail(const std::wstring& text);
@@ -45,5 +45,9 @@ private:
     MessageSink sink_;
 };
 
+namespace pressa::services {
+
 // The folder the catcher writes its records into: the data folder + "crash".
 std::string CrashReportFolder();
+
+}  // namespace pressa::services

@@ -4,6 +4,8 @@
 #include "platform/os/os_mounts.h"
 #include "services/text.h"
 
+using pressa::services::kAllDrives;
+
 uint64_t GetDiskFreeBytes(const std::wstring& path) { return pressa::os::FreeBytesAvailable(WStringToUtf8(path)); }
 
 void ListLogicalDrives(std::map<int, std::vector<std::wstring>>& drives) {

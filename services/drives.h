@@ -13,7 +13,10 @@ inline constexpr int DRIVE_FIXED = 3;
 inline constexpr int DRIVE_REMOTE = 4;
 inline constexpr int DRIVE_CDROM = 5;
 inline constexpr int DRIVE_RAMDISK = 6;
+
+namespace pressa::services {
 inline constexpr int kAllDrives = -1;
+}  // namespace pressa::services
 
 // Bytes available to this user on the file system that holds the path (or its nearest
 // existing ancestor); 0 for a relative path or a failed query.

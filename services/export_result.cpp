@@ -1,5 +1,7 @@
 #include "services/export_result.h"
 
+using pressa::services::kReasonCompressFailed;
+
 void CExportResult::Clear() {
     std::lock_guard guard(lock);
     reasons.clear();

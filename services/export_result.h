@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+namespace pressa::services {
+
 // The generic failure reason, also the fallback of AddFailure.
 inline constexpr wchar_t kReasonCompressFailed[] = L"文件压缩失败";
 // The reason under which pages file the files the user cancelled.
 inline constexpr wchar_t kReasonUserCancelled[] = L"用户取消";
+
+}  // namespace pressa::services
 
 class CExportResult {
 public:

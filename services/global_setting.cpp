@@ -10,6 +10,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::DataFolderError;
+
 namespace {
 
 // The data folder without its trailing '/'.

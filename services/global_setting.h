@@ -11,6 +11,8 @@
 #include "platform/kit/SString.h"
 #include "services/ini.h"
 
+namespace pressa::services {
+
 // Name of the sub-folder every module adds to its output folder while doneCreatDir is set.
 inline constexpr wchar_t kProductDisplayName[] = L"砾森图片压缩软件(联运版)";
 
@@ -18,6 +20,8 @@ class DataFolderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+}  // namespace pressa::services
 
 class GlobalSetting : public CFileIni {
 public:

@@ -6,6 +6,8 @@
 #include "services/debug_str.h"
 #include "services/text.h"
 
+using pressa::services::UrlEncodeMode;
+
 namespace {
 
 std::mutex g_globalInitMutex;

@@ -9,6 +9,8 @@
 #include "platform/os/profile.h"
 #include "services/text.h"
 
+using pressa::services::LeadingInt;
+
 int CFileIni::SetFile(const std::wstring& file) {
     path = file;
     std::string p = WStringToUtf8(file);

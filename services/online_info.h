@@ -8,6 +8,8 @@
 
 #include "services/code_data.h"
 
+namespace pressa::services {
+
 // The addresses the program holds for its online services.
 enum class OnlineEndpoint {
     Advertising,   // base of the advertising page
@@ -18,7 +20,9 @@ enum class OnlineEndpoint {
     CrashReport,   // address or host of the crash-report upload (HTTPS only)
 };
 
-class IOnlineInfoSource : public IUsageEventSink {
+}  // namespace pressa::services
+
+class IOnlineInfoSource : public pressa::services::IUsageEventSink {
 public:
     ~IOnlineInfoSource() override = default;
 
@@ -39,7 +43,7 @@ public:
     virtual bool IsAdvertisingOn() = 0;
     virtual std::wstring GetAboutBaseUrl() = 0;
     // Empty when the address is not configured.
-    virtual std::wstring GetEndpoint(OnlineEndpoint which) = 0;
+    virtual std::wstring GetEndpoint(pressa::services::OnlineEndpoint which) = 0;
     // The token the feedback page's address is signed with (a setting with the program's
     // default value; empty: addresses go unsigned).
     virtual std::wstring GetSigningToken() = 0;
@@ -55,7 +59,11 @@ public:
                                      const std::wstring& base) = 0;
 };
 
+namespace pressa::services {
+
 // The process-wide source: the settings-file source unless another was set.
 IOnlineInfoSource& GetOnlineInfoSource();
 // Replaces the process-wide source; the new one also becomes the usage-event sink.
 void SetOnlineInfoSource(std::unique_ptr<IOnlineInfoSource> source);
+
+}  // namespace pressa::services

@@ -10,6 +10,9 @@
 #include "services/ini.h"
 #include "services/text.h"
 
+using pressa::services::DataFolderError;
+using pressa::services::SetUsageEventSink;
+
 namespace {
 
 constexpr const wchar_t* kOnlineSection = L"ONLINE";
@@ -59,6 +62,8 @@ std::string DefaultSettingsFile() {
 }
 
 }  // namespace
+
+namespace pressa::services {
 
 COnlineInfoFile::COnlineInfoFile() : COnlineInfoFile(DefaultSettingsFile()) {}
 
@@ -156,6 +161,8 @@ void COnlineInfoFile::FlushUsageEvents() {
     if (poster_) poster_->Flush();
 }
 
+}  // namespace pressa::services
+
 namespace {
 
 // Clears the usage-event sink before the source it points to goes away at exit.
@@ -171,6 +178,8 @@ SourceHolder& Holder() {
 }
 
 }  // namespace
+
+namespace pressa::services {
 
 IOnlineInfoSource& GetOnlineInfoSource() {
     SourceHolder& h = Holder();
@@ -188,3 +197,5 @@ void SetOnlineInfoSource(std::unique_ptr<IOnlineInfoSource> source) {
     SetUsageEventSink(source.get());
     h.source = std::move(source);
 }
+
+}  // namespace pressa::services

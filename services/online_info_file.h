@@ -16,6 +16,8 @@
 
 #include "services/online_info.h"
 
+namespace pressa::services {
+
 class COnlineInfoFile : public IOnlineInfoSource {
 public:
     // The program's own version.
@@ -70,3 +72,5 @@ private:
     bool advertising_ = false;
     std::unique_ptr<CUsageEventPoster> poster_;
 };
+
+}  // namespace pressa::services

@@ -16,6 +16,10 @@
 #include "services/drives.h"
 #include "services/text.h"
 
+using pressa::services::DriveCandidate;
+using pressa::services::IVolumeInfo;
+using pressa::services::SystemVolumeInfo;
+
 namespace {
 
 bool IsDirectory(const std::string& path) {
@@ -92,10 +96,14 @@ std::wstring ProposeFolder(const IVolumeInfo& volumes, const std::wstring& subFo
 
 }  // namespace
 
+namespace pressa::services {
+
 const IVolumeInfo& SystemVolumeInfo() {
     static const SystemVolumes volumes;
     return volumes;
 }
+
+}  // namespace pressa::services
 
 std::wstring CheckOutputFolder(std::wstring folder, uint64_t neededBytes, std::wstring subFolder,
                                IUIShareCustom* prompts, const IVolumeInfo& volumes) {

@@ -22,6 +22,8 @@ protected:
     virtual ~IUIShareCustom() = default;
 };
 
+namespace pressa::services {
+
 struct DriveCandidate {
     std::wstring root;
     uint64_t freeBytes = 0;
@@ -41,10 +43,13 @@ public:
 // where the user may create a folder.
 const IVolumeInfo& SystemVolumeInfo();
 
+}  // namespace pressa::services
+
 // The folder to write into (the given text unchanged when it passes), or an empty text when
 // the run must not start.
 std::wstring CheckOutputFolder(std::wstring folder, uint64_t neededBytes, std::wstring subFolder,
-                               IUIShareCustom* prompts, const IVolumeInfo& volumes = SystemVolumeInfo());
+                               IUIShareCustom* prompts,
+                               const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
 
 // A path in the same folder that names nothing yet: the path itself, else title(1).ext,
 // title(2).ext, ... The answer is created empty (exclusively) before it is returned.
@@ -55,6 +60,6 @@ bool CreateFolderChain(const std::wstring& folder);
 // followed. False when the folder could not be listed.
 bool DeleteFolderTree(const std::wstring& folder);
 // Most free bytes first; equal ones keep their order.
-std::vector<DriveCandidate> SortDrivesBySpace(std::vector<DriveCandidate> drives);
+std::vector<pressa::services::DriveCandidate> SortDrivesBySpace(std::vector<pressa::services::DriveCandidate> drives);
 // fopen of a wide path and mode; null when it fails.
 FILE* OpenFileW(const std::wstring& path, const std::wstring& mode);

@@ -4,6 +4,11 @@
 #include "services/text.h"
 #include "services/top_level_windows.h"
 
+using pressa::services::GetSingleInstance;
+using pressa::services::SingleInstanceLockFolder;
+
+namespace pressa::services {
+
 std::string SingleInstanceLockFolder() {
     std::string folder = pressa::os::UserRuntimeFolder();
     if (!folder.empty()) return folder;
@@ -16,6 +21,8 @@ std::string SingleInstanceLockFolder() {
         return {};
     }
 }
+
+}  // namespace pressa::services
 
 bool CSingleExe::Check() {
     Close();
@@ -36,10 +43,14 @@ bool CSingleExe::Close() {
     return true;
 }
 
+namespace pressa::services {
+
 CSingleExe& GetSingleInstance() {
     static CSingleExe guard;
     return guard;
 }
+
+}  // namespace pressa::services
 
 void SetSingleInstanceTitle(std::wstring title) { GetSingleInstance().windowTitle = std::move(title); }
 

@@ -35,13 +35,22 @@ public:
     uint32_t waitLimitMs = 120000;
 };
 
+namespace pressa::services {
+
 // The process-wide guard.
 CSingleExe& GetSingleInstance();
+
+}  // namespace pressa::services
+
 void SetSingleInstanceTitle(std::wstring title);
+
+namespace pressa::services {
 
 // The folder that holds the guard's lock files: the private runtime folder, else the data
 // folder. Empty when neither can be used.
 std::string SingleInstanceLockFolder();
+
+}  // namespace pressa::services
 
 class CNamedSharedMemory {
 public:

@@ -11,6 +11,10 @@
 
 #include "platform/os/codepage.h"
 
+using pressa::services::TextTranslator;
+using pressa::services::TranslateText;
+using pressa::services::UrlEncodeMode;
+
 namespace {
 
 std::string_view UpToNul(const std::string& s) { return std::string_view(s.c_str()); }
@@ -65,6 +69,8 @@ std::wstring ExceptionTextW(const std::exception& e) {
 
 // ---- UTF-16 ---------------------------------------------------------------------------------
 
+namespace pressa::services {
+
 std::u16string WStringToUtf16(const std::wstring& text) { return pressa::os::Utf32ToUtf16(text); }
 std::wstring Utf16ToWString(std::u16string_view text) { return pressa::os::Utf16ToUtf32(text); }
 
@@ -87,6 +93,8 @@ std::wstring Utf16leToWString(const void* bytes, size_t count) {
 }
 
 std::wstring Utf16leToWString(std::string_view bytes) { return Utf16leToWString(bytes.data(), bytes.size()); }
+
+}  // namespace pressa::services
 
 // ---- formatting -----------------------------------------------------------------------------
 
@@ -134,6 +142,8 @@ std::wstring MakeRandomAlnum(int count) {
     return out;
 }
 
+namespace pressa::services {
+
 void SetTextTranslator(TextTranslator translator) {
     std::lock_guard<std::mutex> lock(g_translatorMutex);
     g_translator = std::move(translator);
@@ -147,6 +157,8 @@ std::wstring TranslateText(const wchar_t* context, const wchar_t* text) {
     }
     return t ? t(context, text) : std::wstring(text);
 }
+
+}  // namespace pressa::services
 
 SOUI::SStringW FormatDuration(int seconds) {
     if (seconds < 0) return TranslateText(L"text", L"未知");
@@ -168,12 +180,16 @@ SOUI::SStringW FormatFileSize(uint64_t bytes) {
 
 // ---- numbers --------------------------------------------------------------------------------
 
+namespace pressa::services {
+
 int LeadingInt(const std::wstring& text) {
     long v = std::wcstol(text.c_str(), nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
 }
+
+}  // namespace pressa::services
 
 // ---- lists ----------------------------------------------------------------------------------
 

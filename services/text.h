@@ -37,6 +37,8 @@ SOUI::SStringA SStringToOem(const SOUI::SStringW& text);
 std::wstring ExceptionTextW(const std::exception& e);
 
 // ---- UTF-16 at the boundaries that need it -------------------------------------------------
+namespace pressa::services {
+
 // The whole text is converted (NULs included): these serve binary formats.
 std::u16string WStringToUtf16(const std::wstring& text);
 std::wstring Utf16ToWString(std::u16string_view text);
@@ -44,6 +46,8 @@ std::wstring Utf16ToWString(std::u16string_view text);
 std::string WStringToUtf16le(const std::wstring& text);
 std::wstring Utf16leToWString(const void* bytes, size_t count);
 std::wstring Utf16leToWString(std::string_view bytes);
+
+}  // namespace pressa::services
 
 // ---- formatting -----------------------------------------------------------------------------
 // printf-style wide formatting (glibc rules: %ls for wide text, %s for narrow text).
@@ -60,16 +64,24 @@ SOUI::SStringW FormatDuration(int seconds);
 // down (2047 bytes give "1.9 KB").
 SOUI::SStringW FormatFileSize(uint64_t bytes);
 
+namespace pressa::services {
+
 // Translator used for interface texts formatted here (context, text) -> translation.
 // The default answers the text unchanged; the window kit installs its own at start-up.
 using TextTranslator = std::function<std::wstring(const wchar_t* context, const wchar_t* text)>;
 void SetTextTranslator(TextTranslator translator);
 std::wstring TranslateText(const wchar_t* context, const wchar_t* text);
 
+}  // namespace pressa::services
+
 // ---- numbers --------------------------------------------------------------------------------
+namespace pressa::services {
+
 // The leading decimal number of a text, as _wtoi reads it: leading blanks, an optional sign,
 // digits. 0 when the text starts with no number; clamped to the int range.
 int LeadingInt(const std::wstring& text);
+
+}  // namespace pressa::services
 
 // ---- lists ----------------------------------------------------------------------------------
 std::wstring JoinStrings(const std::vector<std::wstring>& items, const std::wstring& separator);
@@ -78,6 +90,8 @@ std::wstring JoinStrings(const std::vector<std::wstring>& items, const std::wstr
 std::vector<std::wstring> SplitString(const std::wstring& text, const std::wstring& separator);
 
 // ---- URL coding (narrow UTF-8 texts) --------------------------------------------------------
+namespace pressa::services {
+
 enum class UrlEncodeMode {
     // A value for a query or form: space -> %20, '+' -> %2B; letters, digits, * - . _ and the
     // delimiters & / : = ? stay; an existing %XX stays; everything else is escaped.
@@ -86,7 +100,11 @@ enum class UrlEncodeMode {
     // '+' included) and every existing %XX stay; only other bytes are escaped.
     WholeUrl,
 };
-std::string UrlEncode(const std::string& text, UrlEncodeMode mode = UrlEncodeMode::Component);
+
+}  // namespace pressa::services
+
+std::string UrlEncode(const std::string& text,
+                      pressa::services::UrlEncodeMode mode = pressa::services::UrlEncodeMode::Component);
 // '+' -> space; %XX -> the byte, except escapes of letters, digits, ! $ & ' ( ) * + , - . / :
 // ; = ? @ _ # [ ] and %, which stay as written so that the text keeps its meaning.
 std::string UrlDecode(const std::string& text);

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+using pressa::services::TopLevelWindowOps;
+
 namespace {
 
 std::mutex& OpsLock() {
@@ -21,10 +23,14 @@ TopLevelWindowOps CurrentOps() {
 
 }  // namespace
 
+namespace pressa::services {
+
 void SetTopLevelWindowOps(TopLevelWindowOps ops) {
     std::lock_guard lock(OpsLock());
     Ops() = std::move(ops);
 }
+
+}  // namespace pressa::services
 
 HWND WaitForWindow(const std::wstring& className, const std::wstring& title, uint32_t timeoutMs) {
     const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,8 @@
 
 #include "platform/kit/message.h"
 
+namespace pressa::services {
+
 // How top-level windows are found and raised. The window host installs these at start-up;
 // until then no window is ever found.
 struct TopLevelWindowOps {
@@ -17,6 +19,8 @@ struct TopLevelWindowOps {
     std::function<bool(HWND)> raiseToTop;
 };
 void SetTopLevelWindowOps(TopLevelWindowOps ops);
+
+}  // namespace pressa::services
 
 // Looks for the window every 100 ms until it is found or the time-out has passed; a time-out
 // of 0 looks once. Null when none was found.

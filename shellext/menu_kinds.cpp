@@ -58,6 +58,8 @@ const std::vector<std::wstring>& ExtensionList(CompressKind kind) {
 
 const wchar_t* GetKeyword(CompressKind kind) { return IsKind(kind) ? Rows()[kind].keyword : nullptr; }
 
+}  // namespace pressa::shellext
+
 std::wstring GetLowerExtension(const std::wstring& path, bool lower) {
     size_t dot = std::wstring::npos;
     for (size_t i = 0; i < path.size() && path[i] != L'\0'; ++i) {
@@ -71,6 +73,8 @@ std::wstring GetLowerExtension(const std::wstring& path, bool lower) {
         for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return ext;
 }
+
+namespace pressa::shellext {
 
 CompressKind CategoryOfPath(const std::wstring& path) {
     const std::wstring ext = GetLowerExtension(path, true);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace pressa::shellext {
-
 using CompressKind = std::int32_t;
+
+namespace pressa::shellext {
 
 enum : CompressKind {
     kKindNone = 0,  // a separator in a MenuEntry
@@ -39,10 +39,14 @@ const std::vector<std::wstring>& ExtensionList(CompressKind kind);
 // Command-line keyword of a kind, or nullptr for anything but kinds 1 to 8.
 const wchar_t* GetKeyword(CompressKind kind);
 
+}  // namespace pressa::shellext
+
 // The text after the extension's dot, found the way the shell finds it: the last '.' of the
 // last component, where only '\' ends a component and a blank ends an extension. Lower-cased
 // character by character when lower is true; empty when there is none.
 std::wstring GetLowerExtension(const std::wstring& path, bool lower);
+
+namespace pressa::shellext {
 
 // First kind, in number order, whose list holds the path's extension; kKindNone otherwise.
 CompressKind CategoryOfPath(const std::wstring& path);

@@ -180,7 +180,9 @@ std::vector<std::wstring> DecodeSelectionList(std::string_view content) {
     return paths;
 }
 
-std::wstring MakeRandomName(size_t count, const RandomDraw& draw) {
+}  // namespace pressa::shellext
+
+std::wstring MakeRandomName(size_t count, const pressa::shellext::RandomDraw& draw) {
     auto next = [&draw]() {
         std::uint32_t r = 0;
         if (!draw || !draw(r)) r = 0;
@@ -197,5 +199,3 @@ std::wstring MakeRandomName(size_t count, const RandomDraw& draw) {
     }
     return name;
 }
-
-}  // namespace pressa::shellext

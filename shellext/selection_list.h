@@ -40,9 +40,13 @@ std::vector<std::wstring> DecodeSelectionList(std::string_view content);
 // A source of random 32-bit numbers; false when a draw failed.
 using RandomDraw = std::function<bool(std::uint32_t&)>;
 
+}  // namespace pressa::shellext
+
 // count characters, each first choosing its class (upper-case letter, lower-case letter or
 // digit, with equal chance) and then a character of that class. A failed draw counts as 0.
-std::wstring MakeRandomName(size_t count, const RandomDraw& draw);
+std::wstring MakeRandomName(size_t count, const pressa::shellext::RandomDraw& draw);
+
+namespace pressa::shellext {
 
 inline constexpr size_t kListNameLength = 16;
 

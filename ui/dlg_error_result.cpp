@@ -4,6 +4,10 @@
 #include "services/global_setting.h"
 #include "services/online_info.h"
 
+using pressa::services::GetOnlineInfoSource;
+using pressa::services::kProductDisplayName;
+using pressa::services::OnlineEndpoint;
+
 using SOUI::SStringW;
 using SOUI::SWindow;
 

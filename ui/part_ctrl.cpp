@@ -76,6 +76,8 @@ BOOL SCtrlPart::ProcessSwndMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& lRes
     return SCaptionEx::ProcessSwndMessage(msg, wp, lp, lResult);
 }
 
+namespace pressa::ui {
+
 void AttachPartHandler(SDlgBaseWnd* host, SCtrlPart* part, ISCtrlPartHandler* handler, const SStringW& src) {
     if (!part) return;
     if (host) host->AddPartWnd(part);
@@ -83,3 +85,5 @@ void AttachPartHandler(SDlgBaseWnd* host, SCtrlPart* part, ISCtrlPartHandler* ha
     part->SetHandler(handler);
     part->SSendMessage(WM_INITDIALOG, 0, 0);
 }
+
+}  // namespace pressa::ui

@@ -59,7 +59,11 @@ private:
     ISCtrlPartHandler* handler_ = nullptr;  // not owned
 };
 
+namespace pressa::ui {
+
 // Attaches a handler to its part: the part joins the host's part windows, gets its layout
 // when `src` is given, gets the handler, and receives WM_INITDIALOG (0, 0).
 void AttachPartHandler(SDlgBaseWnd* host, SCtrlPart* part, ISCtrlPartHandler* handler,
                        const SOUI::SStringW& src = SOUI::SStringW());
+
+}  // namespace pressa::ui

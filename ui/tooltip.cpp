@@ -12,6 +12,8 @@ using SOUI::SStringW;
 
 // ---- shared tooltip behaviour -------------------------------------------------------------
 
+namespace pressa::ui {
+
 STooltipBase::STooltipBase(const wchar_t* layout, int delayMs, int maxTextWidth)
     : SDlgBaseWnd(layout), delayMs_(delayMs), maxTextWidth_(maxTextWidth) {
     useTooltipMgr_ = false;
@@ -115,6 +117,8 @@ BOOL STooltipBase::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     else if (uMsg == WM_DESTROY) txtTip_ = nullptr;
     return SDlgBaseWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }
+
+}  // namespace pressa::ui
 
 // ---- default tip --------------------------------------------------------------------------
 

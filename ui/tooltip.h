@@ -12,6 +12,8 @@ inline constexpr UINT_PTR kTipShowTimer = 1;
 inline constexpr UINT_PTR kTipAutoPopTimer = 2;
 }  // namespace pressa::ui
 
+namespace pressa::ui {
+
 // What both tooltip windows share: the tip they hold, the relay of mouse messages and the two
 // timers. They delete themselves when their window is destroyed; owners destroy the window,
 // never the object.
@@ -57,9 +59,11 @@ protected:
     int maxTextWidth_;
 };
 
+}  // namespace pressa::ui
+
 // The default tip ("LAYOUTGLOBAL:dlg_tooltip"): 300 ms after the mouse rests, 24 pixels below
 // the cursor, inside the monitor's work area.
-class STooltipCmn : public STooltipBase {
+class STooltipCmn : public pressa::ui::STooltipBase {
 public:
     STooltipCmn();
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
@@ -72,7 +76,7 @@ protected:
 
 // The page tip ("LAYOUT:dlg_tooltip"): at once, centred above the hovered cell with its arrow
 // 2 pixels above the cell. "\n" written in a tip text breaks the line.
-class STooltip : public STooltipBase {
+class STooltip : public pressa::ui::STooltipBase {
 public:
     STooltip();
     HWND GetTipHost() const { return tipHost_; }

@@ -5,6 +5,8 @@
 #include "services/text.h"
 #include "ui/open_url.h"
 
+using pressa::services::OnlineEndpoint;
+
 namespace pressa::ui {
 namespace {
 

@@ -14,6 +14,8 @@
 #include "ui/open_url.h"
 #include "ui/ui_timer.h"
 
+using pressa::services::GetOnlineInfoSource;
+
 using SOUI::CPoint;
 using SOUI::CRect;
 using SOUI::CSize;
@@ -222,7 +224,7 @@ int SWkeWebkit::OnCreate(void*) {
         std::wstring jar = std::wstring(GetDataFolder()) + L"cookie.dat";
         wkeSetCookieJarFullPath(view_, jar.c_str());
         wkeSetLocalStorageFullPath(view_, jar.c_str());
-    } catch (const DataFolderError&) {
+    } catch (const pressa::services::DataFolderError&) {
         // No data folder: the view keeps nothing.
     }
     wkeViewSettings settings;

@@ -24,10 +24,14 @@
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::audio::kAudioFormatMp3;
+using pressa::audio::kCaTaskKindCompress;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

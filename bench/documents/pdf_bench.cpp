@@ -19,6 +19,9 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 
+using pressa::document::CDocMissionSettings;
+using pressa::pdf::CPDFGsParams;
+
 namespace fs = std::filesystem;
 
 namespace {

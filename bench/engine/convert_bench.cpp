@@ -23,9 +23,10 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Measure {
     double seconds = 0;

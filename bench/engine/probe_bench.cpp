@@ -20,10 +20,13 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::engine::SetMediaInfoLibraryName;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool RunQuiet(const std::vector<std::string>& args) {
     return pressa::test::RunProgram(args, {.out = pressa::test::Output::Null}).Ok();

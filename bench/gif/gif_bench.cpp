@@ -20,6 +20,12 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::gif::BuildGifsicleArguments;
+using pressa::gif::GifArguments;
+using pressa::gif::GifColourCount;
+using pressa::gif::GifMayUnoptimize;
+using pressa::gif::GifScaledSize;
+
 namespace {
 
 namespace fs = std::filesystem;

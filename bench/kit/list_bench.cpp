@@ -26,7 +26,7 @@ public:
         host_ = std::make_unique<SOUI::SHostWnd>(L"LAYOUT:demo_list");
         host_->Create(nullptr);
         lv_ = host_->FindChildByName2<SOUI::SMCListView>(L"lv_files");
-        adapter_ = new kittest::DemoListAdapter(kRows);
+        adapter_ = new pressa::test::DemoListAdapter(kRows);
         lv_->SetAdapter(adapter_);
         host_->UpdateLayoutNow();
     }
@@ -37,13 +37,13 @@ public:
     }
     SOUI::SMCListView* List() const { return lv_; }
     SOUI::SHostWnd* Host() const { return host_.get(); }
-    kittest::DemoListAdapter* Adapter() const { return adapter_; }
+    pressa::test::DemoListAdapter* Adapter() const { return adapter_; }
 
 private:
     std::unique_ptr<SOUI::SApplication> app_;
     std::unique_ptr<SOUI::SHostWnd> host_;
     SOUI::SMCListView* lv_ = nullptr;
-    kittest::DemoListAdapter* adapter_ = nullptr;
+    pressa::test::DemoListAdapter* adapter_ = nullptr;
 };
 
 Demo& TheDemo() {

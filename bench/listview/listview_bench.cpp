@@ -95,12 +95,12 @@ int RunChild(int rows, int frames) {
     auto app = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"PressaListBench", SOUI::HostKind::Headless);
     app->RegisterWindowClass<SMCListViewEx>();
     app->RegisterWindowClass<SCtrlHeaderCtrl>();
-    if (!uitest::AddResourceFolder(*app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
-        !uitest::AddResourceFolder(*app, dir.str()) || !uitest::LoadGlobalDefs(*app))
+    if (!pressa::test::AddResourceFolder(*app, std::string(PRESSA_SOURCE_DIR) + "/resources") ||
+        !pressa::test::AddResourceFolder(*app, dir.str()) || !pressa::test::LoadGlobalDefs(*app))
         return 1;
 
     long baseKb = HeapKb();
-    auto* adapter = new uitest::FileRows(rows);
+    auto* adapter = new pressa::test::FileRows(rows);
     long dataKb = HeapKb();
 
     auto t0 = Clock::now();

@@ -32,6 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using pressa::test::RunFfmpeg;
+using pressa::video::kVideoAudioKbpsMax;
+using pressa::video::kVideoModeQuality;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputMp4;
+using pressa::video::kVideoPercentDefault;
+using pressa::video::VideoEncoderOptions;
+using pressa::video::VideoFrameRateFactor;
 
 // User and system time of this process's threads (`who` RUSAGE_SELF) or of its waited-for
 // children (RUSAGE_CHILDREN), in seconds.

@@ -8,6 +8,11 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::audio::GetAudioModuleDir;
+using pressa::audio::GetAudioSettingsPath;
+using pressa::audio::kAudioFormatMp3;
+using pressa::audio::kAudioFormatUnknown;
+
 namespace {
 
 // The decimal number at the start of the text (after blanks), read the same in every locale;
@@ -38,7 +43,11 @@ CaConvertArgs::CaConvertArgs() : format(GetAudioFormatInfo(kAudioFormatMp3)) {
     if (!desktop.empty()) dir = desktop + L"/";
 }
 
+namespace pressa::audio {
+
 std::wstring GetAudioSettingsPath() { return GetAudioModuleDir() + L"convert_params.ini"; }
+
+}  // namespace pressa::audio
 
 CaFileArgConvert::CaFileArgConvert() {
     // The settings file cannot be made before its folder.

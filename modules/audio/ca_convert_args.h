@@ -43,5 +43,9 @@ public:
     CaConvertArgs current;
 };
 
+namespace pressa::audio {
+
 // The settings file's full path.
 std::wstring GetAudioSettingsPath();
+
+}  // namespace pressa::audio

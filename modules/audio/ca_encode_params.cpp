@@ -6,6 +6,13 @@
 #include "engine/codec_params.h"
 #include "modules/audio/ca_file_list.h"
 
+using pressa::audio::CaSourceAudio;
+using pressa::audio::kAudioFormatFlac;
+using pressa::audio::kAudioFormatKeepSource;
+using pressa::audio::kAudioFormatMp3;
+using pressa::audio::kAudioFormatOgg;
+using pressa::audio::kAudioFormatWav;
+
 namespace {
 
 // How far down the option or rate list the mode goes: 0 the lowest, 1 the source's own.

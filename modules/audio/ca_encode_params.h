@@ -11,6 +11,8 @@ struct CaAudioItem;
 // The arguments' format; for keep-source the source's row; mp3 when that row is not writable.
 CaFormatInfo GetOutputFormatInfo(const CaConvertArgs& args, int32_t sourceFormatId);
 
+namespace pressa::audio {
+
 // The source values the choice starts from (the best audio stream and the format by extension).
 struct CaSourceAudio {
     int32_t sampleRate = 0;
@@ -19,9 +21,11 @@ struct CaSourceAudio {
     int32_t formatId = kAudioFormatUnknown;
 };
 
+}  // namespace pressa::audio
+
 // The outputs are preset by the caller (normally to the source's values); what the mode does
 // not choose keeps its preset.
-void ChooseAudioEncodeParams(const CaSourceAudio& source, const CaConvertArgs& args, int32_t* channels,
+void ChooseAudioEncodeParams(const pressa::audio::CaSourceAudio& source, const CaConvertArgs& args, int32_t* channels,
                              int32_t* sampleRate, double* value, int32_t* formatId);
 // The same with the source values of a listed item.
 void ChooseAudioEncodeParams(const CaAudioItem& item, const CaConvertArgs& args, int32_t* channels, int32_t* sampleRate,

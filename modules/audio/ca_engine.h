@@ -5,7 +5,11 @@
 
 #include "engine/converter.h"
 
+namespace pressa::audio {
+
 // The first error text of the converter's last run (UTF-8); empty when there is none.
 inline std::string CaLastEngineError(const MCConverter& converter) {
     return converter.stateMachine ? converter.stateMachine->error.text : std::string();
 }
+
+}  // namespace pressa::audio

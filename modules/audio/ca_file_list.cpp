@@ -6,6 +6,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::audio::GetAudioCacheDir;
+using pressa::audio::IsReaderCandidateFormat;
+using pressa::audio::kItemInProgress;
+
 namespace {
 
 void DeleteTempWav(const CaAudioItem& item) {

@@ -11,6 +11,8 @@
 #include "platform/kit/SString.h"
 #include "services/kv_vector.h"
 
+namespace pressa::audio {
+
 // Row states.
 enum CaItemState : int32_t {
     kItemPending = 0,
@@ -22,6 +24,8 @@ enum CaItemState : int32_t {
 // Text of the result column while there is no result.
 inline constexpr wchar_t kNoResultText[] = L" --";
 
+}  // namespace pressa::audio
+
 struct CaAudioItem {
     MCMediaInfo media;  // the probe's record; media.path is the source path
 
@@ -29,9 +33,9 @@ struct CaAudioItem {
     SOUI::SStringW name;  // file name shown in the row
     SOUI::SStringW durationText;
     SOUI::SStringW sizeText;
-    SOUI::SStringW resultText = kNoResultText;
+    SOUI::SStringW resultText = pressa::audio::kNoResultText;
     double progress = 0.0;  // 0..1 of the current compression
-    int32_t state = kItemPending;
+    int32_t state = pressa::audio::kItemPending;
     int32_t buttonState = 1;  // 1 start, 0 cancel, -1 compress again
     int32_t errorCode = 0;
     std::wstring errorText;

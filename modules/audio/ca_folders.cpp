@@ -9,9 +9,13 @@ namespace {
 std::atomic<int> g_serial{0};
 }
 
+namespace pressa::audio {
+
 SOUI::SStringW GetAudioModuleDir() { return GetDataFolder() + L"module-audio/"; }
 
 SOUI::SStringW GetAudioCacheDir() { return GetAudioModuleDir() + L"cache/"; }
+
+}  // namespace pressa::audio
 
 SOUI::SStringW NextSerialText() { return std::to_wstring(g_serial.fetch_add(1) + 1); }
 

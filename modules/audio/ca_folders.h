@@ -2,10 +2,14 @@
 // The audio module's folders and the names of its temporary files.
 #include "platform/kit/SString.h"
 
+namespace pressa::audio {
+
 // The data folder + "module-audio/": the settings file lives here. Creates nothing.
 SOUI::SStringW GetAudioModuleDir();
 // The module folder + "cache/": temporary WAV files. Creates nothing.
 SOUI::SStringW GetAudioCacheDir();
+
+}  // namespace pressa::audio
 
 // The next value of the process-wide serial counter (the first call answers "1").
 SOUI::SStringW NextSerialText();

@@ -7,6 +7,9 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 
+using pressa::audio::kAudioFormatKeepSource;
+using pressa::services::TranslateText;
+
 namespace {
 
 struct RowSpec {
@@ -176,10 +179,14 @@ const char* GetAudioEncoderName(const char* fallback, int32_t id) {
     }
 }
 
+namespace pressa::audio {
+
 bool IsReaderCandidateFormat(int32_t id) {
     return id == kAudioFormatMp3 || id == kAudioFormatWav || id == kAudioFormatFlac || id == kAudioFormatM4a ||
            id == kAudioFormatApe;
 }
+
+}  // namespace pressa::audio
 
 // ---- option texts ---------------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pressa::audio {
+
 // Keep each file's own format (a row of the table, writable, with no options).
 inline constexpr int32_t kAudioFormatKeepSource = 67;
 // A format the table does not hold: what every lookup answers when it finds nothing.
@@ -24,15 +26,17 @@ enum CaFormatId : int32_t {
     kAudioFormatApe = 15,
 };
 
+}  // namespace pressa::audio
+
 // One bit-rate or quality choice of a writable format.
 struct CaFormatOption {
-    int32_t formatId = kAudioFormatUnknown;
+    int32_t formatId = pressa::audio::kAudioFormatUnknown;
     std::wstring text;   // "128kbps", "1", ...
     double value = 0.0;  // kbit/s; Vorbis quality for ogg; FLAC level for flac; 0 for wav
 };
 
 struct CaFormatInfo {
-    int32_t id = kAudioFormatUnknown;
+    int32_t id = pressa::audio::kAudioFormatUnknown;
     std::wstring ext;    // lower case, no dot
     std::wstring label;  // upper case
     int32_t isInput = 0;
@@ -55,9 +59,13 @@ std::set<std::wstring> GetInputAudioExtensions();
 // The media engine's encoder of a format id; `fallback` for id 7 (m4b); null for the others.
 const char* GetAudioEncoderName(const char* fallback, int32_t id);
 
+namespace pressa::audio {
+
 // Formats whose files may hold content that a special reader turns into a WAV first (SILK
 // voice under these extensions, APE); other formats are never given to the readers.
 bool IsReaderCandidateFormat(int32_t id);
+
+}  // namespace pressa::audio
 
 // Texts of the page's choices, passed through the translator when first asked for. A key the
 // map lacks answers an empty text.

@@ -14,6 +14,15 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::audio::CaLastEngineError;
+using pressa::audio::IsReaderCandidateFormat;
+using pressa::audio::kAudioFormatFlac;
+using pressa::audio::kAudioFormatM4r;
+using pressa::audio::kAudioFormatOgg;
+using pressa::audio::kAudioFormatWav;
+using pressa::services::kProductDisplayName;
+using pressa::services::TranslateText;
+
 namespace {
 
 // Hands the report to the window; when it cannot be delivered it is freed here.

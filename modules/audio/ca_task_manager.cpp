@@ -8,6 +8,13 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::audio::GetAudioCacheDir;
+using pressa::audio::GetAudioModuleDir;
+using pressa::audio::kCaTaskKindCompress;
+using pressa::audio::kCaTaskKindIdle;
+using pressa::audio::kCaTaskKindInfo;
+using pressa::audio::kNoResultText;
+
 namespace {
 
 // The whole percentage of a fraction, truncated toward zero; false when it is over 100 or no

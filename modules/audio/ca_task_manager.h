@@ -19,12 +19,16 @@
 
 class SPartModuleAudioUI;
 
+namespace pressa::audio {
+
 // Task kinds, one pool each.
 enum CaTaskKind : int32_t {
     kCaTaskKindIdle = 0,      // created and never given tasks
     kCaTaskKindCompress = 2,  // CaTaskCompress, named by the source path
     kCaTaskKindInfo = 4,      // information reads run on the caller's thread; only the window is set
 };
+
+}  // namespace pressa::audio
 
 class CaTaskManager {
 public:

@@ -55,7 +55,7 @@ public:
     int32_t resultCode = 0;
     std::wstring errorText;
     // NotFinished from a start operation until the mission has run.
-    FinishState finishState = FinishState::NotFinished;
+    pressa::mission::FinishState finishState = pressa::mission::FinishState::NotFinished;
     bool ready = true;
     bool listed = true;
     bool free = true;

@@ -11,6 +11,14 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::mission::FinishState;
+using pressa::mission::IMissionMessageSink;
+using pressa::services::kProductDisplayName;
+using pressa::services::SystemVolumeInfo;
+using pressa::services::TranslateText;
+
+namespace pressa::document {
+
 namespace {
 
 std::wstring WithoutOneTrailingSlash(std::wstring folder) {
@@ -259,3 +267,5 @@ bool CDocCompressController::StartList(const std::vector<CDocInfoItem*>& records
     }
     return true;
 }
+
+}  // namespace pressa::document

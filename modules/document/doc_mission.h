@@ -13,6 +13,8 @@
 #include "modules/document/doc_out_param.h"
 #include "services/output_folder.h"
 
+namespace pressa::document {
+
 // The options a mission copies when its file is queued.
 struct CDocMissionSettings {
     std::wstring outputdir;
@@ -27,7 +29,7 @@ struct CDocMissionSettings {
 // Room the output folder must have before a run.
 inline constexpr uint64_t kDocNeededBytes = 100ull << 20;
 
-class CDocCompressMission : public IMissionT<CDocInfoItem> {
+class CDocCompressMission : public pressa::mission::IMissionT<CDocInfoItem> {
 public:
     ~CDocCompressMission() override = default;
 
@@ -72,11 +74,11 @@ private:
 
 // The start operations of a document page's controller; the module's controller adds its
 // settings object and the mission factory.
-class CDocCompressController : public IMissionFactoryT<CDocInfoItem> {
+class CDocCompressController : public pressa::mission::IMissionFactoryT<CDocInfoItem> {
 public:
     // The sink delivers the manager's messages and WM_OUTDIR_CHANGED; it must outlive the
     // controller.
-    CDocCompressController(IMissionMessageSink* sink, CDocOutParamBase& settings);
+    CDocCompressController(pressa::mission::IMissionMessageSink* sink, CDocOutParamBase& settings);
     virtual ~CDocCompressController() = default;
     CDocCompressController(const CDocCompressController&) = delete;
     CDocCompressController& operator=(const CDocCompressController&) = delete;
@@ -90,17 +92,19 @@ public:
 
     // The prompts of the output-folder check (the page's); null declines every prompt.
     void SetPrompts(IUIShareCustom* prompts) { m_prompts = prompts; }
-    void SetVolumeInfo(const IVolumeInfo* volumes) { m_volumes = volumes; }
+    void SetVolumeInfo(const pressa::services::IVolumeInfo* volumes) { m_volumes = volumes; }
 
-    CMissionManagerT<CDocInfoItem> m_manager;
+    pressa::mission::CMissionManagerT<CDocInfoItem> m_manager;
 
 protected:
     // True when the run may start; may replace the settings' output folder.
     bool CheckOutputFolderForRun();
     static void ResetForStart(CDocInfoItem& record);
 
-    IMissionMessageSink* m_sink;
+    pressa::mission::IMissionMessageSink* m_sink;
     CDocOutParamBase& m_settingsRef;
     IUIShareCustom* m_prompts = nullptr;
-    const IVolumeInfo* m_volumes;
+    const pressa::services::IVolumeInfo* m_volumes;
 };
+
+}  // namespace pressa::document

@@ -1,5 +1,7 @@
 #include "modules/document/doc_mission_manager.h"
 
+namespace pressa::mission {
+
 bool MissionRecordTraits<CDocInfoItem>::IsReady(CDocInfoItem& record) {
     std::lock_guard<std::mutex> guard(record.lock);
     return record.ready && record.free;
@@ -29,3 +31,5 @@ void MissionRecordTraits<CDocInfoItem>::SetFinishState(CDocInfoItem& record, boo
 }
 
 template class CMissionManagerT<CDocInfoItem>;
+
+}  // namespace pressa::mission

@@ -5,6 +5,8 @@
 #include "modules/document/doc_info_item.h"
 #include "modules/mission/mission_manager.h"
 
+namespace pressa::mission {
+
 template <>
 struct MissionRecordTraits<CDocInfoItem> {
     // Both flags are set when a document record is built, so every record is ready at once.
@@ -15,9 +17,11 @@ struct MissionRecordTraits<CDocInfoItem> {
     static void SetFinishState(CDocInfoItem& record, bool cancelled);
 };
 
-using CPOfficeMissionCreateFactory = IMissionFactoryT<CDocInfoItem>;
-using CPPDFMissionCreateFactory = IMissionFactoryT<CDocInfoItem>;
+}  // namespace pressa::mission
+
+using CPOfficeMissionCreateFactory = pressa::mission::IMissionFactoryT<CDocInfoItem>;
+using CPPDFMissionCreateFactory = pressa::mission::IMissionFactoryT<CDocInfoItem>;
 // One body for both: the PDF manager shares every operation of the Office manager.
-using COfficeMissionManager = CMissionManagerT<CDocInfoItem>;
-using CPDFMissionManager = CMissionManagerT<CDocInfoItem>;
-extern template class CMissionManagerT<CDocInfoItem>;
+using COfficeMissionManager = pressa::mission::CMissionManagerT<CDocInfoItem>;
+using CPDFMissionManager = pressa::mission::CMissionManagerT<CDocInfoItem>;
+extern template class pressa::mission::CMissionManagerT<CDocInfoItem>;

@@ -3,6 +3,15 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::mission::ApplySettingRanges;
+using pressa::mission::RangedSetting;
+using pressa::mission::ReadSettingRows;
+using pressa::mission::SettingRow;
+using pressa::mission::TextSetting;
+using pressa::mission::WriteSettingRows;
+
+namespace pressa::document {
+
 namespace {
 
 // In the order of the file; outputdir has no range and is taken as stored.
@@ -23,3 +32,5 @@ void CDocOutParamBase::ReadOptions() { ReadSettingRows(*this, kRows); }
 void CDocOutParamBase::WriteOptions() { WriteSettingRows(*this, kRows); }
 
 void CDocOutParamBase::ApplyRangeTable() { ApplySettingRanges(*this, kRows); }
+
+}  // namespace pressa::document

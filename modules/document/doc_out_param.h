@@ -6,11 +6,13 @@
 #include "modules/mission/settings_table.h"
 #include "services/ini.h"
 
+namespace pressa::document {
+
 class CDocOutParamBase : public CFileIni {
 public:
     // The pages load their settings once they know what to read (the Office pages their
     // document type).
-    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::ByLoad;
+    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
 
     ~CDocOutParamBase() override = default;
 
@@ -30,3 +32,5 @@ protected:
     // In the file's order: model, level, ratio, outputdir, outputType.
     void WriteOptions();
 };
+
+}  // namespace pressa::document

@@ -2,6 +2,10 @@
 
 #include "modules/gif/gif_mission.h"
 
+using pressa::gif::kGifNeededFreeBytes;
+using pressa::mission::IMissionMessageSink;
+using pressa::services::IVolumeInfo;
+
 CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                const IVolumeInfo& volumes)
     : CPOutputControler(sink, prompts, volumes, kGifNeededFreeBytes) {}

@@ -7,15 +7,19 @@
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/mission_output.h"
 
+namespace pressa::gif {
+
 // Free space a GIF run needs in its output folder.
 inline constexpr uint64_t kGifNeededFreeBytes = 104857600;
 
-class CGGifCompressControler : public CPOutputControler {
+}  // namespace pressa::gif
+
+class CGGifCompressControler : public pressa::mission::CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
-    CGGifCompressControler(IMissionMessageSink* sink, IUIShareCustom* prompts,
-                           const IVolumeInfo& volumes = SystemVolumeInfo());
+    CGGifCompressControler(pressa::mission::IMissionMessageSink* sink, IUIShareCustom* prompts,
+                           const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CGGifCompressControler() override;
 

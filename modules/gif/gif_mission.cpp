@@ -14,6 +14,18 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::gif::BuildGifsicleArguments;
+using pressa::gif::GifArguments;
+using pressa::gif::GifColourCount;
+using pressa::gif::GifMayUnoptimize;
+using pressa::gif::GifScaledSize;
+using pressa::gif::kGifErrorNoOutput;
+using pressa::gifsicle::GifsicleLastErrorText;
+using pressa::gifsicle::kGifsicleStopped;
+using pressa::gifsicle::RunGifsicleArgs;
+using pressa::mission::MissionText;
+using pressa::mission::PrepareMissionOutputFolder;
+
 namespace {
 
 // Paths reach the system as UTF-8 whatever the process's locale.
@@ -51,6 +63,8 @@ bool GifsicleFoundDamage(const std::string& errorText) {
 
 }  // namespace
 
+namespace pressa::gif {
+
 int32_t GifScaledSize(int32_t size, int32_t pixratio) {
     int32_t scaled = size * pixratio / 100;
     return scaled < 1 ? 1 : scaled;
@@ -81,6 +95,8 @@ std::vector<std::string> BuildGifsicleArguments(const GifArguments& a) {
     args.push_back(a.output);
     return args;
 }
+
+}  // namespace pressa::gif
 
 CGGifCompressMission::CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param)
     : CPOutputMission(item), m_level(param.compresslevel), m_outdir(param.outdir), m_outputType(param.outputType) {

@@ -9,9 +9,11 @@
 
 class CGGifOutParam;
 
+namespace pressa::gif {
+
 // Error codes a GIF mission leaves in its record besides gifsicle's own results.
-inline constexpr int32_t kGifErrorCancelled = kMissionErrorCancelled;
-inline constexpr int32_t kGifErrorOutputPath = kMissionErrorOutputPath;
+inline constexpr int32_t kGifErrorCancelled = pressa::mission::kMissionErrorCancelled;
+inline constexpr int32_t kGifErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
 inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no GIF
 // A failed copy of the source leaves minus the system's error number.
 
@@ -35,7 +37,9 @@ struct GifArguments {
 // gifsicle's command line, program name first.
 std::vector<std::string> BuildGifsicleArguments(const GifArguments& a);
 
-class CGGifCompressMission : public CPOutputMission {
+}  // namespace pressa::gif
+
+class CGGifCompressMission : public pressa::mission::CPOutputMission {
 public:
     // Copies what it needs of the settings: later changes do not reach a queued mission.
     CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param);

@@ -3,6 +3,16 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::mission::ApplySettingRanges;
+using pressa::mission::BindModuleSettingsFile;
+using pressa::mission::RangedSetting;
+using pressa::mission::ReadSettingRows;
+using pressa::mission::SettingRow;
+using pressa::mission::SettingsFirstRead;
+using pressa::mission::TextSetting;
+using pressa::mission::WithoutDataFolder;
+using pressa::mission::WriteSettingRows;
+
 namespace {
 
 // In the order of the file. The folder is read whole: one cut short would send outputs

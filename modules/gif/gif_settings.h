@@ -11,7 +11,7 @@
 class CGGifOutParam : public CFileIni {
 public:
     // Built with the controller and read at once: the page never loads it itself.
-    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::WhenBuilt;
+    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::WhenBuilt;
 
     // Defaults, and the settings file (created empty when missing), read at once. Throws
     // DataFolderError when the data folder cannot be named.

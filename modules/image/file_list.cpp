@@ -4,6 +4,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::image::GetImageModuleFolder;
+
 namespace {
 
 bool IsCameraRawExtension(const std::wstring& ext) {
@@ -14,7 +16,11 @@ bool IsCameraRawExtension(const std::wstring& ext) {
 
 }  // namespace
 
+namespace pressa::image {
+
 std::wstring GetImageModuleFolder() { return GetDataFolder() + L"module-image/"; }
+
+}  // namespace pressa::image
 
 std::wstring GetImageIniPath() { return GetImageModuleFolder() + L"config_img.ini"; }
 

@@ -72,5 +72,9 @@ private:
 
 // The image settings file: the data folder, "module-image/config_img.ini".
 std::wstring GetImageIniPath();
+namespace pressa::image {
+
 // The image module folder inside the data folder, with a trailing '/'.
 std::wstring GetImageModuleFolder();
+
+}  // namespace pressa::image

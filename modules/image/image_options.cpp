@@ -2,6 +2,8 @@
 
 #include "services/text.h"
 
+using pressa::services::TranslateText;
+
 namespace {
 
 struct RowDef {

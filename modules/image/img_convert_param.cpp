@@ -4,6 +4,8 @@
 
 #include "services/global_setting.h"
 
+using pressa::services::kProductDisplayName;
+
 ImgConvertParam::ImgConvertParam() : outputFolder(GetDesktopFolder()) {}
 
 SOUI::SStringW ImgConvertParam::GetOutputDir() const {

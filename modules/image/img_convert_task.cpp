@@ -7,6 +7,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::kProductDisplayName;
+
+using enum pressa::imaging::ImgStage;
+
 namespace {
 
 struct StageDef {

@@ -8,6 +8,8 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::image::GetImageModuleFolder;
+
 int32_t CImgAnalyzeTask::Run(CImgTaskResult* result) {
     if (!result || result->inputPath.empty()) return 2;
     const std::string path = WStringToUtf8(result->inputPath);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pressa::mission {
+
 enum class FinishState : int32_t {
     Succeeded = 0,
     Failed = 1,
@@ -17,3 +19,5 @@ inline FinishState FinishStateOf(bool cancelled, const std::wstring& errorText) 
     if (cancelled) return FinishState::Cancelled;
     return errorText.empty() ? FinishState::Succeeded : FinishState::Failed;
 }
+
+}  // namespace pressa::mission

@@ -7,6 +7,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::mission::FinishState;
+using pressa::mission::SetVideoOutputFormatTest;
+using pressa::mission::VideoOutputFormatTest;
+
 namespace {
 
 std::atomic<VideoOutputFormatTest> g_videoOutputFormatTest{nullptr};
@@ -19,7 +23,11 @@ std::wstring LowerAscii(std::wstring text) {
 
 }  // namespace
 
+namespace pressa::mission {
+
 void SetVideoOutputFormatTest(VideoOutputFormatTest test) { g_videoOutputFormatTest.store(test); }
+
+}  // namespace pressa::mission
 
 // The source is not held open for the record's life: with one descriptor per listed file a
 // long list would exhaust the process's descriptors and later probes would fail.

@@ -56,13 +56,13 @@ public:
     std::wstring resultSizeText = L"--";
     std::atomic<ResultState> resultState{ResultState::None};
     std::atomic<RunState> runState{RunState::Idle};
-    std::atomic<int32_t> progress{0};                    // percent
-    std::wstring outputPath;                             // output of the last successful run
-    FinishState finishState = FinishState::NotFinished;  // since the last start
-    int32_t videoMode = 1;                               // video: 0 fast, 1 balanced, 2 quality
-    int32_t percent = 70;                                // video: share of the source bit rate aimed at
-    int64_t targetVideoBitRate = 0;                      // video, bit/s
-    int32_t audioBitRate = 0;                            // video, bit/s
+    std::atomic<int32_t> progress{0};  // percent
+    std::wstring outputPath;           // output of the last successful run
+    pressa::mission::FinishState finishState = pressa::mission::FinishState::NotFinished;  // since the last start
+    int32_t videoMode = 1;           // video: 0 fast, 1 balanced, 2 quality
+    int32_t percent = 70;            // video: share of the source bit rate aimed at
+    int64_t targetVideoBitRate = 0;  // video, bit/s
+    int32_t audioBitRate = 0;        // video, bit/s
     int32_t frameRateNum = 0;
     int32_t frameRateDen = 0;
     bool hasVideo = false;
@@ -85,8 +85,12 @@ protected:
     virtual ~CPInfoItem() = default;
 };
 
+namespace pressa::mission {
+
 // Whether the video module can write the container of a path. The video file-type table is
 // part of the application; it installs its test here at start-up. Until then no source
 // format counts as writable.
 using VideoOutputFormatTest = bool (*)(const std::wstring& path);
 void SetVideoOutputFormatTest(VideoOutputFormatTest test);
+
+}  // namespace pressa::mission

@@ -3,6 +3,8 @@
 // delivers to the main window through the kit; tests serve them on their own thread.
 #include "platform/kit/message.h"
 
+namespace pressa::mission {
+
 class IMissionMessageSink {
 public:
     virtual ~IMissionMessageSink() = default;
@@ -28,3 +30,5 @@ public:
 private:
     HWND m_window;
 };
+
+}  // namespace pressa::mission

@@ -9,6 +9,8 @@
 
 #include "modules/mission/info_item.h"
 
+namespace pressa::mission {
+
 template <class Record>
 class IMissionT {
 public:
@@ -31,8 +33,10 @@ protected:
     virtual ~IMissionFactoryT() = default;
 };
 
+}  // namespace pressa::mission
+
 // A mission over a GIF or video record. Building one marks the record queued.
-class CPIMission : public IMissionT<CPInfoItem> {
+class CPIMission : public pressa::mission::IMissionT<CPInfoItem> {
 public:
     explicit CPIMission(CPInfoItem* item);
     ~CPIMission() override = default;
@@ -43,7 +47,7 @@ protected:
     CPInfoItem* m_item;  // belongs to the file list and outlives the mission
 };
 
-class CPMissionCreateFactory : public IMissionFactoryT<CPInfoItem> {
+class CPMissionCreateFactory : public pressa::mission::IMissionFactoryT<CPInfoItem> {
 public:
     CPIMission* CreateMission(CPInfoItem* item) override = 0;
 

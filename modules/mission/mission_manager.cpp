@@ -2,6 +2,8 @@
 
 #include "modules/mission/info_item.h"
 
+namespace pressa::mission {
+
 bool MissionRecordTraits<CPInfoItem>::IsReady(CPInfoItem& item) {
     std::lock_guard<std::mutex> guard(item.lock);
     return item.infoLoaded;
@@ -22,6 +24,8 @@ void MissionRecordTraits<CPInfoItem>::SetFinishState(CPInfoItem& item, bool canc
 
 template class CMissionManagerT<CPInfoItem>;
 
+}  // namespace pressa::mission
+
 CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
     item->progress.exchange(0);
     item->resultState.exchange(CPInfoItem::ResultState::None);
@@ -30,6 +34,8 @@ CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
     item->resultSizeText = L"--";
 }
 
+namespace pressa::mission {
+
 LRESULT CWindowMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return SendMessage(m_window, msg, wParam, lParam);
 }
@@ -37,3 +43,5 @@ LRESULT CWindowMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM l
 bool CWindowMessageSink::PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostMessage(m_window, msg, wParam, lParam);
 }
+
+}  // namespace pressa::mission

@@ -26,6 +26,8 @@
 #include "modules/mission/mission.h"
 #include "services/app_messages.h"
 
+namespace pressa::mission {
+
 // Specialised for every record type the manager runs. Members:
 //   static bool IsReady(Record&);                       // may the worker take it now?
 //   static void OnQueued(Record&);                      // before its mission is created
@@ -235,9 +237,13 @@ int32_t CMissionManagerT<Record, Traits>::WorkerLoop(CPWorkStatus* worker) {
     return 0;
 }
 
+}  // namespace pressa::mission
+
 // ---- the GIF and video records --------------------------------------------------------------
 
 class CPInfoItem;
+
+namespace pressa::mission {
 
 template <>
 struct MissionRecordTraits<CPInfoItem> {
@@ -247,5 +253,7 @@ struct MissionRecordTraits<CPInfoItem> {
     static void SetFinishState(CPInfoItem& item, bool cancelled);
 };
 
-using CPMissionManager = CMissionManagerT<CPInfoItem>;
-extern template class CMissionManagerT<CPInfoItem>;
+}  // namespace pressa::mission
+
+using CPMissionManager = pressa::mission::CMissionManagerT<CPInfoItem>;
+extern template class pressa::mission::CMissionManagerT<CPInfoItem>;

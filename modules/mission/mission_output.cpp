@@ -10,6 +10,12 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::IVolumeInfo;
+using pressa::services::kProductDisplayName;
+using pressa::services::TranslateText;
+
+namespace pressa::mission {
+
 namespace {
 
 void DropTrailingSeparator(std::wstring& folder) {
@@ -174,3 +180,5 @@ int32_t CPOutputMission::SettleWithSourceCopy() {
     m_item->progress.exchange(100);
     return 0;
 }
+
+}  // namespace pressa::mission

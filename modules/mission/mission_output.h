@@ -13,6 +13,8 @@
 #include "modules/mission/mission_manager.h"
 #include "services/output_folder.h"
 
+namespace pressa::mission {
+
 // Error codes the missions leave in their records besides their tools' own.
 inline constexpr int32_t kMissionErrorCancelled = -1;
 inline constexpr int32_t kMissionErrorOutputPath = -3;
@@ -22,7 +24,7 @@ inline constexpr int32_t kMissionErrorOutputPath = -3;
 // fails. False when the run must not start. An accepted proposal becomes `outdir` (with a
 // trailing '/') and WM_OUTDIR_CHANGED (wParam: doneCreatDir) is posted to `sink`.
 bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
-                              IUIShareCustom* prompts, const IVolumeInfo& volumes);
+                              IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes);
 
 // The folder a mission writes into, ending with '/': `outdir` when `outputType` is 1, else the
 // source's own folder, plus the product sub-folder while doneCreatDir is set. Created when
@@ -43,7 +45,7 @@ public:
 protected:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned.
-    CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const IVolumeInfo& volumes,
+    CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes,
                       uint64_t neededBytes);
     ~CPOutputControler() override = default;
 
@@ -58,7 +60,7 @@ private:
 
     IMissionMessageSink* m_sink;
     IUIShareCustom* m_prompts;
-    const IVolumeInfo& m_volumes;
+    const pressa::services::IVolumeInfo& m_volumes;
     uint64_t m_neededBytes;
     CPMissionManager m_manager;
 };
@@ -103,3 +105,5 @@ protected:
 
 // A text stored into a record, through the interface translator.
 std::wstring MissionText(const wchar_t* text);
+
+}  // namespace pressa::mission

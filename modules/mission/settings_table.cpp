@@ -3,6 +3,10 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::services::DataFolderError;
+
+namespace pressa::mission {
+
 std::wstring ModuleSettingsFolder(const std::wstring& module) {
     try {
         return GetDataFolder() + module + L"/";
@@ -18,3 +22,5 @@ void BindModuleSettingsFile(CFileIni& settings, const std::wstring& module, With
     EnsureFolder(folder);
     settings.SetFile(folder + L"config.ini");
 }
+
+}  // namespace pressa::mission

@@ -10,6 +10,8 @@
 
 #include "services/ini.h"
 
+namespace pressa::mission {
+
 // What a loaded number outside its row's range becomes.
 enum class OutOfRange {
     Kept,       // the row has no range
@@ -107,3 +109,5 @@ std::wstring ModuleSettingsFolder(const std::wstring& module);
 // Makes the module folder (one level, under the data folder) and binds the settings to its
 // "config.ini", which is created empty when missing.
 void BindModuleSettingsFile(CFileIni& settings, const std::wstring& module, WithoutDataFolder rule);
+
+}  // namespace pressa::mission

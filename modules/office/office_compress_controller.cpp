@@ -2,6 +2,11 @@
 
 #include "services/text.h"
 
+using pressa::document::CDocMissionSettings;
+using pressa::mission::IMissionMessageSink;
+using pressa::mission::IMissionT;
+using pressa::services::TranslateText;
+
 COfficeCompressMission::COfficeCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
     m_compressor.fileDoneCallback = [](double, int, int) {};

@@ -8,13 +8,13 @@
 #include "modules/office/office_out_param.h"
 #include "modules/office/office_package_compressor.h"
 
-class COfficeCompressMission : public CDocCompressMission {
+class COfficeCompressMission : public pressa::document::CDocCompressMission {
 public:
-    COfficeCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
+    COfficeCompressMission(CDocInfoItem* record, const pressa::document::CDocMissionSettings& settings);
 
     // Quick level 0 -> 90, level 2 -> 10, other levels 50; custom: the ratio when it is in
     // 1..100, else 50; any other model 50.
-    static int StrengthFor(const CDocMissionSettings& settings);
+    static int StrengthFor(const pressa::document::CDocMissionSettings& settings);
 
     COfficePackageCompressor m_compressor;
 
@@ -24,13 +24,13 @@ protected:
     std::wstring StopText() const override { return {}; }
 };
 
-class COfficeCompressController : public CDocCompressController {
+class COfficeCompressController : public pressa::document::CDocCompressController {
 public:
-    explicit COfficeCompressController(IMissionMessageSink* sink);
+    explicit COfficeCompressController(pressa::mission::IMissionMessageSink* sink);
     // Saves the settings to the section of the page's document type.
     ~COfficeCompressController() override;
 
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
     COfficeOutParam m_param;
     int m_docType = 0;  // 1 Word, 2 Excel, 3 PowerPoint; set by the page

@@ -2,9 +2,16 @@
 
 #include "services/paths.h"
 
+using pressa::mission::BindModuleSettingsFile;
+using pressa::mission::ModuleSettingsFolder;
+using pressa::mission::WithoutDataFolder;
+using pressa::office::OfficeSectionOf;
+
 namespace {
 constexpr wchar_t kModule[] = L"module-office";
 }
+
+namespace pressa::office {
 
 const wchar_t* OfficeSectionOf(int docType) {
     switch (docType) {
@@ -18,6 +25,8 @@ const wchar_t* OfficeSectionOf(int docType) {
             return nullptr;
     }
 }
+
+}  // namespace pressa::office
 
 COfficeOutParam::COfficeOutParam() { BindModuleSettingsFile(*this, kModule, WithoutDataFolder::StayUnbound); }
 

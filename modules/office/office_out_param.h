@@ -5,7 +5,7 @@
 
 #include "modules/document/doc_out_param.h"
 
-class COfficeOutParam : public CDocOutParamBase {
+class COfficeOutParam : public pressa::document::CDocOutParamBase {
 public:
     // Defaults, the module folder made, the object bound to its file.
     COfficeOutParam();
@@ -26,5 +26,9 @@ public:
     int documentType = 0;  // 0 none, 1 Word, 2 Excel, 3 PowerPoint
 };
 
+namespace pressa::office {
+
 // The section of a document type; null for any other type.
 const wchar_t* OfficeSectionOf(int docType);
+
+}  // namespace pressa::office

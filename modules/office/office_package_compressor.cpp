@@ -17,6 +17,9 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::DataFolderError;
+using pressa::services::TranslateText;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -2,6 +2,12 @@
 
 #include "services/text.h"
 
+using pressa::document::CDocMissionSettings;
+using pressa::mission::IMissionMessageSink;
+using pressa::mission::IMissionT;
+using pressa::pdf::CPDFGsParams;
+using pressa::services::TranslateText;
+
 CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
     m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };

@@ -6,17 +6,21 @@
 #include "modules/pdf/pdf_gs_compressor.h"
 #include "modules/pdf/pdf_out_param.h"
 
+namespace pressa::pdf {
+
 struct CPDFGsParams {
     int resolution;
     int presetType;  // 1 "/screen", 0 "/default"
 };
 
-class CPDFCompressMission : public CDocCompressMission {
+}  // namespace pressa::pdf
+
+class CPDFCompressMission : public pressa::document::CDocCompressMission {
 public:
-    CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
+    CPDFCompressMission(CDocInfoItem* record, const pressa::document::CDocMissionSettings& settings);
 
     // The preset and resolution table of the page's settings.
-    static CPDFGsParams ParamsFor(const CDocMissionSettings& settings);
+    static pressa::pdf::CPDFGsParams ParamsFor(const pressa::document::CDocMissionSettings& settings);
 
     CPDFGsCompressor m_compressor;
 
@@ -26,13 +30,13 @@ protected:
     std::wstring StopText() const override;
 };
 
-class CPDFCompressController : public CDocCompressController {
+class CPDFCompressController : public pressa::document::CDocCompressController {
 public:
-    explicit CPDFCompressController(IMissionMessageSink* sink);
+    explicit CPDFCompressController(pressa::mission::IMissionMessageSink* sink);
     // Saves the settings.
     ~CPDFCompressController() override;
 
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
     CPDFOutParam m_param;
 };

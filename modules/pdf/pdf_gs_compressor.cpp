@@ -19,6 +19,10 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::TranslateText;
+
+using pressa::services::LeadingInt;
+
 extern char** environ;
 
 namespace {

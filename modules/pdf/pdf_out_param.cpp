@@ -2,6 +2,10 @@
 
 #include "services/paths.h"
 
+using pressa::mission::BindModuleSettingsFile;
+using pressa::mission::ModuleSettingsFolder;
+using pressa::mission::WithoutDataFolder;
+
 namespace {
 constexpr wchar_t kModule[] = L"module-pdf";
 constexpr wchar_t kSection[] = L"PDF";

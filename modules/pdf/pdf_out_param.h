@@ -5,7 +5,7 @@
 
 #include "modules/document/doc_out_param.h"
 
-class CPDFOutParam : public CDocOutParamBase {
+class CPDFOutParam : public pressa::document::CDocOutParamBase {
 public:
     // Defaults, the module folder made, the object bound to its file. Destroying it saves
     // nothing.

@@ -3,6 +3,12 @@
 #include "modules/video/video_mission.h"
 #include "services/video_file_types.h"
 
+using pressa::mission::SetVideoOutputFormatTest;
+
+using pressa::mission::IMissionMessageSink;
+using pressa::services::IVolumeInfo;
+using pressa::video::kVideoNeededFreeBytes;
+
 CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
                                                      const IVolumeInfo& volumes)
     : CPOutputControler(sink, prompts, volumes, kVideoNeededFreeBytes) {

@@ -7,16 +7,20 @@
 #include "modules/mission/mission_output.h"
 #include "modules/video/video_settings.h"
 
+namespace pressa::video {
+
 // Free space a video run needs in its output folder.
 inline constexpr uint64_t kVideoNeededFreeBytes = 1073741824;
 
-class CVVideoCompressController : public CPOutputControler {
+}  // namespace pressa::video
+
+class CVVideoCompressController : public pressa::mission::CPOutputControler {
 public:
     // `sink` receives the manager's messages and WM_OUTDIR_CHANGED; `prompts` asks the user
     // about an output folder that fails the check. Neither is owned. The settings are not
     // read here: the page loads them once it has built the controller.
-    CVVideoCompressController(IMissionMessageSink* sink, IUIShareCustom* prompts,
-                              const IVolumeInfo& volumes = SystemVolumeInfo());
+    CVVideoCompressController(pressa::mission::IMissionMessageSink* sink, IUIShareCustom* prompts,
+                              const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
     // Saves the settings.
     ~CVVideoCompressController() override;
 

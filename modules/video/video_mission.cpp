@@ -8,6 +8,14 @@
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::engine::EngineErrorText;
+using pressa::mission::MissionText;
+using pressa::mission::PrepareMissionOutputFolder;
+using pressa::video::BuildVideoConvertParam;
+using pressa::video::kVideoErrorOutputPath;
+using pressa::video::VideoJob;
+using pressa::video::VideoOutputExtension;
+
 namespace {
 
 bool SameExtension(const std::wstring& a, const std::wstring& b) {

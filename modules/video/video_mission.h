@@ -11,11 +11,15 @@
 
 class CVVideoOutParam;
 
-// Error codes a video mission leaves in its record besides the engine's own.
-inline constexpr int32_t kVideoErrorCancelled = kMissionErrorCancelled;
-inline constexpr int32_t kVideoErrorOutputPath = kMissionErrorOutputPath;
+namespace pressa::video {
 
-class CVVideoCompressMission : public CPOutputMission, public IProgressHandler {
+// Error codes a video mission leaves in its record besides the engine's own.
+inline constexpr int32_t kVideoErrorCancelled = pressa::mission::kMissionErrorCancelled;
+inline constexpr int32_t kVideoErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
+
+}  // namespace pressa::video
+
+class CVVideoCompressMission : public pressa::mission::CPOutputMission, public IProgressHandler {
 public:
     // Copies what it needs of the settings (later changes do not reach a queued mission) and
     // the hardware-encoder choice of the global settings.

@@ -11,6 +11,8 @@ extern "C" {
 #include "modules/video/video_settings.h"
 #include "services/paths.h"
 
+namespace pressa::video {
+
 std::map<std::string, std::string> VideoEncoderOptions(int32_t mode) {
     switch (mode) {
         case kVideoModeSpeed:
@@ -64,3 +66,5 @@ std::wstring VideoOutputExtension(int32_t outputFormat, bool sourceFormatWritabl
     }
     return L"mp4";
 }
+
+}  // namespace pressa::video

@@ -8,6 +8,8 @@
 
 #include "engine/convert_param.h"
 
+namespace pressa::video {
+
 // Modes of a listed video.
 enum : int32_t {
     kVideoModeSpeed = 0,    // "速度优先"
@@ -51,3 +53,5 @@ MCConvertParam BuildVideoConvertParam(const VideoJob& job);
 // The output's extension, without its dot: the source's own (as written) when the settings
 // keep the source's container and the module can write it, else "mp4".
 std::wstring VideoOutputExtension(int32_t outputFormat, bool sourceFormatWritable, const std::wstring& sourcePath);
+
+}  // namespace pressa::video

@@ -5,6 +5,20 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::mission::ApplySettingRanges;
+using pressa::mission::BindModuleSettingsFile;
+using pressa::mission::ClampedSetting;
+using pressa::mission::NumberSetting;
+using pressa::mission::RangedSetting;
+using pressa::mission::ReadSettingRows;
+using pressa::mission::SettingRow;
+using pressa::mission::SettingsFirstRead;
+using pressa::mission::TextSetting;
+using pressa::mission::WithoutDataFolder;
+using pressa::mission::WriteSettingRows;
+using pressa::video::kVideoPercentMax;
+using pressa::video::kVideoPercentMin;
+
 namespace {
 
 // In the order of the file. The folder is read whole: one cut short would send outputs
@@ -21,7 +35,11 @@ constexpr wchar_t kSection[] = L"PUBLIC";
 
 }  // namespace
 
+namespace pressa::video {
+
 int32_t ClampVideoPercent(int32_t percent) { return std::clamp(percent, kVideoPercentMin, kVideoPercentMax); }
+
+}  // namespace pressa::video
 
 CVVideoOutParam::CVVideoOutParam() : outdir(GetDesktopFolder() + L"/") {
     BindModuleSettingsFile(*this, L"module-video", WithoutDataFolder::Throw);

@@ -8,6 +8,8 @@
 #include "modules/mission/settings_table.h"
 #include "services/ini.h"
 
+namespace pressa::video {
+
 // Bit-rate percentages the module works with; the page's slider covers the same range.
 inline constexpr int32_t kVideoPercentMin = 10;
 inline constexpr int32_t kVideoPercentMax = 100;
@@ -21,10 +23,12 @@ inline constexpr int32_t kVideoOutputMp4 = 0;
 // above 100 would ask for more frames than the source has.
 int32_t ClampVideoPercent(int32_t percent);
 
+}  // namespace pressa::video
+
 class CVVideoOutParam : public CFileIni {
 public:
     // Built with the controller; the page loads it right after.
-    static constexpr SettingsFirstRead kFirstRead = SettingsFirstRead::ByLoad;
+    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
 
     // Defaults, and the settings file (created empty when missing); the file is not read
     // until Load. Throws DataFolderError when the data folder cannot be named.
@@ -36,9 +40,9 @@ public:
     // Writes the five keys; failures are not reported.
     void Save();
 
-    std::wstring outdir;                             // output folder when outputType is 1; ends with '/'
-    int32_t outputType = 0;                          // 1: into outdir; 0: beside each source
-    int32_t compresslevel = 1;                       // mode of new rows: 0 speed, 1 balanced, 2 quality
-    int32_t compresspercent = kVideoPercentDefault;  // bit-rate percentage of new rows
-    int32_t OutputFormat = kVideoOutputSourceFormat;
+    std::wstring outdir;                                            // output folder when outputType is 1; ends with '/'
+    int32_t outputType = 0;                                         // 1: into outdir; 0: beside each source
+    int32_t compresslevel = 1;                                      // mode of new rows: 0 speed, 1 balanced, 2 quality
+    int32_t compresspercent = pressa::video::kVideoPercentDefault;  // bit-rate percentage of new rows
+    int32_t OutputFormat = pressa::video::kVideoOutputSourceFormat;
 };

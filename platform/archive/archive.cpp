@@ -224,7 +224,8 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& name) {
     }
 }
 
-void CheckLimits(const std::vector<EntryStat>& entries, uint64_t archiveBytes, const ExtractLimits& limits) {
+void CheckLimits(const std::vector<EntryStat>& entries, uint64_t archiveBytes,
+                 const pressa::archive::ExtractLimits& limits) {
     uint64_t total = 0;
     for (const auto& e : entries) {
         total += e.size;

@@ -80,6 +80,8 @@ struct FileInfo {
     bool encrypted = false;
 };
 
+namespace pressa::archive {
+
 // Caps of one extraction. An archive is refused when its declared unpacked total passes
 // maxTotalBytes, or when that total (or one entry) is above ratioFloorBytes and unpacks to
 // more than maxRatio times its packed size.
@@ -91,6 +93,8 @@ struct ExtractLimits {
 
 // (code, text, path of the archive being written)
 using ArchiveExceptionCallback = std::function<void(int, const std::wstring&, std::wstring)>;
+
+}  // namespace pressa::archive
 
 // Size query, extraction and packing.
 class Bit7zDelegate {
@@ -112,7 +116,9 @@ public:
 
     void setCompressionLevel(bit7z::BitCompressionLevel level) { level_ = level; }
     bit7z::BitCompressionLevel compressionLevel() const { return level_; }
-    void SetExceptionCallback(ArchiveExceptionCallback callback) { onException_ = std::move(callback); }
+    void SetExceptionCallback(pressa::archive::ArchiveExceptionCallback callback) {
+        onException_ = std::move(callback);
+    }
 
     // Packs every regular file below `folder` whose name matches `filter` (a shell pattern,
     // "*" for all; only the top level unless `recursive`), stored under its path relative to
@@ -126,16 +132,16 @@ public:
 
     // Extraction and packing stop soon after this flag is set; null for none.
     void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
-    void SetExtractLimits(const ExtractLimits& limits) { limits_ = limits; }
+    void SetExtractLimits(const pressa::archive::ExtractLimits& limits) { limits_ = limits; }
 
 private:
     bool Cancelled() const { return cancel_ && cancel_->load(); }
 
     bit7z::Bit7zLibrary library_;
     bit7z::BitCompressionLevel level_ = bit7z::BitCompressionLevel::Normal;
-    ArchiveExceptionCallback onException_;
+    pressa::archive::ArchiveExceptionCallback onException_;
     const std::atomic<bool>* cancel_ = nullptr;
-    ExtractLimits limits_;
+    pressa::archive::ExtractLimits limits_;
 };
 
 // Format detection and the entry listing.

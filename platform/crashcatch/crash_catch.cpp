@@ -228,7 +228,7 @@ std::vector<std::string> PendingRecords(const std::string& folder) {
     return names;
 }
 
-class Manager final : public IDumpCatchMgr {
+class Manager final : public pressa::crashcatch::IDumpCatchMgr {
 public:
     void RegisterObserver(CDumpCatchObserverBase* observer) override {
         observer_ = observer;
@@ -252,9 +252,9 @@ private:
     CDumpCatchObserverBase* observer_ = nullptr;
 };
 
-class Export final : public IDumpCatchExport {
+class Export final : public pressa::crashcatch::IDumpCatchExport {
 public:
-    IDumpCatchMgr* GetDumpCatchMgr() override { return &manager_; }
+    pressa::crashcatch::IDumpCatchMgr* GetDumpCatchMgr() override { return &manager_; }
 
     bool SetReportFolder(const char* folder) override {
         if (!folder || !*folder || Length(folder) >= kFolderMax - 1) return false;
@@ -277,7 +277,7 @@ private:
 
 }  // namespace
 
-CRASHCATCH_EXPORT IDumpCatchExport* getBLLDumpCatchMgrExportInterface() {
+CRASHCATCH_EXPORT pressa::crashcatch::IDumpCatchExport* getBLLDumpCatchMgrExportInterface() {
     static Export instance;
     return &instance;
 }

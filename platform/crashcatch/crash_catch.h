@@ -30,6 +30,8 @@ public:
     virtual ~CDumpCatchObserverBase() = default;
 };
 
+namespace pressa::crashcatch {
+
 class IDumpCatchMgr {
 public:
     // Slot 0: registers the observer (kept, not owned) and hands it the records of earlier
@@ -57,3 +59,5 @@ inline constexpr char kCrashCatchLibraryName[] = "libcrashwarden.so";
 // Name of the exported entry point.
 inline constexpr char kCrashCatchExportName[] = "getBLLDumpCatchMgrExportInterface";
 using CrashCatchExportFunction = IDumpCatchExport* (*)();
+
+}  // namespace pressa::crashcatch

@@ -100,8 +100,6 @@ int RunWithProgress(const std::string& program, const std::vector<std::string>& 
     return child.ExitCode();
 }
 
-}  // namespace pressa::gifsicle
-
 namespace {
 
 thread_local std::string t_lastErrorText;
@@ -111,13 +109,16 @@ thread_local std::string t_lastErrorText;
 int RunGifsicleArgs(void* context, GifsicleProgressCallback callback, const std::vector<std::string>& args) {
     try {
         t_lastErrorText.clear();
-        return pressa::gifsicle::RunWithProgress("gifsicle", args, context, callback, &t_lastErrorText);
+        return RunWithProgress("gifsicle", args, context, callback, &t_lastErrorText);
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
 }
 
-int RunGifsicle(void* context, GifsicleProgressCallback callback, const char* types, ...) {
+}  // namespace pressa::gifsicle
+
+int RunGifsicle(void* context, pressa::gifsicle::GifsicleProgressCallback callback, const char* types, ...) {
+    using pressa::gifsicle::kGifsicleBadArguments;
     if (!types || !*types) return kGifsicleBadArguments;
     std::vector<std::string> args;
     va_list list;
@@ -140,7 +141,11 @@ int RunGifsicle(void* context, GifsicleProgressCallback callback, const char* ty
     }
     va_end(list);
     if (!valid) return kGifsicleBadArguments;
-    return RunGifsicleArgs(context, callback, args);
+    return pressa::gifsicle::RunGifsicleArgs(context, callback, args);
 }
 
+namespace pressa::gifsicle {
+
 std::string GifsicleLastErrorText() { return t_lastErrorText; }
+
+}  // namespace pressa::gifsicle

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pressa::gifsicle {
+
 // Called about every 100 ms while the run lasts, and once more with done = total = 1 when the
 // program has ended on its own. A non-zero answer stops the run.
 using GifsicleProgressCallback = int (*)(void* context, uint64_t done, uint64_t total);
@@ -17,17 +19,20 @@ inline constexpr int kGifsicleBadArguments = -22;  // empty or malformed type st
 inline constexpr int kGifsicleNotStarted = 127;    // the program could not be started
 // A program ended by a signal answers 128 + the signal's number.
 
+}  // namespace pressa::gifsicle
+
 // `types` holds one 's' per argument string that follows; the strings form the command line,
 // program name first (it names the program to the child; Debian's gifsicle is what runs).
 // Answers 0 when gifsicle succeeded, else non-zero. Paths handed over must not begin with
 // '-': callers pass absolute paths.
-int RunGifsicle(void* context, GifsicleProgressCallback callback, const char* types, ...);
+int RunGifsicle(void* context, pressa::gifsicle::GifsicleProgressCallback callback, const char* types, ...);
+
+namespace pressa::gifsicle {
+
 // The same with the command line as a vector.
 int RunGifsicleArgs(void* context, GifsicleProgressCallback callback, const std::vector<std::string>& args);
 // What the calling thread's last run wrote to its standard error (the start of it).
 std::string GifsicleLastErrorText();
-
-namespace pressa::gifsicle {
 
 struct ChildOptions {
     std::chrono::milliseconds pollInterval{100};

@@ -31,6 +31,7 @@ public:
     virtual bool IsCancelled() = 0;
 };
 
+namespace pressa::imaging {
 // Stage ids under which monitors are registered.
 enum ImgStage : int32_t {
     kImgStageLoad = 0,
@@ -39,6 +40,7 @@ enum ImgStage : int32_t {
     kImgStageDither = 3,
     kImgStageDither2 = 4,
 };
+}  // namespace pressa::imaging
 
 class IImgConvert {
 public:

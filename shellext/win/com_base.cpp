@@ -97,6 +97,8 @@ STDMETHODIMP CachedClassFactory::LockServer(BOOL lock) {
     return S_OK;
 }
 
+}  // namespace pressa::shellext::win
+
 std::wstring GetModuleFilePath(HMODULE module) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
@@ -106,6 +108,8 @@ std::wstring GetModuleFilePath(HMODULE module) {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace pressa::shellext::win {
 
 HRESULT GetTypeInfoFor(REFGUID libid, REFIID iid, ITypeInfo** info) {
     if (!info) return E_POINTER;

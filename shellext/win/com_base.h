@@ -173,9 +173,5 @@ public:
 
 }  // namespace pressa::shellext::win
 
-namespace pressa::shellext::win {
-
 // Full path of a module's file, whole however long; empty when it cannot be had.
 std::wstring GetModuleFilePath(HMODULE module);
-
-}  // namespace pressa::shellext::win

@@ -4,7 +4,9 @@
 
 #include "shellext/win/launcher.h"
 
-namespace pressa::shellext::win {
+using pressa::shellext::kModeContextMenu;
+using pressa::shellext::win::CreateComObject;
+using pressa::shellext::win::ModuleInstance;
 
 CContextMenuExt::CContextMenuExt() { model_.Init(ModuleInstance()); }
 
@@ -81,5 +83,3 @@ STDMETHODIMP CContextMenuExt::InvokeCommand(CMINVOKECOMMANDINFO* info) {
 }
 
 STDMETHODIMP CContextMenuExt::GetCommandString(UINT_PTR, UINT, UINT*, CHAR*, UINT) { return E_NOTIMPL; }
-
-}  // namespace pressa::shellext::win

@@ -14,12 +14,11 @@
 #include "shellext/win/guids.h"
 #include "shellext/win/shell_menu_model.h"
 
-namespace pressa::shellext::win {
-
-class CContextMenuExt : public ComObjectRoot,
-                        public DispatchImpl<IContextMenuExt, IID_IContextMenuExt, LIBID_LsExtLib>,
-                        public IShellExtInit,
-                        public IContextMenu {
+class CContextMenuExt
+    : public pressa::shellext::win::ComObjectRoot,
+      public pressa::shellext::win::DispatchImpl<IContextMenuExt, IID_IContextMenuExt, LIBID_LsExtLib>,
+      public IShellExtInit,
+      public IContextMenu {
 public:
     CContextMenuExt();
 
@@ -39,8 +38,6 @@ protected:
 private:
     INT fileCount_ = 0;
     std::vector<std::wstring> paths_;
-    CommandMap commands_;
+    pressa::shellext::CommandMap commands_;
     ShellMenuModel model_;
 };
-
-}  // namespace pressa::shellext::win

@@ -4,6 +4,14 @@
 
 #include "shellext/win/launcher.h"
 
+using pressa::shellext::kKindNone;
+using pressa::shellext::kModeExplorerCommand;
+using pressa::shellext::kProductTitle;
+using pressa::shellext::SubCommandCursor;
+using pressa::shellext::win::CreateComObject;
+using pressa::shellext::win::ModuleInstance;
+using pressa::shellext::win::ReadSelection;
+
 namespace pressa::shellext::win {
 
 void ReadSelection(IShellItemArray* items, std::vector<std::wstring>& paths) {
@@ -37,6 +45,8 @@ STDMETHODIMP ExplorerCommandCommon::GetState(IShellItemArray*, BOOL, EXPCMDSTATE
     *state = ECS_ENABLED;
     return S_OK;
 }
+
+}  // namespace pressa::shellext::win
 
 // ---- one sub-command ---------------------------------------------------------------------
 
@@ -178,5 +188,3 @@ STDMETHODIMP CExplorerCommandExt::Clone(IEnumExplorerCommand** copy) {
     *copy = nullptr;
     return E_NOTIMPL;
 }
-
-}  // namespace pressa::shellext::win

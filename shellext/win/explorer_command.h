@@ -26,8 +26,11 @@ public:
     STDMETHODIMP GetState(IShellItemArray* items, BOOL slowAllowed, EXPCMDSTATE* state) override;
 };
 
+}  // namespace pressa::shellext::win
+
 // One sub-command; made only by CExplorerCommandExt.
-class CExplorerCommandBase : public ComObjectRoot, public ExplorerCommandCommon {
+class CExplorerCommandBase : public pressa::shellext::win::ComObjectRoot,
+                             public pressa::shellext::win::ExplorerCommandCommon {
 public:
     void Fill(const MenuEntry& entry);
 
@@ -44,15 +47,16 @@ private:
     std::vector<std::wstring> paths_;
     std::wstring title_;
     std::wstring iconLocation_;
-    CompressKind kind_ = kKindNone;
+    CompressKind kind_ = pressa::shellext::kKindNone;
     bool separator_ = true;
 };
 
 // The creatable root command; also its own sub-command enumerator.
-class CExplorerCommandExt : public ComObjectRoot,
-                            public DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt, LIBID_LsExtShellLib>,
-                            public ExplorerCommandCommon,
-                            public IEnumExplorerCommand {
+class CExplorerCommandExt
+    : public pressa::shellext::win::ComObjectRoot,
+      public pressa::shellext::win::DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt, LIBID_LsExtShellLib>,
+      public pressa::shellext::win::ExplorerCommandCommon,
+      public IEnumExplorerCommand {
 public:
     CExplorerCommandExt();
     ~CExplorerCommandExt() override;
@@ -60,7 +64,8 @@ public:
     static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
 
     // IExplorerCommand; IDispatch's Invoke stays reachable beside it.
-    using DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt, LIBID_LsExtShellLib>::Invoke;
+    using pressa::shellext::win::DispatchImpl<IExplorerCommandExt, IID_IExplorerCommandExt,
+                                              LIBID_LsExtShellLib>::Invoke;
     STDMETHODIMP GetTitle(IShellItemArray* items, LPWSTR* name) override;
     STDMETHODIMP GetIcon(IShellItemArray* items, LPWSTR* icon) override;
     STDMETHODIMP Invoke(IShellItemArray* items, IBindCtx* context) override;
@@ -82,9 +87,7 @@ private:
 
     bool built_ = false;
     std::vector<IExplorerCommand*> subCommands_;
-    SubCommandCursor cursor_;
+    pressa::shellext::SubCommandCursor cursor_;
     std::vector<std::wstring> paths_;
     ShellMenuModel model_;
 };
-
-}  // namespace pressa::shellext::win

@@ -4,8 +4,6 @@
 
 #include <oaidl.h>
 
-namespace pressa::shellext::win {
-
 // {7C588EDD-64DA-4E94-86D3-36EABA70C7FF}
 inline constexpr CLSID CLSID_ExplorerCommandExt = {
     0x7C588EDD, 0x64DA, 0x4E94, {0x86, 0xD3, 0x36, 0xEA, 0xBA, 0x70, 0xC7, 0xFF}};
@@ -28,5 +26,3 @@ inline constexpr GUID LIBID_LsExtLib = {0x595D8E31, 0xC2B5, 0x4259, {0x96, 0x1D,
 // The libraries' empty dual interfaces: IDispatch with nothing of their own.
 struct IExplorerCommandExt : public IDispatch {};
 struct IContextMenuExt : public IDispatch {};
-
-}  // namespace pressa::shellext::win

@@ -12,7 +12,20 @@
 #include "shellext/selection_list.h"
 #include "shellext/win/shell_menu_model.h"
 
-namespace pressa::shellext::win {
+using pressa::shellext::BuildLaunchCommand;
+using pressa::shellext::EncodeSelectionList;
+using pressa::shellext::GetKeyword;
+using pressa::shellext::kListNameLength;
+using pressa::shellext::kProductTitle;
+using pressa::shellext::LaunchCommand;
+using pressa::shellext::ListFolderIn;
+using pressa::shellext::ProgramPathIn;
+using pressa::shellext::win::GetLaunchHooks;
+using pressa::shellext::win::GetSystemFolder;
+using pressa::shellext::win::kMessageIncomplete;
+using pressa::shellext::win::kMessageNoFolder;
+using pressa::shellext::win::LaunchHooks;
+using pressa::shellext::win::ModulePath;
 
 namespace {
 
@@ -43,12 +56,16 @@ bool IsDirectory(const std::wstring& path) { return !path.empty() && PathIsDirec
 
 }  // namespace
 
+namespace pressa::shellext::win {
+
 LaunchHooks DefaultLaunchHooks() { return {ShowMessageBox, ShellExecuteCommand, WriteWholeFile}; }
 
 LaunchHooks& GetLaunchHooks() {
     static LaunchHooks hooks = DefaultLaunchHooks();
     return hooks;
 }
+
+}  // namespace pressa::shellext::win
 
 std::wstring GetParentDirectory(const std::wstring& path) {
     std::wstring copy = Slashes(path);
@@ -88,13 +105,15 @@ int MakeFolderTree(const std::wstring& path) {
 }
 
 std::wstring MakeRandomName(size_t count) {
-    return pressa::shellext::MakeRandomName(count, [](std::uint32_t& value) {
+    return MakeRandomName(count, [](std::uint32_t& value) {
         unsigned int r = 0;
         if (rand_s(&r) != 0) return false;
         value = r;
         return true;
     });
 }
+
+namespace pressa::shellext::win {
 
 std::wstring GetSystemFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -105,6 +124,8 @@ std::wstring GetSystemFolder() {
         buffer.resize(length + 1);
     }
 }
+
+}  // namespace pressa::shellext::win
 
 HRESULT LaunchCompressor(CompressKind kind, const std::vector<std::wstring>& paths, int mode) {
     const LaunchHooks& hooks = GetLaunchHooks();
@@ -140,5 +161,3 @@ HRESULT LaunchCompressor(CompressKind kind, const std::vector<std::wstring>& pat
     hooks.execute(BuildLaunchCommand(program, keyword, name, mode, GetSystemFolder()));
     return S_OK;
 }
-
-}  // namespace pressa::shellext::win

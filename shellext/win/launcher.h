@@ -24,6 +24,8 @@ LaunchHooks DefaultLaunchHooks();
 inline constexpr wchar_t kMessageNoFolder[] = L"获取目录异常";
 inline constexpr wchar_t kMessageIncomplete[] = L"检测到程序不完整，请重新下载安装！";
 
+}  // namespace pressa::shellext::win
+
 // Writes the paths to a new list file in the program's temp folder and starts Pressa with the
 // kind's keyword and the list's name: S_OK once the start was requested, E_INVALIDARG when
 // nothing was started.
@@ -38,6 +40,9 @@ std::wstring QueryCommonAppDataPath();
 int MakeFolderTree(const std::wstring& path);
 // count random letters and digits.
 std::wstring MakeRandomName(size_t count);
+
+namespace pressa::shellext::win {
+
 // The Windows system folder (where cmd.exe lives).
 std::wstring GetSystemFolder();
 

@@ -14,7 +14,9 @@
 #include "shellext/win/context_menu.h"
 #endif
 
-namespace pressa::shellext::win {
+using pressa::shellext::ExtensionLibrary;
+using pressa::shellext::win::CExtensionModule;
+
 namespace {
 
 #ifdef PRESSA_CMD_EXT
@@ -36,9 +38,6 @@ CLsExtModule g_module;
 #endif
 
 }  // namespace
-}  // namespace pressa::shellext::win
-
-using pressa::shellext::win::g_module;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     return g_module.DllMain(instance, reason, reserved);

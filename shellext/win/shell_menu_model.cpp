@@ -4,7 +4,13 @@
 
 #include "shellext/win/com_base.h"
 
-namespace pressa::shellext::win {
+using pressa::shellext::FormatIconLocation;
+using pressa::shellext::kKindNone;
+using pressa::shellext::kModeContextMenu;
+using pressa::shellext::kProductTitle;
+using pressa::shellext::SelectCategory;
+using pressa::shellext::win::kIconResourceId;
+using pressa::shellext::win::ModulePath;
 
 namespace {
 
@@ -35,7 +41,11 @@ bool HasAlpha(const RGBQUAD* bits, SIZE size, int rowWidth) {
 
 }  // namespace
 
+namespace pressa::shellext::win {
+
 const std::wstring& ModulePath() { return g_modulePath; }
+
+}  // namespace pressa::shellext::win
 
 void ShellMenuModel::Init(HINSTANCE module) {
     ReleaseBitmaps();
@@ -155,5 +165,3 @@ HRESULT ApplyMaskAlpha(HPAINTBUFFER buffer, HDC dc, HICON icon, SIZE size) {
     if (iconInfo.hbmMask) DeleteObject(iconInfo.hbmMask);
     return hr;
 }
-
-}  // namespace pressa::shellext::win

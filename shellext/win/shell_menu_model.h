@@ -16,16 +16,22 @@ namespace pressa::shellext::win {
 // The icon group that both libraries carry.
 inline constexpr UINT kIconResourceId = 201;
 
+}  // namespace pressa::shellext::win
+
 struct MenuEntry {
     std::wstring caption;
     HBITMAP bitmap = nullptr;   // borrowed from the model's cache
     std::wstring iconLocation;  // empty in mode 0
-    CompressKind kind = kKindNone;
+    CompressKind kind = pressa::shellext::kKindNone;
 };
+
+namespace pressa::shellext::win {
 
 // Full path of the extension library, set by the first ShellMenuModel::Init of the process;
 // empty before that or when it could not be read.
 const std::wstring& ModulePath();
+
+}  // namespace pressa::shellext::win
 
 class ShellMenuModel {
 public:
@@ -60,5 +66,3 @@ HICON LoadSmallIcon(HINSTANCE module, UINT resourceId, int width, int height);
 HBITMAP IconToMenuBitmap(HICON icon, int width, int height);
 // Gives a paint buffer without alpha the alpha of the icon's mask.
 HRESULT ApplyMaskAlpha(HPAINTBUFFER buffer, HDC dc, HICON icon, SIZE size);
-
-}  // namespace pressa::shellext::win

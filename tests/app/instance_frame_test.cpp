@@ -18,6 +18,8 @@
 #include "services/text.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::WStringToUtf16le;
+
 using pressa::app::InstanceConnectionReader;
 using pressa::app::InstanceFrameParser;
 

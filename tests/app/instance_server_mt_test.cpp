@@ -39,6 +39,9 @@
 #include "tests/app/fake_shell_target.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::SetTopLevelWindowOps;
+using pressa::services::WStringToUtf16le;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using pressa::app::InstanceClient;

@@ -11,6 +11,8 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+
+using pressa::engine::BuildAudioEffectList;
 }
 
 namespace {

@@ -11,6 +11,8 @@
 
 extern "C" {
 #include <libavutil/display.h>
+
+using pressa::engine::DefaultAudioBitRate;
 }
 
 namespace {

@@ -5,6 +5,9 @@
 
 #include "engine/convert_param.h"
 
+using pressa::engine::BuildAudioEffectList;
+using pressa::engine::kMCMediaTypeCount;
+
 namespace {
 
 TEST(ConvertParamTest, DefaultsAsTheEngineExpectsThem) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+using pressa::engine::kStateDeMux;
+using pressa::engine::kStateInit;
 using pressa::test::Progress;
 using Report = Progress::Report;
 

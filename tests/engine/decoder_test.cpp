@@ -14,6 +14,7 @@
 namespace {
 
 namespace av = pressa::av;
+using pressa::engine::EngineErrorText;
 using pressa::test::Clip;
 using pressa::test::ClipPath;
 

@@ -6,6 +6,12 @@
 #include "engine/media_info.h"
 #include "platform/ffmpeg/av_handles.h"
 
+using pressa::engine::EngineGb18030ToWide;
+using pressa::engine::EngineWideToGb18030;
+using pressa::engine::FFmpegErrorTableSize;
+using pressa::engine::MCTagMap;
+using pressa::engine::WriteMediaTagsForOutput;
+
 namespace {
 
 namespace av = pressa::av;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using pressa::engine::CreateFmtBugfixer;
 using pressa::test::MediaFixtures;
 using pressa::test::TempDir;
 

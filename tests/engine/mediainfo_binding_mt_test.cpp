@@ -16,6 +16,7 @@
 
 namespace {
 
+using pressa::engine::SetMediaInfoLibraryName;
 using pressa::test::RunFfmpeg;
 using pressa::test::RunProgram;
 using pressa::test::TempDir;

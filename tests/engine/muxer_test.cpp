@@ -14,6 +14,7 @@ extern "C" {
 namespace {
 
 namespace av = pressa::av;
+using pressa::engine::IsSameFilePath;
 using pressa::test::TempDir;
 
 struct DefaultCase {

@@ -13,6 +13,7 @@
 
 namespace {
 
+using enum pressa::engine::MCStateId;
 using pressa::test::Clip;
 using pressa::test::ClipPath;
 using pressa::test::TempDir;

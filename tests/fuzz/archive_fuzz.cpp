@@ -10,6 +10,8 @@
 #include "services/text.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using pressa::archive::ExtractLimits;
+
 namespace fs = std::filesystem;
 
 namespace {

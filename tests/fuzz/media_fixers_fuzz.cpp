@@ -12,6 +12,8 @@ extern "C" {
 #include "engine/demuxer.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using pressa::engine::CreateFmtBugfixer;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool swf = data[0] & 1;

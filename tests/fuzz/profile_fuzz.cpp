@@ -14,6 +14,9 @@
 #include "services/text.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using pressa::services::LeadingInt;
+using pressa::services::Utf16leToWString;
+
 namespace {
 
 using pressa::fuzz::Fail;

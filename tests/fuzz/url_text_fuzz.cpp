@@ -7,6 +7,8 @@
 #include "services/text.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using pressa::services::UrlEncodeMode;
+
 namespace {
 
 bool UrlSafe(const std::string& s, bool component) {

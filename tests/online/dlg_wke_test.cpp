@@ -19,7 +19,11 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/open_url.h"
 
-using namespace uitest;
+using pressa::services::COnlineInfoFile;
+using pressa::services::kProductDisplayName;
+using pressa::services::SetOnlineInfoSource;
+
+using namespace pressa::test;
 using pressa::webview::NullPage;
 
 namespace {

@@ -20,6 +20,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_resources.h"
 
+using pressa::services::COnlineInfoFile;
+using pressa::services::SetOnlineInfoSource;
+
 // The script engine's libraries call the standard library's shared-pointer code that this
 // program exports; the copy exported is this file's, built without the vptr check, which
 // cannot see the types of libraries built without run-time type checks.
@@ -47,8 +50,9 @@ protected:
         app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);
         if (app_->GetHostKind() != SOUI::HostKind::Gtk) GTEST_SKIP() << "the display does not open";
         app_->RegisterWindowClass<SWkeWebkit>();
-        ASSERT_TRUE(uitest::AddResourceFolder(*app_, std::string(std::getenv("PRESSA_SOURCE_DIR")) + "/resources"));
-        ASSERT_TRUE(uitest::LoadGlobalDefs(*app_));
+        ASSERT_TRUE(
+            pressa::test::AddResourceFolder(*app_, std::string(std::getenv("PRESSA_SOURCE_DIR")) + "/resources"));
+        ASSERT_TRUE(pressa::test::LoadGlobalDefs(*app_));
         ScreenDpiScale = 100;
         server_ = std::make_unique<pressa::test::LocalHttpServer>([](const pressa::test::HttpRequest&) {
             return pressa::test::HttpReply{200, pressa::test::kTestFeedbackPage, "text/html; charset=utf-8"};
@@ -77,7 +81,7 @@ TEST_F(GtkWebDialog, AViewWithoutAPageStartsNoEngine) {
         <wkeWebkit name="web" size="-2,-2"/></root></SOUI>)";
     dir_.write("layout/plain.xml", layout);
     dir_.write("index.xml", R"(<resource><LAYOUT><file name="plain" path="layout/plain.xml"/></LAYOUT></resource>)");
-    ASSERT_TRUE(uitest::AddResourceFolder(*app_, dir_.str()));
+    ASSERT_TRUE(pressa::test::AddResourceFolder(*app_, dir_.str()));
     SOUI::SHostWnd host(L"LAYOUT:plain");
     host.Create(nullptr, 0, 0, 0, 0);
     host.ShowWindow(SW_SHOWNORMAL);

@@ -17,6 +17,8 @@
 #include "tests/services/local_http_server.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::COnlineInfoFile;
+
 namespace {
 
 using pressa::kit::MessageLoop;

@@ -12,6 +12,10 @@
 
 namespace {
 
+using pressa::services::CUsageEventPoster;
+using pressa::services::GetUsageEventSink;
+using pressa::services::IUsageEventSink;
+using pressa::services::SetUsageEventSink;
 using pressa::test::HttpReply;
 using pressa::test::HttpRequest;
 using pressa::test::LocalHttpServer;

@@ -9,6 +9,8 @@
 #include "services/text.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::kAllDrives;
+
 namespace {
 
 TEST(Drives, FreeSpaceOfPathsThatDoNotExistYet) {

@@ -3,6 +3,9 @@
 
 #include "services/export_result.h"
 
+using pressa::services::kReasonCompressFailed;
+using pressa::services::kReasonUserCancelled;
+
 namespace {
 
 TEST(ExportResult, FailuresAreFiledUnderTheirReasonOnlyForCodeMinusOne) {

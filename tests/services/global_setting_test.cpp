@@ -11,6 +11,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::services::DataFolderError;
+using pressa::services::kProductDisplayName;
 using pressa::test::data_dir;
 using pressa::test::read_file;
 using pressa::test::TempDir;

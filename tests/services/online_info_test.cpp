@@ -14,6 +14,12 @@
 
 namespace {
 
+using pressa::services::COnlineInfoFile;
+using pressa::services::CUsageEventPoster;
+using pressa::services::GetOnlineInfoSource;
+using pressa::services::GetUsageEventSink;
+using pressa::services::OnlineEndpoint;
+using pressa::services::SetOnlineInfoSource;
 using pressa::test::HttpReply;
 using pressa::test::HttpRequest;
 using pressa::test::LocalHttpServer;

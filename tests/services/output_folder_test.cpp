@@ -19,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::services::DriveCandidate;
+using pressa::services::IVolumeInfo;
 using pressa::test::TempDir;
 
 constexpr uint64_t kNeed = 100ull << 20;

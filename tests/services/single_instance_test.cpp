@@ -21,6 +21,9 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::services::SetTopLevelWindowOps;
+using pressa::services::SingleInstanceLockFolder;
+
 namespace {
 
 constexpr char kChildFlag[] = "PRESSA_SI_CHILD";

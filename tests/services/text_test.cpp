@@ -7,6 +7,13 @@
 #include <set>
 #include <stdexcept>
 
+using pressa::services::SetTextTranslator;
+using pressa::services::UrlEncodeMode;
+using pressa::services::Utf16leToWString;
+using pressa::services::Utf16ToWString;
+using pressa::services::WStringToUtf16;
+using pressa::services::WStringToUtf16le;
+
 namespace {
 
 TEST(FormatFileSize, Table) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using pressa::services::SetTopLevelWindowOps;
+
 namespace {
 
 TEST(TopLevelWindows, WaitForWindowWithTimeOutZeroLooksOnce) {

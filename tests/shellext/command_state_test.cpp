@@ -3,7 +3,11 @@
 
 #include "shellext/command_state.h"
 
-namespace pressa::shellext {
+using pressa::shellext::CommandMap;
+using pressa::shellext::kKindPdf;
+using pressa::shellext::SubCommandCursor;
+
+namespace pressa::test {
 namespace {
 
 TEST(SubCommandCursor, HandsOutWhatIsLeftFromThePosition) {
@@ -53,4 +57,4 @@ TEST(CommandMap, OnlyAnOffsetOfTheLastMenuSelectsAKind) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext
+}  // namespace pressa::test

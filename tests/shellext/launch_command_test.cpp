@@ -3,7 +3,16 @@
 
 #include "shellext/launch_command.h"
 
-namespace pressa::shellext {
+using pressa::shellext::BuildLaunchCommand;
+using pressa::shellext::kModeContextMenu;
+using pressa::shellext::kModeExplorerCommand;
+using pressa::shellext::kShowHide;
+using pressa::shellext::kShowNormal;
+using pressa::shellext::LaunchCommand;
+using pressa::shellext::ListFolderIn;
+using pressa::shellext::ProgramPathIn;
+
+namespace pressa::test {
 namespace {
 
 TEST(LaunchCommand, EachModeStartsTheProgramItsOwnWay) {
@@ -44,4 +53,4 @@ TEST(LaunchCommand, FoldersOfTheProgramAndTheList) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext
+}  // namespace pressa::test

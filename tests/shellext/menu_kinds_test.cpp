@@ -5,7 +5,27 @@
 
 #include "shellext/menu_kinds.h"
 
-namespace pressa::shellext {
+using pressa::shellext::CategoryOfPath;
+using pressa::shellext::ExtensionList;
+using pressa::shellext::FormatIconLocation;
+using pressa::shellext::GetCaption;
+using pressa::shellext::GetKeyword;
+using pressa::shellext::kKindAudio;
+using pressa::shellext::kKindExcel;
+using pressa::shellext::kKindGif;
+using pressa::shellext::kKindImage;
+using pressa::shellext::kKindNone;
+using pressa::shellext::kKindPdf;
+using pressa::shellext::kKindPowerPoint;
+using pressa::shellext::kKindVideo;
+using pressa::shellext::kKindWord;
+using pressa::shellext::kLastKind;
+using pressa::shellext::kModeContextMenu;
+using pressa::shellext::kModeExplorerCommand;
+using pressa::shellext::kProductTitle;
+using pressa::shellext::SelectCategory;
+
+namespace pressa::test {
 namespace {
 
 TEST(MenuKinds, EachPathFallsIntoTheFirstCategoryThatListsItsExtension) {
@@ -118,4 +138,4 @@ TEST(MenuKinds, ExtensionListsAreWholeLowerCaseAndWithoutRepeats) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext
+}  // namespace pressa::test

@@ -7,7 +7,17 @@
 
 #include "shellext/registration.h"
 
-namespace pressa::shellext {
+using pressa::shellext::ApplyRegistration;
+using pressa::shellext::ExtensionLibrary;
+using pressa::shellext::IdentityOf;
+using pressa::shellext::IsPerUserCommandLine;
+using pressa::shellext::kRegistryNotFound;
+using pressa::shellext::kRegistryOk;
+using pressa::shellext::RegistrationKeys;
+using pressa::shellext::RegistryWriter;
+using pressa::shellext::RemoveRegistration;
+
+namespace pressa::test {
 namespace {
 
 std::wstring Fold(std::wstring text) {
@@ -150,4 +160,4 @@ TEST(Registration, OnlyTheWordUserInAnyCaseMeansPerUser) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext
+}  // namespace pressa::test

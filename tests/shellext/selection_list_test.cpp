@@ -6,7 +6,15 @@
 
 #include "shellext/selection_list.h"
 
-namespace pressa::shellext {
+using pressa::shellext::Base64Decode;
+using pressa::shellext::Base64Encode;
+using pressa::shellext::DecodeSelectionLine;
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::EncodeSelectionLine;
+using pressa::shellext::EncodeSelectionList;
+using pressa::shellext::kListNameLength;
+
+namespace pressa::test {
 namespace {
 
 TEST(SelectionList, Base64FollowsRfc4648) {
@@ -113,4 +121,4 @@ TEST(SelectionList, RandomNamesDrawTheClassFirstAndTheCharacterSecond) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext
+}  // namespace pressa::test

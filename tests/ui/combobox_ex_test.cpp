@@ -9,7 +9,7 @@
 #include "ui/combobox_ex.h"
 #include "ui/tooltip.h"
 
-using namespace uitest;
+using namespace pressa::test;
 using SOUI::CSize;
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/switch_control.h"
 #include "ui/ui_def_loader.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/control_registration.h"
 
-namespace uitest {
+namespace pressa::test {
 
 class ControlsTest : public UiTest {
 protected:
@@ -45,4 +45,4 @@ protected:
     int hosts_ = 0;
 };
 
-}  // namespace uitest
+}  // namespace pressa::test

@@ -8,7 +8,7 @@
 #include "ui/dlg_base_wnd.h"
 #include "ui/tooltip.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

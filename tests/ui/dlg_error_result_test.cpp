@@ -9,7 +9,13 @@
 #include "services/online_info_file.h"
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using pressa::services::COnlineInfoFile;
+
+using pressa::services::kProductDisplayName;
+using pressa::services::OnlineEndpoint;
+using pressa::services::SetOnlineInfoSource;
+
+using namespace pressa::test;
 using Kind = LVAdapterErrorResultData::RowKind;
 using Row = LVAdapterErrorResultData::Row;
 

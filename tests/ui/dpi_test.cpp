@@ -2,7 +2,7 @@
 // how a window is scaled and placed when it is first laid out or its DPI changes.
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "ui/chat_edit.h"
 #include "ui/edit_ex.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/kit/message.h"
 #include "ui/ui_timer.h"
 
-namespace uitest {
+namespace pressa::test {
 
 class FakeClock : public pressa::ui::ITimerService {
 public:
@@ -55,4 +55,4 @@ private:
     std::map<std::pair<HWND, UINT_PTR>, Timer> timers_;
 };
 
-}  // namespace uitest
+}  // namespace pressa::test

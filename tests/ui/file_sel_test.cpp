@@ -7,7 +7,7 @@
 #include "services/text.h"
 #include "tests/support/temp_dir.h"
 
-using namespace uitest;
+using namespace pressa::test;
 using pressa::ui::FileType;
 using pressa::ui::IFileChooser;
 

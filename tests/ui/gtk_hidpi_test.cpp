@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 
@@ -21,7 +21,7 @@ class GtkHiDpi : public ::testing::Test {
 protected:
     void SetUp() override {
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
-        app_ = kittest::StartGtkAtScale2(L"MainClsLsPicCompressor");
+        app_ = pressa::test::StartGtkAtScale2(L"MainClsLsPicCompressor");
         if (!app_) GTEST_SKIP() << "no X display";
         screen_ = gdk_screen_get_default();
         ASSERT_EQ(gdk_window_get_scale_factor(gdk_get_default_root_window()), 2) << "GDK_SCALE=2 took effect";

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

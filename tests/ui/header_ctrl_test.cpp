@@ -4,7 +4,7 @@
 // columns follow its header.
 #include "tests/ui/list_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "tests/services/local_http_server.h"
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 using pressa::test::HttpReply;
 using pressa::test::HttpRequest;
 using pressa::test::LocalHttpServer;

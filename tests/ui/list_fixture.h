@@ -11,7 +11,7 @@
 #include "ui/header_ctrl_ex.h"
 #include "ui/mc_listview_ex.h"
 
-namespace uitest {
+namespace pressa::test {
 
 inline void RegisterListControls(SOUI::SApplication& app) {
     app.RegisterWindowClass<SMCListViewEx>();
@@ -113,4 +113,4 @@ public:
     std::uint64_t now_ = 1'000;
 };
 
-}  // namespace uitest
+}  // namespace pressa::test

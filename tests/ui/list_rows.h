@@ -10,7 +10,7 @@
 #include "platform/kit/listview.h"
 #include "ui/mc_adapter_base.h"
 
-namespace uitest {
+namespace pressa::test {
 
 class FileRows : public SMcAdapterBaseEx {
 public:
@@ -134,4 +134,4 @@ public:
     int changed = 0, invalidated = 0, items = 0;
 };
 
-}  // namespace uitest
+}  // namespace pressa::test

@@ -8,8 +8,8 @@
 
 #include "tests/ui/list_rows.h"
 
-using uitest::CountingObserver;
-using uitest::FileRows;
+using pressa::test::CountingObserver;
+using pressa::test::FileRows;
 
 namespace {
 

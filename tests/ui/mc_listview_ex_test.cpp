@@ -6,7 +6,7 @@
 
 #include "tests/ui/list_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // that end without EndDialog.
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

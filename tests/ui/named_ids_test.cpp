@@ -8,7 +8,7 @@
 #include "ui/named_ids.h"
 #include "ui/named_ids_names.h"
 
-using namespace uitest;
+using namespace pressa::test;
 using namespace pressa::ui;
 
 namespace {

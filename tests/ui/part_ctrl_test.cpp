@@ -2,7 +2,7 @@
 // order until a handler marks one handled.
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ui/share_custom.h"
 #include "ui/tip_china.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

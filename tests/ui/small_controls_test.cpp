@@ -8,7 +8,7 @@
 #include "ui/state_util.h"
 #include "ui/switch_control.h"
 
-using namespace uitest;
+using namespace pressa::test;
 using SOUI::CSize;
 
 namespace {

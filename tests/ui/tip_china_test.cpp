@@ -3,7 +3,7 @@
 #include "ui/tip_china.h"
 #include "tests/ui/ui_fixture.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/toast.h"
 
-using namespace uitest;
+using namespace pressa::test;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "ui/modal_stack.h"
 #include "ui/part_ctrl.h"
 
-namespace uitest {
+namespace pressa::test {
 
 using pressa::kit::TestDriver;
 using SOUI::CPoint;
@@ -110,4 +110,4 @@ inline std::string Rect(const RECT& r) {
 inline const char* kMainLayout =
     R"(<SOUI name="main_standin" title="main" width="900" height="600"><root colorBkgnd="#F3F5F8"/></SOUI>)";
 
-}  // namespace uitest
+}  // namespace pressa::test

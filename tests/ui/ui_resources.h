@@ -11,7 +11,7 @@
 #include "platform/kit/style.h"
 #include "ui/dlg_base.h"
 
-namespace uitest {
+namespace pressa::test {
 
 inline bool AddResourceFolder(SOUI::SApplication& app, const std::string& folder) {
     auto* provider = new SOUI::SResProviderFiles;
@@ -88,7 +88,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
  </root>
 </SOUI>)";
 
-}  // namespace uitest
+}  // namespace pressa::test
 
 #include <functional>
 
@@ -97,7 +97,7 @@ inline const char* kMainStandIn = R"(<SOUI name="main_standin" title="砾森图�
 #include "platform/kit/winapi.h"
 #include "ui/tip_china.h"
 
-namespace uitest {
+namespace pressa::test {
 
 // The scene of the pictures: the stand-in (already created) shown and registered as the
 // owner window, and the message box of an output-folder prompt over it. `inside` runs in the
@@ -149,4 +149,4 @@ inline void LayOutAsMainWindow(SDlgBaseWnd& w) {
                    work.top + (work.bottom - work.top - rc.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-}  // namespace uitest
+}  // namespace pressa::test

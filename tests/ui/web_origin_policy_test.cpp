@@ -12,6 +12,8 @@
 #include "tests/support/temp_dir.h"
 #include "ui/open_url.h"
 
+using pressa::services::COnlineInfoFile;
+
 namespace {
 
 using pressa::ui::NavigationVerdict;

@@ -13,7 +13,7 @@ using namespace SOUI;
 
 namespace {
 
-class WindowHelpers : public kittest::KitTest {};
+class WindowHelpers : public pressa::test::KitTest {};
 
 TEST_F(WindowHelpers, EllipsizeShortensInTheMiddleToTheTextArea) {
     const SStringW text = L"/home/user/图片/a rather long folder name/photo.jpg";

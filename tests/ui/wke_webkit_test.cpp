@@ -17,7 +17,10 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/open_url.h"
 
-using namespace uitest;
+using pressa::services::COnlineInfoFile;
+using pressa::services::SetOnlineInfoSource;
+
+using namespace pressa::test;
 using pressa::webview::NullInput;
 using pressa::webview::NullPage;
 

@@ -12,6 +12,9 @@
 
 extern "C" {
 #include <libavutil/samplefmt.h>
+
+using pressa::audio::BuildWavHeader;
+using pressa::audio::kMaxWavDataSize;
 }
 
 namespace {

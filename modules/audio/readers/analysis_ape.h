@@ -9,7 +9,7 @@
 class CAnalysisApe : public ISAAnalysis {
 public:
     int Open(const char* path) override;
-    int GetType() override { return kAnalysisTypeApe; }
+    int GetType() override { return pressa::audio::kAnalysisTypeApe; }
     int SetExtraPath(const char*) override { return 0; }
     // The file is first examined by the decoder in Convert.
     int Check() override { return 0; }

@@ -8,6 +8,10 @@
 
 #include "modules/audio/readers/wav_writer.h"
 
+using pressa::audio::BuildWavHeader;
+using pressa::audio::kCdSectorBytes;
+using pressa::audio::kMaxWavDataSize;
+
 namespace {
 
 constexpr char kTextOpenFailed[] = "文件打开失败！";

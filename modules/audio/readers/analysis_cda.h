@@ -18,7 +18,7 @@ public:
     // The longest track taken: 100 minutes of 75 sectors a second.
     static constexpr uint32_t kMaxTrackSectors = 100 * 60 * 75;
 
-    explicit CCdDrive(CdDeviceOpener opener) : opener_(std::move(opener)) {}
+    explicit CCdDrive(pressa::audio::CdDeviceOpener opener) : opener_(std::move(opener)) {}
 
     // Opens the drive for the track file and reads its table of contents.
     bool OpenCdDrive(const std::string& trackFilePath);
@@ -34,9 +34,9 @@ public:
     void SetRunning(bool running) { running_.store(running); }
 
 private:
-    CdDeviceOpener opener_;
-    std::unique_ptr<ICdDevice> device_;
-    CdToc toc_;
+    pressa::audio::CdDeviceOpener opener_;
+    std::unique_ptr<pressa::audio::ICdDevice> device_;
+    pressa::audio::CdToc toc_;
     std::string error_;
     std::atomic<bool> running_{true};
 };
@@ -47,7 +47,7 @@ public:
     static constexpr int kChannels = 2;
     static constexpr int kBytesPerSample = 2;
 
-    explicit CCdaTrackFile(CdDeviceOpener opener) : drive_(std::move(opener)) {}
+    explicit CCdaTrackFile(pressa::audio::CdDeviceOpener opener) : drive_(std::move(opener)) {}
 
     bool OpenFile(const char* path) { return file_.Open(path, CSAFile::kRead) == 0; }
     // Reads the 44 header bytes; false only when the track file is not open.
@@ -80,10 +80,11 @@ private:
 
 class CAnalysisCda : public ISAAnalysis {
 public:
-    explicit CAnalysisCda(CdDeviceOpener opener = OpenSystemCdDevice) : track_(std::move(opener)) {}
+    explicit CAnalysisCda(pressa::audio::CdDeviceOpener opener = pressa::audio::OpenSystemCdDevice)
+        : track_(std::move(opener)) {}
 
     int Open(const char* path) override;
-    int GetType() override { return kAnalysisTypeCda; }
+    int GetType() override { return pressa::audio::kAnalysisTypeCda; }
     int SetExtraPath(const char*) override { return 0; }
     int Check() override { return track_.CheckHeader() ? 0 : -1; }
     // A failed or cancelled conversion leaves no file.

@@ -8,6 +8,8 @@
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
 
+using pressa::audio::kMaxWavDataSize;
+
 CAnalysisMidi::~CAnalysisMidi() { Release(); }
 
 void CAnalysisMidi::Release() {

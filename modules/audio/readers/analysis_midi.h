@@ -20,7 +20,7 @@ public:
     CAnalysisMidi& operator=(const CAnalysisMidi&) = delete;
 
     int Open(const char* path) override;
-    int GetType() override { return kAnalysisTypeMidi; }
+    int GetType() override { return pressa::audio::kAnalysisTypeMidi; }
     // The SoundFont file to render with.
     int SetExtraPath(const char* path) override;
     int Check() override { return 0; }

@@ -17,7 +17,7 @@ public:
     static constexpr int kMaxFramesPerPacket = 5;
 
     int Open(const char* path) override;
-    int GetType() override { return kAnalysisTypeSilkv3; }
+    int GetType() override { return pressa::audio::kAnalysisTypeSilkv3; }
     int SetExtraPath(const char*) override { return 0; }
     int Check() override;
     bool Convert(const char* outPath) override;

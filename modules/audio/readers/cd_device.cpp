@@ -9,6 +9,9 @@
 
 #include <fstream>
 
+using pressa::audio::CdToc;
+using pressa::audio::ICdDevice;
+
 namespace {
 
 class LinuxCdDevice : public ICdDevice {
@@ -78,6 +81,8 @@ std::string CdDriveHolding(const std::string& path) {
 
 }  // namespace
 
+namespace pressa::audio {
+
 std::unique_ptr<ICdDevice> OpenSystemCdDevice(const std::string& trackFilePath) {
     const std::string holder = CdDriveHolding(trackFilePath);
     if (!holder.empty()) {
@@ -88,3 +93,5 @@ std::unique_ptr<ICdDevice> OpenSystemCdDevice(const std::string& trackFilePath) 
     }
     return nullptr;
 }
+
+}  // namespace pressa::audio

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pressa::audio {
+
 // One CD-DA sector: 588 stereo frames of 16-bit little-endian samples at 44100 Hz.
 inline constexpr uint32_t kCdSectorBytes = 2352;
 
@@ -34,3 +36,5 @@ using CdDeviceOpener = std::function<std::unique_ptr<ICdDevice>(const std::strin
 // The drive that holds the track file's file system when that is a CD drive, else
 // /dev/cdrom, else /dev/sr0.
 std::unique_ptr<ICdDevice> OpenSystemCdDevice(const std::string& trackFilePath);
+
+}  // namespace pressa::audio

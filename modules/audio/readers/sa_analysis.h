@@ -29,10 +29,14 @@ public:
     virtual int Cancel(bool cancel) = 0;
 };
 
+namespace pressa::audio {
+
 inline constexpr int kAnalysisTypeCda = 5;
 inline constexpr int kAnalysisTypeApe = 6;
 inline constexpr int kAnalysisTypeMidi = 9;
 inline constexpr int kAnalysisTypeSilkv3 = 11;
+
+}  // namespace pressa::audio
 
 // The factories hand out readers already opened and past their check, or null.
 // By the first bytes of the file (the SILK v3 magic at offset 1).

@@ -6,6 +6,9 @@
 
 #include "modules/audio/readers/sa_file.h"
 
+using pressa::audio::BuildWavHeader;
+using pressa::audio::kMaxWavDataSize;
+
 namespace {
 
 void PutU16(uint8_t* at, uint32_t v) {
@@ -19,6 +22,8 @@ void PutU32(uint8_t* at, uint32_t v) {
 }
 
 }  // namespace
+
+namespace pressa::audio {
 
 std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate, int bitsPerSample,
                                                    uint32_t dataSize) {
@@ -40,6 +45,8 @@ std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sample
     PutU32(&h[42], dataSize);
     return h;
 }
+
+}  // namespace pressa::audio
 
 bool WriteWavFile(const char* path, int channels, int sampleRate, std::span<const uint8_t> samples) {
     if (samples.size() > kMaxWavDataSize) return false;

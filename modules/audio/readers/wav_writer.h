@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace pressa::audio {
+
 inline constexpr size_t kWavHeaderSize = 46;
 // The largest data size whose RIFF size still fits the header's 32-bit fields. Larger
 // outputs are refused rather than written with sizes that wrap.
@@ -16,6 +18,8 @@ inline constexpr uint64_t kMaxWavDataSize = 0xFFFFFFFFull - 38 - 1;
 // sizes signed little-endian ones. dataSize must not exceed kMaxWavDataSize.
 std::array<uint8_t, kWavHeaderSize> BuildWavHeader(int channels, uint32_t sampleRate, int bitsPerSample,
                                                    uint32_t dataSize);
+
+}  // namespace pressa::audio
 
 // Writes 16-bit samples (`samples` holds their bytes) as a WAV file at the UTF-8 path,
 // created or replaced. False when the file cannot be created, when any write falls short or

@@ -9,6 +9,7 @@
 
 namespace {
 
+using pressa::audio::kAnalysisTypeApe;
 using pressa::test::ParseReaderWav;
 using pressa::test::read_file;
 using pressa::test::TempDir;

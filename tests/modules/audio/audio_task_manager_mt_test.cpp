@@ -17,6 +17,9 @@
 
 namespace {
 
+using pressa::audio::kCaTaskKindCompress;
+using pressa::audio::kItemCompressed;
+using pressa::audio::kItemInProgress;
 using pressa::test::AudioReportWindow;
 using pressa::test::BlockerTask;
 using pressa::test::TempDir;

@@ -25,6 +25,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::audio::GetAudioCacheDir;
+using pressa::audio::kAudioFormatMp3;
+using pressa::audio::kAudioFormatWav;
+using pressa::services::kProductDisplayName;
 using pressa::test::AudioReportWindow;
 using pressa::test::Gate;
 using pressa::test::RunFfmpeg;

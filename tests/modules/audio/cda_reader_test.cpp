@@ -12,6 +12,9 @@
 
 namespace {
 
+using pressa::audio::CdToc;
+using pressa::audio::ICdDevice;
+using pressa::audio::kCdSectorBytes;
 using pressa::test::ParseReaderWav;
 using pressa::test::read_file;
 using pressa::test::TempDir;

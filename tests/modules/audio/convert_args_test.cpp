@@ -10,6 +10,8 @@
 #include "services/ini.h"
 #include "services/text.h"
 
+using pressa::audio::GetAudioSettingsPath;
+
 namespace {
 
 class AudioSettingsTest : public ::testing::Test {

@@ -8,6 +8,10 @@
 
 namespace {
 
+using pressa::audio::kAnalysisTypeApe;
+using pressa::audio::kAnalysisTypeCda;
+using pressa::audio::kAnalysisTypeMidi;
+using pressa::audio::kAnalysisTypeSilkv3;
 using pressa::test::TempDir;
 
 constexpr int kNone = 0;

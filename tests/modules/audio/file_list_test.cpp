@@ -17,6 +17,7 @@
 
 namespace {
 
+using pressa::audio::GetAudioCacheDir;
 using pressa::test::TempDir;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include "modules/audio/ca_format.h"
 #include "services/text.h"
 
+using pressa::services::SetTextTranslator;
+
 namespace {
 
 std::vector<double> ValuesOf(const CaFormatInfo& row) {

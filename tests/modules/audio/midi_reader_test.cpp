@@ -10,6 +10,7 @@
 
 namespace {
 
+using pressa::audio::kAnalysisTypeMidi;
 using pressa::test::MidiNote;
 using pressa::test::ParseReaderWav;
 using pressa::test::read_file;

@@ -11,6 +11,7 @@
 
 namespace {
 
+using pressa::audio::kAnalysisTypeSilkv3;
 using pressa::test::ParseReaderWav;
 using pressa::test::read_file;
 using pressa::test::TempDir;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using pressa::audio::BuildWavHeader;
+using pressa::audio::kMaxWavDataSize;
 using pressa::test::read_file;
 using pressa::test::TempDir;
 

@@ -32,12 +32,12 @@ public:
     int lowSpaceAnswer = -1;
 };
 
-class FakeVolumes : public IVolumeInfo {
+class FakeVolumes : public pressa::services::IVolumeInfo {
 public:
     uint64_t FreeBytes(const std::wstring&) const override { return freeBytes; }
-    std::vector<DriveCandidate> FixedDrives() const override { return drives; }
+    std::vector<pressa::services::DriveCandidate> FixedDrives() const override { return drives; }
     uint64_t freeBytes = 1ull << 40;
-    std::vector<DriveCandidate> drives;
+    std::vector<pressa::services::DriveCandidate> drives;
 };
 
 // A listed record, given back to its list when the test ends.
@@ -54,7 +54,7 @@ template <class Controller, class Mission>
 class HookedController : public Controller {
 public:
     using Controller::Controller;
-    IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
+    pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override {
         auto* mission = static_cast<Mission*>(Controller::CreateMission(record));
         if (onCreated) onCreated(*mission);
         return mission;

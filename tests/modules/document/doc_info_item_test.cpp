@@ -14,8 +14,6 @@ namespace {
 
 std::wstring W(const std::filesystem::path& path) { return Utf8ToWString(path.string()); }
 
-}  // namespace
-
 TEST(DocRecord, BuildersFillTheTexts) {
     TempDir dir;
     dir.write("Report.DOCX", std::string(2048, 'x'));
@@ -59,3 +57,5 @@ TEST(DocRecord, ReleaseOfARecordThatIsNotFreeOnlyUnlistsIt) {
     record->free = true;
     record->Release();
 }
+
+}  // namespace

@@ -12,6 +12,8 @@
 #include "tests/modules/mission/fake_sink.h"
 #include "tests/modules/mission/gated_mission.h"
 
+using pressa::mission::FinishState;
+using pressa::mission::IMissionT;
 using pressa::test::FakeMessageSink;
 using pressa::test::Script;
 

@@ -19,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
+using pressa::services::kProductDisplayName;
 using pressa::test::FakeMessageSink;
 using pressa::test::FsPath;
 using pressa::test::GifFixtures;

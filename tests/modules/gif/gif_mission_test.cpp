@@ -18,6 +18,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::gif::BuildGifsicleArguments;
+using pressa::gif::GifArguments;
+using pressa::gif::GifColourCount;
+using pressa::gif::GifMayUnoptimize;
+using pressa::gif::GifScaledSize;
+using pressa::gif::kGifErrorCancelled;
+using pressa::gif::kGifErrorOutputPath;
+using pressa::services::kProductDisplayName;
 using pressa::test::FsPath;
 using pressa::test::GifFixtures;
 using pressa::test::ItemPtr;

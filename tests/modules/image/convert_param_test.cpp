@@ -4,6 +4,8 @@
 #include "modules/image/img_convert_param.h"
 #include "services/global_setting.h"
 
+using pressa::services::kProductDisplayName;
+
 namespace {
 
 TEST(ImgConvertParam, Defaults) {

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::services::kProductDisplayName;
 using pressa::test::DecodeFile;
 using pressa::test::Fixture;
 

@@ -6,6 +6,8 @@
 #include "modules/image/image_options.h"
 #include "services/text.h"
 
+using pressa::services::SetTextTranslator;
+
 namespace {
 
 TEST(ImageOptions, OnlyLevelZeroIsTranslated) {

@@ -21,7 +21,7 @@ struct SinkMessage {
     bool sent = false;  // SendMissionMessage (true) or PostMissionMessage (false)
 };
 
-class FakeMessageSink : public IMissionMessageSink {
+class FakeMessageSink : public pressa::mission::IMissionMessageSink {
 public:
     using Handler = std::function<void(const SinkMessage&)>;
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using pressa::mission::FinishState;
 using pressa::test::ItemPtr;
 
 ItemPtr MakeItem(const std::filesystem::path& path) { return ItemPtr(new CPInfoItem(path.wstring())); }

@@ -16,6 +16,8 @@
 #include "tests/modules/mission/gated_mission.h"
 #include "tests/modules/mission/item_ptr.h"
 
+using pressa::mission::CWindowMessageSink;
+using pressa::mission::FinishState;
 using pressa::test::FakeMessageSink;
 using pressa::test::SinkMessage;
 

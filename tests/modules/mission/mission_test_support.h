@@ -45,11 +45,11 @@ public:
 
 // One drive inside the test's folder with `free` bytes, so that proposals never reach the
 // real system.
-class Volumes : public IVolumeInfo {
+class Volumes : public pressa::services::IVolumeInfo {
 public:
     explicit Volumes(std::filesystem::path root) : m_root(std::move(root)) {}
     uint64_t FreeBytes(const std::wstring&) const override { return free; }
-    std::vector<DriveCandidate> FixedDrives() const override { return {{WidePath(m_root), free}}; }
+    std::vector<pressa::services::DriveCandidate> FixedDrives() const override { return {{WidePath(m_root), free}}; }
     uint64_t free = uint64_t{1} << 40;
 
 private:
@@ -67,7 +67,7 @@ public:
         return message.value_or(SinkMessage{});
     }
     // The per-file message of the record, with its finish state.
-    void ExpectFinished(CPInfoItem* item, FinishState finishState) {
+    void ExpectFinished(CPInfoItem* item, pressa::mission::FinishState finishState) {
         SinkMessage m = Next();
         EXPECT_EQ(m.msg, WM_MISSION_FINISHED);
         EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(item));

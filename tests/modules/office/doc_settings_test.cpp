@@ -11,6 +11,9 @@
 #include "tests/platform/archive/zip_fixtures.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::document::CDocOutParamBase;
+using pressa::services::Utf16leToWString;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,8 +37,6 @@ void StoreRaw(const fs::path& file, const wchar_t* section,
     ini.section = section;
     for (const auto& [k, v] : kv) ini.WriteString(k, v.c_str());
 }
-
-}  // namespace
 
 class DocSettings : public testing::Test {
 protected:
@@ -184,3 +185,5 @@ TEST_F(DocSettings, OnlyTheOfficeSettingsSaveWhenDestroyed) {
     EXPECT_NE(IniText(OfficeIni()).find(L"level=2"), std::wstring::npos);
     EXPECT_EQ(IniText(PdfIni()).find(L"level"), std::wstring::npos);
 }
+
+}  // namespace

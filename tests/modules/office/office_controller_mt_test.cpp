@@ -14,6 +14,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::document::CDocMissionSettings;
+using pressa::mission::FinishState;
+using pressa::mission::IMissionT;
 using pressa::test::FakeMessageSink;
 using pressa::test::FakePrompts;
 using pressa::test::FakeVolumes;
@@ -109,8 +112,6 @@ protected:
     FakeVolumes volumes;
     HookedController controller{&sink};
 };
-
-}  // namespace
 
 struct StrengthCase {
     int model, level, ratio, strength;
@@ -323,3 +324,5 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
         EXPECT_TRUE(fs::exists(roomy / "砾森图片压缩软件(联运版)" / "report.docx"));
     }
 }
+
+}  // namespace

@@ -73,8 +73,6 @@ struct WordPackage {
     }
 };
 
-}  // namespace
-
 TEST(OfficeStrength, QualityAndZipLevelFollowTheStrength) {
     struct Case {
         int strength;
@@ -323,3 +321,5 @@ TEST(OfficeRun, AnExistingOutputIsReplaced) {
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(ReadZip(out).size(), ReadZip(pkg.path).size());
 }
+
+}  // namespace

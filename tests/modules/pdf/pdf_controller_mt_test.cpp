@@ -14,6 +14,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::document::CDocMissionSettings;
+using pressa::mission::FinishState;
+using pressa::pdf::CPDFGsParams;
 using pressa::test::FakeMessageSink;
 using pressa::test::PumpUntilQueueEnds;
 using pressa::test::TempDir;
@@ -44,8 +47,6 @@ protected:
     FakeMessageSink sink;
     HookedController controller{&sink};
 };
-
-}  // namespace
 
 struct GsParamCase {
     int model, level, ratio, resolution, preset;
@@ -160,3 +161,5 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     EXPECT_EQ(record->finishState, FinishState::Cancelled);
     EXPECT_FALSE(fs::exists(dir / "long_1.pdf"));
 }
+
+}  // namespace

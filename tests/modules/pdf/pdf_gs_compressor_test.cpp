@@ -40,8 +40,6 @@ constexpr auto W = pressa::test::WidePath;
 
 bool LooksLikePdf(const fs::path& p) { return pressa::test::read_file(p).rfind("%PDF-", 0) == 0; }
 
-}  // namespace
-
 struct ArgumentCase {
     int preset;
     int resolution;
@@ -242,3 +240,5 @@ TEST(GsRun, CancelFromAnotherThreadEndsTheRunAndDeletesTheOutput) {
     EXPECT_EQ(r.finished[0].code, 0);
     EXPECT_TRUE(LooksLikePdf(out));
 }
+
+}  // namespace

@@ -15,6 +15,11 @@
 #include "tests/engine/transcode_fixtures.h"
 #include "tests/modules/video/video_fixtures.h"
 
+using pressa::mission::FinishState;
+using pressa::mission::SetVideoOutputFormatTest;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputSourceFormat;
+
 namespace {
 
 namespace fs = std::filesystem;

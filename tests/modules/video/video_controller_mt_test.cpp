@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::mission::FinishState;
 using pressa::test::FakeMessageSink;
 using pressa::test::FsPath;
 using pressa::test::ItemPtr;
@@ -25,6 +26,9 @@ using pressa::test::ListedVideo;
 using pressa::test::Prompts;
 using pressa::test::Volumes;
 using pressa::test::WidePath;
+using pressa::video::kVideoModeQuality;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputMp4;
 
 // Makes missions that hold the worker at their first progress report until the test lets
 // them go on.

@@ -106,7 +106,7 @@ protected:
 class VideoSuite : public SoftwareVideoSuite<VideoFixtures> {
 protected:
     static void SetUpTestSuite() {
-        SetVideoOutputFormatTest(&IsVideoOutputFormat);
+        pressa::mission::SetVideoOutputFormatTest(&IsVideoOutputFormat);
         SoftwareVideoSuite::SetUpTestSuite();
     }
 };

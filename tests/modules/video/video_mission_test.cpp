@@ -24,12 +24,21 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
+using pressa::engine::EngineErrorText;
+using pressa::services::kProductDisplayName;
 using pressa::test::FsPath;
 using pressa::test::ItemPtr;
 using pressa::test::ListedVideo;
 using pressa::test::UnprobedVideo;
 using pressa::test::VideoFixtures;
 using pressa::test::WidePath;
+using pressa::video::kVideoErrorCancelled;
+using pressa::video::kVideoErrorOutputPath;
+using pressa::video::kVideoModeBalance;
+using pressa::video::kVideoModeQuality;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputMp4;
+using pressa::video::kVideoOutputSourceFormat;
 
 class VideoMissionTest : public pressa::test::VideoSuite {
 protected:

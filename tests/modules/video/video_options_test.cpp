@@ -14,6 +14,17 @@ extern "C" {
 #include "modules/video/video_settings.h"
 #include "services/text.h"
 
+using pressa::video::BuildVideoConvertParam;
+using pressa::video::kVideoModeBalance;
+using pressa::video::kVideoModeQuality;
+using pressa::video::kVideoModeSpeed;
+using pressa::video::kVideoOutputMp4;
+using pressa::video::kVideoOutputSourceFormat;
+using pressa::video::VideoEncoderOptions;
+using pressa::video::VideoFrameRateFactor;
+using pressa::video::VideoJob;
+using pressa::video::VideoOutputExtension;
+
 namespace {
 
 TEST(VideoOptionsTest, FrameRateKeepsFifteenFramesPlusTheShareAboveThem) {

@@ -24,6 +24,9 @@
 #include "tests/services/local_http_server.h"
 #include "tests/ui/tools/shot_support.h"
 
+using pressa::services::COnlineInfoFile;
+using pressa::services::SetOnlineInfoSource;
+
 int main(int argc, char** argv) {
     std::string out = "web_dialog.png", state = "loaded";
     int holdMs = 1500;
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
     }
     app.RegisterWindowClass<SWkeWebkit>();
     ScreenDpiScale = MeasureScreenDpiScale();
-    shot::ToolResources resources(app, "main_standin", uitest::kMainStandIn);
+    shot::ToolResources resources(app, "main_standin", pressa::test::kMainStandIn);
     if (!resources.ok()) {
         std::fprintf(stderr, "the program's resources did not load\n");
         return 1;

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::archive::ExtractLimits;
 using pressa::test::ReadZip;
 using pressa::test::TempDir;
 using pressa::test::WriteZip;
@@ -52,8 +53,6 @@ const std::vector<ZipEntryDef> kPackage = {
     {"docProps/core.xml", "<core/>"},
     {"customXml/", "", ZipEntryDef::Folder},
 };
-
-}  // namespace
 
 TEST(ArchiveReader, DetectsOnlyZipContainers) {
     TempDir dir;
@@ -339,3 +338,5 @@ TEST(ArchivePacking, FailuresGoToTheCallbackOrAreThrown) {
     EXPECT_EQ(code, ENOENT);
     EXPECT_FALSE(fs::exists(dir / "x.zip"));
 }
+
+}  // namespace

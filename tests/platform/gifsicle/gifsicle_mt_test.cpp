@@ -15,6 +15,11 @@
 namespace {
 
 using pressa::gifsicle::ChildOptions;
+using pressa::gifsicle::GifsicleLastErrorText;
+using pressa::gifsicle::kGifsicleBadArguments;
+using pressa::gifsicle::kGifsicleNotStarted;
+using pressa::gifsicle::kGifsicleStopped;
+using pressa::gifsicle::RunGifsicleArgs;
 using pressa::gifsicle::RunWithProgress;
 
 struct Progress {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using enum pressa::imaging::ImgStage;
 using pressa::test::DecodeFile;
 using pressa::test::Fixture;
 using pressa::test::MakeFixture;

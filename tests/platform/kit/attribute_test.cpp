@@ -5,7 +5,7 @@ using namespace SOUI;
 
 namespace {
 
-class Attributes : public kittest::KitTest {};
+class Attributes : public pressa::test::KitTest {};
 
 TEST_F(Attributes, SetAttributeAnswersHandledUnknownOrInvalid) {
     auto host = MakeHost(R"(<SOUI width="200" height="100"><root>

@@ -12,7 +12,7 @@ using pressa::kit::TestDriver;
 
 namespace {
 
-class ListBoxTest : public kittest::KitTest {
+class ListBoxTest : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
@@ -96,11 +96,11 @@ TEST_F(ListBoxTest, HotTrackingAndSelectionPaint) {
     SAutoRefPtr<IBitmap> bmp;
     bmp.Attach(host_->RenderToBitmap());
     CPoint sel = lb_->GetItemRect(1).TopLeft(), hot = lb_->GetItemRect(3).TopLeft();
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(sel.x + 2, sel.y + 2), 0xFFFF0000));
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(hot.x + 2, hot.y + 2), 0xFF00FF00));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(sel.x + 2, sel.y + 2), 0xFFFF0000));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(hot.x + 2, hot.y + 2), 0xFF00FF00));
 }
 
-class ComboTest : public kittest::KitTest {
+class ComboTest : public pressa::test::KitTest {
 protected:
     void Build(const std::string& comboAttrs, int top = 10, const std::string& items = "") {
         std::string list = items.empty()

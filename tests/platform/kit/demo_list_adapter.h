@@ -4,7 +4,7 @@
 #include "platform/kit/controls.h"
 #include "platform/kit/listview.h"
 
-namespace kittest {
+namespace pressa::test {
 
 class DemoListAdapter : public SOUI::SMcAdapterBase {
 public:
@@ -31,4 +31,4 @@ private:
     long long views_ = 0;
 };
 
-}  // namespace kittest
+}  // namespace pressa::test

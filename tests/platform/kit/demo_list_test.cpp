@@ -11,16 +11,16 @@ using pressa::kit::TestDriver;
 
 namespace {
 
-class DemoList : public kittest::KitTest {
+class DemoList : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        kittest::LoadDemo(*app_);
+        pressa::test::LoadDemo(*app_);
         host_ = std::make_unique<SHostWnd>(L"LAYOUT:demo_list");
         ASSERT_NE(host_->Create(nullptr), nullptr);
         lv_ = host_->FindChildByName2<SMCListView>(L"lv_files");
         ASSERT_NE(lv_, nullptr);
-        adapter_ = new kittest::DemoListAdapter(10000);
+        adapter_ = new pressa::test::DemoListAdapter(10000);
         ASSERT_TRUE(lv_->SetAdapter(adapter_));
         host_->UpdateLayoutNow();
     }
@@ -31,7 +31,7 @@ protected:
     }
     std::unique_ptr<SHostWnd> host_;
     SMCListView* lv_ = nullptr;
-    kittest::DemoListAdapter* adapter_ = nullptr;
+    pressa::test::DemoListAdapter* adapter_ = nullptr;
 };
 
 TEST_F(DemoList, EveryControlIsThereAndPaints) {
@@ -50,15 +50,15 @@ TEST_F(DemoList, EveryControlIsThereAndPaints) {
     // The cue text of the empty edit, the combo box's text, the selected mode, the header
     // and the rows all leave ink.
     auto inked = [&](const wchar_t* name) {
-        return kittest::DarkPixels(bmp, host_->FindChildByName(name)->GetWindowRect(), 0xB0);
+        return pressa::test::DarkPixels(bmp, host_->FindChildByName(name)->GetWindowRect(), 0xB0);
     };
     EXPECT_GT(inked(L"edit_name"), 5);
     EXPECT_GT(inked(L"cbx_format"), 5);
     EXPECT_GT(inked(L"hdr_files"), 20);
     CRect sel = lb->GetItemRect(0);
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(sel.left + 3, sel.top + 3), 0xFF017FFF));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(sel.left + 3, sel.top + 3), 0xFF017FFF));
     CRect row = lv_->GetItemRect(3);
-    EXPECT_GT(kittest::DarkPixels(bmp, row, 0xB0), 20);
+    EXPECT_GT(pressa::test::DarkPixels(bmp, row, 0xB0), 20);
     EXPECT_EQ(lv_->GetItemPanel(3)->FindChildByName(L"txt_name")->GetWindowText(), L"图片_00003.jpg");
 
     // Rows scrolled far down paint the same way.
@@ -66,7 +66,7 @@ TEST_F(DemoList, EveryControlIsThereAndPaints) {
     bmp.Attach(host_->RenderToBitmap());
     int first = lv_->GetFirstVisibleItem();
     EXPECT_GE(first, 8990);
-    EXPECT_GT(kittest::DarkPixels(bmp, lv_->GetItemRect(first + 1), 0xB0), 20);
+    EXPECT_GT(pressa::test::DarkPixels(bmp, lv_->GetItemRect(first + 1), 0xB0), 20);
     EXPECT_LE(lv_->GetShownCount() + lv_->GetRecycledCount(), 20);
 }
 

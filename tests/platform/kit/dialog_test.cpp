@@ -70,7 +70,7 @@ public:
     std::vector<std::pair<UINT, CRect>> moving;
 };
 
-class Dialogs : public kittest::KitTest {
+class Dialogs : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
@@ -194,7 +194,7 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     ASSERT_NE(h, nullptr);
     RECT rc;
     ::GetWindowRect(h, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "100,50,900,650") << "a zero size takes the layout's";
+    EXPECT_EQ(pressa::test::Rect(rc), "100,50,900,650") << "a zero size takes the layout's";
     EXPECT_FALSE(::IsWindowVisible(h));
     EXPECT_FALSE(::ShowWindow(h, SW_SHOWNORMAL));
     EXPECT_TRUE(::IsWindowVisible(h));
@@ -207,7 +207,7 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     ::ShowWindow(h, SW_MAXIMIZE);
     EXPECT_TRUE(::IsZoomed(h));
     ::GetWindowRect(h, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "0,0,1920,1080");
+    EXPECT_EQ(pressa::test::Rect(rc), "0,0,1920,1080");
     ::SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(::IsZoomed(h));
     ::ShowWindow(h, SW_MINIMIZE);
@@ -215,14 +215,14 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     ::ShowWindow(h, SW_RESTORE);
     EXPECT_FALSE(::IsIconic(h));
     ::GetWindowRect(h, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "0,0,1000,700");
+    EXPECT_EQ(pressa::test::Rect(rc), "0,0,1000,700");
     ASSERT_EQ(main.sizes.size(), 5u);
     EXPECT_EQ(main.sizes[0].first, SIZE_RESTORED);
     EXPECT_EQ(main.sizes[1].first, SIZE_MAXIMIZED);
     EXPECT_EQ(main.sizes[2].first, SIZE_RESTORED);
     EXPECT_EQ(main.sizes[3].first, SIZE_MINIMIZED);
     EXPECT_EQ(main.sizes[4].first, SIZE_RESTORED);
-    EXPECT_EQ(kittest::Rect(main.GetRoot()->GetWindowRect()), "0,0,1000,700") << "the tree follows the window";
+    EXPECT_EQ(pressa::test::Rect(main.GetRoot()->GetWindowRect()), "0,0,1000,700") << "the tree follows the window";
     EXPECT_TRUE(main.moving.empty()) << "moves by program are no drags";
 
     // The user drags the window, then its border.
@@ -230,11 +230,11 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     main.OnNativeResized(900, 650);
     ASSERT_EQ(main.moving.size(), 2u);
     EXPECT_EQ(main.moving[0].first, WM_MOVING);
-    EXPECT_EQ(kittest::Rect(main.moving[0].second), "30,40,1030,740");
+    EXPECT_EQ(pressa::test::Rect(main.moving[0].second), "30,40,1030,740");
     EXPECT_EQ(main.moving[1].first, WM_SIZING);
-    EXPECT_EQ(kittest::Rect(main.moving[1].second), "30,40,930,690");
+    EXPECT_EQ(pressa::test::Rect(main.moving[1].second), "30,40,930,690");
     ::GetWindowRect(h, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "30,40,930,690");
+    EXPECT_EQ(pressa::test::Rect(rc), "30,40,930,690");
     ::MoveWindow(h, 0, 0, 1000, 700, TRUE);
 
     MINMAXINFO mmi{};
@@ -247,11 +247,11 @@ TEST_F(Dialogs, WindowCallsBehaveLikeTheirWin32Namesakes) {
     box.Create(h);
     box.CenterWindow();
     ::GetWindowRect(box.m_hWnd, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "350,250,650,450");
+    EXPECT_EQ(pressa::test::Rect(rc), "350,250,650,450");
     ::MoveWindow(h, 1800, 1000, 100, 100, TRUE);
     box.CenterWindow();
     ::GetWindowRect(box.m_hWnd, &rc);
-    EXPECT_EQ(kittest::Rect(rc), "1620,880,1920,1080");
+    EXPECT_EQ(pressa::test::Rect(rc), "1620,880,1920,1080");
     EXPECT_EQ(::GetParent(box.m_hWnd), h);
     box.DestroyWindow();
 
@@ -286,7 +286,7 @@ TEST_F(Dialogs, WindowAlphaAndLayeredStyle) {
     bmp->Release();
     ::SetLayeredWindowAttributes(glass.m_hWnd, 0, 255, LWA_ALPHA);
     bmp = glass.RenderToBitmap();
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(10, 10), 0xFFFF0000));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(10, 10), 0xFFFF0000));
     bmp->Release();
 }
 

@@ -13,7 +13,7 @@ using pressa::kit::TestDriver;
 
 namespace {
 
-class EditTest : public kittest::KitTest {
+class EditTest : public pressa::test::KitTest {
 protected:
     void Build(const std::string& editAttrs, const std::string& extra = "") {
         host_ = MakeHost(R"(<SOUI width="400" height="200"><root>
@@ -309,7 +309,7 @@ TEST_F(EditTest, CueTextAndStateColoursPaint) {
     auto count = [&](std::uint32_t argb) {
         int n = 0;
         for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x) n += kittest::ColorNear(bmp->GetPixel(x, y), argb, 40);
+            for (int x = rc.left; x < rc.right; ++x) n += pressa::test::ColorNear(bmp->GetPixel(x, y), argb, 40);
         return n;
     };
     bmp.Attach(host_->RenderToBitmap());

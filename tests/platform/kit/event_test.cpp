@@ -6,8 +6,8 @@
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
-using kittest::Rect;
 using pressa::kit::TestDriver;
+using pressa::test::Rect;
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
     }
 };
 
-class Events : public kittest::KitTest {
+class Events : public pressa::test::KitTest {
 protected:
     RecordingHost* Make(const std::string& rootXml) {
         AddResources({{"LAYOUT:ev", "<SOUI width=\"400\" height=\"300\"><root>" + rootXml + "</root></SOUI>"}});
@@ -324,13 +324,13 @@ TEST_F(Events, PaintHooksRunAroundTheElement) {
                                                });
     IBitmap* bmp = host->RenderToBitmap();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(2, 2), 0xFF0000FF));
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(7, 7), 0xFFFF0000));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(2, 2), 0xFF0000FF));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(7, 7), 0xFFFF0000));
     bmp->Release();
 }
 
 TEST_F(Events, GifPlayerStepsThroughItsFrames) {
-    dir_.write("anim.gif", kittest::MakeGif(4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, 1));
+    dir_.write("anim.gif", pressa::test::MakeGif(4, 4, {0xFF0000, 0x00FF00, 0x0000FF}, 1));
     RecordingHost* host = Make(R"(<gifplayer name="g" pos="0,0,@4,@4"/>)");
     auto* g = host->FindChildByName2<SGifPlayer>(L"g");
     ASSERT_TRUE(g->PlayGifFile((dir_ / "anim.gif").string()));
@@ -345,7 +345,7 @@ TEST_F(Events, GifPlayerStepsThroughItsFrames) {
     g->Stop();
     IBitmap* bmp = host->RenderToBitmap();
     std::uint32_t expect[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
-    EXPECT_TRUE(kittest::ColorNear(bmp->GetPixel(1, 1), expect[g->GetCurrentFrame()]));
+    EXPECT_TRUE(pressa::test::ColorNear(bmp->GetPixel(1, 1), expect[g->GetCurrentFrame()]));
     bmp->Release();
 }
 
@@ -460,7 +460,7 @@ public:
     bool swallowClicks = false;
 };
 
-class Hooks : public kittest::KitTest {};
+class Hooks : public pressa::test::KitTest {};
 
 TEST_F(Hooks, TheTooltipHearsAboutTipsAndMouseMessages) {
     auto host = MakeHost(R"(<SOUI width="200" height="100"><root>
@@ -476,7 +476,7 @@ TEST_F(Hooks, TheTooltipHearsAboutTipsAndMouseMessages) {
     d.Hover(L"b");
     ASSERT_EQ(tip.updates.size(), 1u);
     EXPECT_EQ(tip.updates[0], (std::pair<SWND, SStringW>(a, L"保存")));
-    EXPECT_EQ(kittest::Rect(tip.lastRect), "0,0,50,50");
+    EXPECT_EQ(pressa::test::Rect(tip.lastRect), "0,0,50,50");
     EXPECT_EQ(tip.lastScale, 100);
     EXPECT_EQ(tip.clears, 1) << "leaving for an element without a tip clears it";
     EXPECT_EQ(std::count(tip.relayed.begin(), tip.relayed.end(), WM_MOUSEMOVE), 3);

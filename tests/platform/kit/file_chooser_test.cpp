@@ -12,7 +12,7 @@ using pressa::kit::FileChooserRequest;
 
 namespace {
 
-class FileChooserTest : public kittest::KitTest {
+class FileChooserTest : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();

@@ -17,7 +17,7 @@
 #include "tests/support/run_program.h"
 
 using namespace SOUI;
-using kittest::ColorNear;
+using pressa::test::ColorNear;
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
         setenv("GSETTINGS_BACKEND", "memory", 1);
         app_ = std::make_unique<SApplication>(nullptr, nullptr, L"PressaKitGtk", HostKind::Gtk);
         if (app_->GetHostKind() != HostKind::Gtk) GTEST_SKIP() << "the display does not open";
-        kittest::LoadDemo(*app_);
+        pressa::test::LoadDemo(*app_);
     }
     void TearDown() override {
         host_.reset();
@@ -50,7 +50,7 @@ protected:
         host_ = std::make_unique<SHostWnd>(layout);
         ASSERT_NE(host_->Create(nullptr, 40, 40, 0, 0), nullptr);
         if (auto* lv = host_->FindChildByName2<SMCListView>(L"lv_files")) {
-            adapter_ = new kittest::DemoListAdapter(10000);
+            adapter_ = new pressa::test::DemoListAdapter(10000);
             lv->SetAdapter(adapter_);
         }
         host_->ShowWindow(SW_SHOWNORMAL);
@@ -72,7 +72,7 @@ protected:
 
     std::unique_ptr<SApplication> app_;
     std::unique_ptr<SHostWnd> host_;
-    kittest::DemoListAdapter* adapter_ = nullptr;
+    pressa::test::DemoListAdapter* adapter_ = nullptr;
 };
 
 // The share of pixels that differ a lot between the display's picture and the headless one,

@@ -35,10 +35,10 @@ public:
     std::vector<int> dpiChanges;
 };
 
-class GtkScale : public kittest::KitTest {
+class GtkScale : public pressa::test::KitTest {
 protected:
     void SetUp() override {
-        app_ = kittest::StartGtkAtScale2(L"PressaKitGtkScale");
+        app_ = pressa::test::StartGtkAtScale2(L"PressaKitGtkScale");
         if (!app_) GTEST_SKIP() << "no X display";
         screen_ = gdk_screen_get_default();
         gdk_screen_set_resolution(screen_, 96);
@@ -73,8 +73,8 @@ TEST_F(GtkScale, AWindowKeepsItsPixelSizeAndIsDrawnInDevicePixels) {
     shown.Attach(host_->GetNative()->Capture());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->Size(), CSize(400, 200)) << "two device pixels per pixel each way";
-    EXPECT_TRUE(kittest::ColorNear(shown->GetPixel(198, 98), 0xFFE02020)) << "the inner box ends at 100,50";
-    EXPECT_TRUE(kittest::ColorNear(shown->GetPixel(202, 102), 0xFF2060C0));
+    EXPECT_TRUE(pressa::test::ColorNear(shown->GetPixel(198, 98), 0xFFE02020)) << "the inner box ends at 100,50";
+    EXPECT_TRUE(pressa::test::ColorNear(shown->GetPixel(202, 102), 0xFF2060C0));
     EXPECT_TRUE(host_->dpiChanges.empty());
 }
 

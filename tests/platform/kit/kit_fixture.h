@@ -15,7 +15,7 @@
 #include "platform/kit/testing/test_driver.h"
 #include "tests/support/temp_dir.h"
 
-namespace kittest {
+namespace pressa::test {
 
 class KitTest : public ::testing::Test {
 protected:
@@ -83,9 +83,9 @@ inline std::string Rect(const SOUI::CRect& r) {
            std::to_string(r.bottom);
 }
 
-}  // namespace kittest
+}  // namespace pressa::test
 
-namespace kittest {
+namespace pressa::test {
 
 // A looping GIF of solid frames: frame i is filled with colors[i] (up to three colours, each
 // 0xRRGGBB), `delayCs` hundredths of a second each.
@@ -160,9 +160,9 @@ inline bool ColorNear(std::uint32_t argb, std::uint32_t expect, int tol = 8) {
     return true;
 }
 
-}  // namespace kittest
+}  // namespace pressa::test
 
-namespace kittest {
+namespace pressa::test {
 
 // The demo resources of the kit (resources/demo of the source tree): provider, UI
 // definitions and the English table.
@@ -193,4 +193,4 @@ inline int DarkPixels(SOUI::IBitmap* bmp, const SOUI::CRect& rc, int level = 0x9
     return n;
 }
 
-}  // namespace kittest
+}  // namespace pressa::test

@@ -5,11 +5,11 @@
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
-using kittest::Rect;
+using pressa::test::Rect;
 
 namespace {
 
-class Layout : public kittest::KitTest {};
+class Layout : public pressa::test::KitTest {};
 
 struct PosCase {
     const char* attrs;   // attributes of the element under test

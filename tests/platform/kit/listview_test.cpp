@@ -82,7 +82,7 @@ const char* kListLayout = R"(<SOUI width="500" height="400"><root>
       </template>
     </mclistview></root></SOUI>)";
 
-class ListViewTest : public kittest::KitTest {
+class ListViewTest : public pressa::test::KitTest {
 protected:
     void Build(int rows, const char* layout = kListLayout) {
         host_ = MakeHost(layout);
@@ -287,7 +287,7 @@ TEST_F(ListViewTest, ColumnsFollowTheHeader) {
     auto colRect = [&](int row, const wchar_t* name) {
         CRect rc = lv_->GetItemPanel(row)->FindChildByName(name)->GetWindowRect();
         rc.OffsetRect(-lv_->GetItemRect(row).left, -lv_->GetItemRect(row).top);
-        return kittest::Rect(rc);
+        return pressa::test::Rect(rc);
     };
     EXPECT_EQ(colRect(2, L"col0"), "0,0,200,30");
     EXPECT_EQ(colRect(2, L"col1"), "200,0,300,30");

@@ -25,7 +25,7 @@ public:
     std::vector<std::pair<int, int>> commands;  // notification code, id
 };
 
-class MenuTest : public kittest::KitTest {
+class MenuTest : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();

@@ -6,11 +6,11 @@
 #include "tests/platform/kit/kit_fixture.h"
 
 using namespace SOUI;
-using kittest::ColorNear;
+using pressa::test::ColorNear;
 
 namespace {
 
-class Render : public kittest::KitTest {
+class Render : public pressa::test::KitTest {
 protected:
     // A canvas cleared to white.
     IBitmap* Canvas(int w = 100, int h = 100) {
@@ -81,7 +81,7 @@ TEST_F(Render, TextAlignsWrapsAndEllipsises) {
         rt_->SetFont(f);
         rt_->DrawText(L"字", CRect(0, 0, 300, 40), align | DT_SINGLELINE | DT_VCENTER);
         for (int x = 0; x < 300; ++x)
-            if (kittest::DarkPixels(canvas_, CRect(x, 0, x + 1, 40)) > 0) return x;
+            if (pressa::test::DarkPixels(canvas_, CRect(x, 0, x + 1, 40)) > 0) return x;
         return -1;
     };
     int left = firstInkColumn(DT_LEFT), centre = firstInkColumn(DT_CENTER), right = firstInkColumn(DT_RIGHT);
@@ -94,8 +94,8 @@ TEST_F(Render, TextAlignsWrapsAndEllipsises) {
     rt_->SetFont(f);
     rt_->DrawText(L"很长很长很长很长很长很长的一行文字", CRect(0, 0, 100, 40),
                   DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER);
-    EXPECT_GT(kittest::DarkPixels(canvas_, CRect(0, 0, 100, 40)), 20);
-    EXPECT_EQ(kittest::DarkPixels(canvas_, CRect(100, 0, 300, 40)), 0);
+    EXPECT_GT(pressa::test::DarkPixels(canvas_, CRect(0, 0, 100, 40)), 20);
+    EXPECT_EQ(pressa::test::DarkPixels(canvas_, CRect(100, 0, 300, 40)), 0);
 }
 
 TEST_F(Render, BitmapsStretchTileAndNinePatch) {
@@ -153,7 +153,7 @@ TEST_F(Render, ImagesDecodeFromFilesAndMemory) {
         EXPECT_EQ(m->Size(), CSize(4, 3));
     }
     g_object_unref(pb);
-    std::string gif = kittest::MakeGif(3, 2, {0x00FF00});
+    std::string gif = pressa::test::MakeGif(3, 2, {0x00FF00});
     SAutoRefPtr<IBitmap> g;
     g.Attach(IBitmap::LoadFromMemory(gif.data(), gif.size()));
     ASSERT_TRUE(g);
@@ -176,7 +176,7 @@ TEST_F(Render, ImagesDecodeAtASizeAskedFor) {
     EXPECT_TRUE(ColorNear(big->GetPixel(1, 24), 0xFFFF0000, 8));
     EXPECT_TRUE(ColorNear(big->GetPixel(2, 24), 0xFF0000FF, 8));
     // A raster image is scaled; an empty size keeps its own.
-    std::string gif = kittest::MakeGif(3, 2, {0x00FF00});
+    std::string gif = pressa::test::MakeGif(3, 2, {0x00FF00});
     SAutoRefPtr<IBitmap> g;
     g.Attach(IBitmap::LoadFromMemory(gif.data(), gif.size(), CSize(6, 4)));
     ASSERT_TRUE(g);
@@ -266,11 +266,11 @@ TEST_F(Render, VectorImagesStaySharpWhenShownLarger) {
     EXPECT_TRUE(ColorNear(dense->GetPixel(8, 20), 0xFFFFFFFF));
 }
 
-class Demo : public kittest::KitTest {
+class Demo : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        kittest::LoadDemo(*app_);
+        pressa::test::LoadDemo(*app_);
         host_ = std::make_unique<SHostWnd>(L"LAYOUT:demo_main");
         ASSERT_NE(host_->Create(nullptr), nullptr);
         host_->ShowWindow(SW_SHOWNORMAL);
@@ -290,12 +290,12 @@ TEST_F(Demo, RendersWhatItsLayoutSays) {
     EXPECT_EQ(host_->GetWindowText(), L"砾森 Kit 演示");
 
     CRect caption = R(L"caption");
-    EXPECT_EQ(kittest::Rect(caption), "0,0,640,40");
+    EXPECT_EQ(pressa::test::Rect(caption), "0,0,640,40");
     EXPECT_TRUE(ColorNear(bmp->GetPixel(300, 3), 0xFF2A2B32)) << "caption";
     EXPECT_TRUE(ColorNear(bmp->GetPixel(636, 416), 0xFFF5F6FA)) << "root background";
 
     CRect logo = R(L"logo");
-    EXPECT_EQ(kittest::Rect(logo), "10,8,34,32");
+    EXPECT_EQ(pressa::test::Rect(logo), "10,8,34,32");
     EXPECT_TRUE(ColorNear(bmp->GetPixel(logo.left + 1, logo.top + 1), 0xFFFF8800)) << "image skin";
     EXPECT_TRUE(ColorNear(bmp->GetPixel(logo.CenterPoint().x, logo.CenterPoint().y), 0xFFFFFFFF));
     CRect title = R(L"title");
@@ -317,8 +317,8 @@ TEST_F(Demo, RendersWhatItsLayoutSays) {
     EXPECT_EQ(ok.Size(), CSize(96, 32));
     EXPECT_EQ(cancel.left, ok.right + 10);
     EXPECT_TRUE(ColorNear(bmp->GetPixel(ok.left + 2, ok.top + 2), 0xFF017FFF)) << "nine-patch skin, normal state";
-    EXPECT_GT(kittest::DarkPixels(bmp, R(L"txt_cn"), 0x90), 30) << "Chinese text is drawn";
-    EXPECT_GT(kittest::DarkPixels(bmp, R(L"txt_en"), 0x90), 30);
+    EXPECT_GT(pressa::test::DarkPixels(bmp, R(L"txt_cn"), 0x90), 30) << "Chinese text is drawn";
+    EXPECT_GT(pressa::test::DarkPixels(bmp, R(L"txt_en"), 0x90), 30);
 
     CRect tab = R(L"tab");
     EXPECT_EQ(tab.left, 16 + 260 + 16);

@@ -5,7 +5,7 @@ using namespace SOUI;
 
 namespace {
 
-class Translator : public kittest::KitTest {
+class Translator : public pressa::test::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();

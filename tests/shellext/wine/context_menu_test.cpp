@@ -7,10 +7,11 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
-namespace {
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::kListNameLength;
 
-using win::CLSID_ContextMenuExt;
+namespace pressa::test {
+namespace {
 
 constexpr UINT kFirstId = 100;
 
@@ -186,4 +187,4 @@ TEST_F(ContextMenuTest, InitializeRefusesDataWithoutADropList) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -6,11 +6,12 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
-namespace {
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::EncodeSelectionList;
+using pressa::shellext::kListNameLength;
 
-using win::CLSID_ExplorerCommandExt;
-using win::IID_IExplorerCommandExt;
+namespace pressa::test {
+namespace {
 
 const std::wstring kTitle = L"砾森图片压缩软件(联运版)";
 
@@ -187,4 +188,4 @@ TEST_F(ExplorerCommandTest, TheRootRunsNothingAndHasNoTipOrCanonicalName) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 
 namespace {
 
@@ -61,4 +61,4 @@ const LibraryUnderTest& Library(const std::wstring& name) {
     return it->second;
 }
 
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

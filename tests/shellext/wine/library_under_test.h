@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 
 struct LibraryUnderTest {
     std::wstring folder;  // with its trailing '\'
@@ -24,4 +24,4 @@ struct LibraryUnderTest {
 // "PressaCmdExt" or "PressaMenuExt", installed and loaded once per process.
 const LibraryUnderTest& Library(const std::wstring& name);
 
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -8,7 +8,7 @@
 #include "tests/shellext/wine/library_under_test.h"
 #include "tests/shellext/wine/shell_fakes.h"
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 namespace {
 
 struct ServerCase {
@@ -26,10 +26,10 @@ struct ServerCase {
 };
 
 const ServerCase kCases[] = {
-    {L"PressaCmdExt", &win::CLSID_ExplorerCommandExt, &win::IID_IExplorerCommandExt, &IID_IExplorerCommand,
+    {L"PressaCmdExt", &CLSID_ExplorerCommandExt, &IID_IExplorerCommandExt, &IID_IExplorerCommand,
      L"{7C588EDD-64DA-4E94-86D3-36EABA70C7FF}", L"PressaCmdExt ExplorerShell Ext Class",
      L"{5AC2C367-B180-4878-A08D-F8B75B913A05}", L"shellex", true, L"LsExtShell", L"2.5.5.0"},
-    {L"PressaMenuExt", &win::CLSID_ContextMenuExt, &win::IID_IContextMenuExt, &IID_IContextMenu,
+    {L"PressaMenuExt", &CLSID_ContextMenuExt, &IID_IContextMenuExt, &IID_IContextMenu,
      L"{ACD0927C-DF8C-4AA5-8E74-7F8747CE7212}", L"Pressa ContextMenuExt Class",
      L"{595D8E31-C2B5-4259-961D-C8DCEF02D177}", L"ShellEx", false, L"LsExt", L"2.5.0.0"},
 };
@@ -243,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(Libraries, ServerTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

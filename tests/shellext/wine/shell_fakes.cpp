@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 
 namespace {
 
@@ -241,4 +241,4 @@ std::optional<Launch> LaunchWatcher::Wait() {
     return launch;
 }
 
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

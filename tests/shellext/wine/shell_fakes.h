@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pressa::shellext::test {
+namespace pressa::test {
 
 // Holds one reference and releases it when it goes.
 template <class T>
@@ -97,4 +97,4 @@ private:
 
 std::wstring Utf8ToWide(const std::string& text);
 
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

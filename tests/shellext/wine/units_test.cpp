@@ -13,7 +13,21 @@
 #include "shellext/win/launcher.h"
 #include "shellext/win/shell_menu_model.h"
 
-namespace pressa::shellext::test {
+using pressa::shellext::Base64Encode;
+using pressa::shellext::DecodeSelectionList;
+using pressa::shellext::EncodeSelectionLine;
+using pressa::shellext::kKindAudio;
+using pressa::shellext::kKindGif;
+using pressa::shellext::kKindImage;
+using pressa::shellext::kKindNone;
+using pressa::shellext::kKindPdf;
+using pressa::shellext::kKindWord;
+using pressa::shellext::kListNameLength;
+using pressa::shellext::kModeContextMenu;
+using pressa::shellext::kModeExplorerCommand;
+using pressa::shellext::LaunchCommand;
+
+namespace pressa::test {
 namespace {
 
 using namespace pressa::shellext::win;
@@ -358,4 +372,4 @@ TEST(LauncherFolders, FolderTreesAreMadeWithTheirParents) {
 }
 
 }  // namespace
-}  // namespace pressa::shellext::test
+}  // namespace pressa::test

@@ -55,7 +55,7 @@ void Wait(int ms) {
 std::unique_ptr<SDlgBaseWnd> Open(const wchar_t* layout, int x, int y) {
     auto w = std::make_unique<SDlgBaseWnd>(layout);
     w->Create(nullptr, x, y, 0, 0);
-    uitest::LayOutAsMainWindow(*w);
+    pressa::test::LayOutAsMainWindow(*w);
     w->ShowWindow(SW_SHOWNORMAL);
     TestDriver::RunUntil([&] { return w->GetNative()->IsDrawn(); }, std::chrono::seconds(10));
     return w;
@@ -124,14 +124,14 @@ int main(int argc, char** argv) {
     bool ok = demo->Init(src + "/resources/demo");
     if (ok) app.AddResProvider(demo, L"UIDEF:init");
     demo->Release();
-    if (!ok || !uitest::LoadProgramResources(app, src, scratch, {{"imgex_demo", layout}})) {
+    if (!ok || !pressa::test::LoadProgramResources(app, src, scratch, {{"imgex_demo", layout}})) {
         std::fprintf(stderr, "the resources did not load\n");
         return 1;
     }
 
     std::vector<std::unique_ptr<SDlgBaseWnd>> windows;
     CRect area;
-    kittest::DemoListAdapter* adapter = nullptr;
+    pressa::test::DemoListAdapter* adapter = nullptr;
     if (options.scene == "demo") {
         windows.push_back(Open(L"LAYOUT:demo_main", 400, 300));
         Rest(windows.back().get(), L"btn_close");
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     } else if (options.scene == "list") {
         windows.push_back(Open(L"LAYOUT:demo_list", 400, 300));
         if (auto* lv = windows.back()->FindChildByName2<SOUI::SMCListView>(L"lv_files")) {
-            adapter = new kittest::DemoListAdapter(200);
+            adapter = new pressa::test::DemoListAdapter(200);
             lv->SetAdapter(adapter);
         }
         TestDriver(windows.back().get()).Click(L"cbx_format");

@@ -95,7 +95,7 @@ void ClickRow(SOUI::SHostWnd& host, SMCListViewEx* lv, int row, UINT keys = 0) {
     host.OnNativeMouse(WM_LBUTTONUP, keys, pt);
 }
 
-SDlgErrorResult::FailureMap RunFailures(const uitest::FileRows& rows) {
+SDlgErrorResult::FailureMap RunFailures(const pressa::test::FileRows& rows) {
     SDlgErrorResult::FailureMap failures;
     int n = 0;
     for (const auto& f : rows.files) {
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         main.ShowWindow(SW_SHOWNORMAL);
         CDlgModalStack::GetInstance().AddOwnerWindow(main.m_hWnd);
         auto* lv = main.FindChildByName2<SMCListViewEx>(L"lv_files");
-        auto* rows = new uitest::FileRows(kRows);
+        auto* rows = new pressa::test::FileRows(kRows);
         lv->SetAdapter(rows);
         main.UpdateLayoutNow();
         // Somewhere in the middle of the list: a run of rows picked with Shift, one more with

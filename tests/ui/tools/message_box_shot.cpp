@@ -17,15 +17,15 @@
 
 int main(int argc, char** argv) {
     shot::Options opt = shot::ParseOptions(argc, argv, {"message_box.png", 1500, 100, ""});
-    shot::ToolApp tool("main_standin", uitest::kMainStandIn);
+    shot::ToolApp tool("main_standin", pressa::test::kMainStandIn);
     if (tool.failure()) return tool.failure();
 
     bool saved = false;
     {
         SDlgBaseWnd main(L"LAYOUT:main_standin");
         main.Create(nullptr, 160, 90, 0, 0);
-        uitest::LayOutAsMainWindow(main);
-        uitest::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
+        pressa::test::LayOutAsMainWindow(main);
+        pressa::test::ShowPromptOverMain(main, [&](SOUI::SHostDialog* dlg) {
             shot::Hold(opt.holdMs);
             SOUI::CRect area = main.GetWindowRect();
             area.InflateRect(24, 24);

@@ -27,8 +27,8 @@ public:
         std::ofstream(scratch_ / "layout" / "tool.xml") << layoutXml;
         std::ofstream(scratch_ / "index.xml")
             << "<resource><LAYOUT><file name=\"" << layoutName << "\" path=\"layout/tool.xml\"/></LAYOUT></resource>";
-        ok_ = uitest::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") &&
-              uitest::AddResourceFolder(app, scratch_.string()) && uitest::LoadGlobalDefs(app);
+        ok_ = pressa::test::AddResourceFolder(app, std::string(PRESSA_SOURCE_DIR) + "/resources") &&
+              pressa::test::AddResourceFolder(app, scratch_.string()) && pressa::test::LoadGlobalDefs(app);
     }
     ~ToolResources() { std::filesystem::remove_all(scratch_); }
     ToolResources(const ToolResources&) = delete;
