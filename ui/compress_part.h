@@ -16,6 +16,13 @@ class SCtrlEditEx;
 // Reason text -> paths filed under it, in order of arrival; reasons ordered as text.
 using ImportFailureMap = std::map<std::wstring, std::vector<std::wstring>>;
 
+// What WM_LOAD_FILES carries in wParam: the paths, allocated by the sender and freed by the
+// main window in every case (lParam: the module id).
+using LoadFilesList = std::vector<std::wstring>;
+// Posts WM_LOAD_FILES to the main window; when the message cannot be delivered (window gone,
+// loop ending) the list is freed here. Answers whether it was queued.
+bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, int moduleId);
+
 class ILoadingFilePart {
 public:
     ILoadingFilePart() = default;
