@@ -174,7 +174,7 @@ bool SDlgMain::ProcessOwnMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
             lResult = 0;
             return true;
         case WM_LOAD_FILES:
-            lResult = OnLoadFiles(reinterpret_cast<LoadFilesList*>(wParam), static_cast<int>(lParam));
+            lResult = OnLoadFiles(reinterpret_cast<pressa::ui::LoadFilesList*>(wParam), static_cast<int>(lParam));
             return true;
         case WM_IMPORT_FAILURES:
             lResult = OnLoadFinished(reinterpret_cast<const ImportFailureMap*>(wParam), static_cast<int>(lParam));
@@ -415,8 +415,8 @@ void SDlgMain::ShowTip(const wchar_t* title, const wchar_t* text, const wchar_t*
 
 // ---- file intake ---------------------------------------------------------------------------
 
-LRESULT SDlgMain::OnLoadFiles(LoadFilesList* raw, int moduleId) {
-    std::unique_ptr<LoadFilesList> list(raw);
+LRESULT SDlgMain::OnLoadFiles(pressa::ui::LoadFilesList* raw, int moduleId) {
+    std::unique_ptr<pressa::ui::LoadFilesList> list(raw);
     if (loadingDlg_ && loadingDlg_->IsRunning()) return 1;
     if (!list || list->empty()) {
         ShowTip(L"错误", L"没有可识别的文件格式!", L"确认");
@@ -474,7 +474,7 @@ void SDlgMain::OnDrop(const std::vector<std::wstring>* paths) {
     if (!IsModuleId(id) || !FindTile(target)) return;
     std::vector<std::wstring> files;
     for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    PostLoadFiles(m_hWnd, std::move(files), id);
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(files), id);
     OnDragLeave();
 }
 
@@ -514,7 +514,7 @@ bool SDlgMain::ConfirmLeaveCurrentPage(ModuleId target) {
 }
 
 void SDlgMain::LoadFiles(std::vector<std::wstring> paths, ModuleId target) {
-    PostLoadFiles(m_hWnd, std::move(paths), static_cast<int>(target));
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), static_cast<int>(target));
 }
 
 void SDlgMain::ReportListFailures(const pressa::app::SelectionListContent& content) {

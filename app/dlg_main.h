@@ -75,7 +75,7 @@ public:
     void ProcessPendingVerb();
 
     // WM_LOAD_FILES: takes the list (freed in every case). 1 when the request was refused.
-    LRESULT OnLoadFiles(LoadFilesList* list, int moduleId);
+    LRESULT OnLoadFiles(pressa::ui::LoadFilesList* list, int moduleId);
     // WM_IMPORT_FAILURES.
     LRESULT OnLoadFinished(const ImportFailureMap* failures, int moduleId);
 

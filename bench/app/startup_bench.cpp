@@ -17,11 +17,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -168,11 +168,11 @@ int main(int argc, char** argv) {
     pressa::test::TempDir dir("pressa-startup-bench");
     std::filesystem::create_directories(dir / "run");
     chmod((dir / "run").c_str(), 0700);
-    pressa::test::ChildEnvironment env({"PRESSA_DATA_DIR=" + (dir / "data").string(),
-                                        "XDG_RUNTIME_DIR=" + (dir / "run").string(), "NO_AT_BRIDGE=1"});
+    pressa::test::ChildEnvironment env(
+        {"PRESSA_DATA_DIR=" + (dir / "data").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(), "NO_AT_BRIDGE=1"});
     const bench::Tool pressa{"Pressa", {PRESSA_PROGRAM}, bench::kPressaTitle};
-    const bench::Tool zenity{"zenity --info", {"zenity", "--info", "--title", bench::kPeerTitle, "--text", "Pressa"},
-                             bench::kPeerTitle};
+    const bench::Tool zenity{
+        "zenity --info", {"zenity", "--info", "--title", bench::kPeerTitle, "--text", "Pressa"}, bench::kPeerTitle};
     if (!pressa::test::RunProgram({"zenity", "--version"}, {pressa::test::Output::Null, pressa::test::Output::Null})
              .Ok()) {
         std::fprintf(stderr, "zenity is missing: bash scripts/install-deps\n");

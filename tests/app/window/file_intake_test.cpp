@@ -30,7 +30,9 @@ protected:
             while (!released_ && Page(id)->cancel == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     }
-    void Load(std::vector<std::wstring> paths, int id) { ASSERT_TRUE(PostLoadFiles(main_->m_hWnd, paths, id)); }
+    void Load(std::vector<std::wstring> paths, int id) {
+        ASSERT_TRUE(pressa::ui::PostLoadFiles(main_->m_hWnd, paths, id));
+    }
 
     std::atomic<bool> reached_{false};
     std::atomic<bool> released_{false};
@@ -116,7 +118,7 @@ TEST_F(FileIntake, ARequestWhileALoadRunsIsDropped) {
     onModal_ = [&](SOUI::SHostDialog* dialog) {
         if (dialog->GetHostAttr().name != L"dlg_loading_files") return;
         ASSERT_TRUE(Await([&] { return reached_.load(); }));
-        auto* list = new LoadFilesList(Files({"other.png"}));
+        auto* list = new pressa::ui::LoadFilesList(Files({"other.png"}));
         second = main_->SendMessage(WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), 2);
         released_ = true;
     };
