@@ -1,7 +1,9 @@
-// Placeholder entry until the main window exists.
-#include <cstdio>
+// Pressa's entry.
+#include "app/program_pages.h"
+#include "app/startup.h"
 
-int main() {
-    std::printf("Pressa %s\n", PRESSA_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    pressa::app::ProgramSetup setup;
+    setup.pages = pressa::app::ProgramPages();
+    return pressa::app::RunProgram(pressa::app::ProgramArguments(argc, argv), std::move(setup));
 }

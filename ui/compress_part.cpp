@@ -1,6 +1,18 @@
 #include "ui/compress_part.h"
 
+#include "services/app_messages.h"
 #include "ui/edit_ex.h"
+
+namespace pressa::ui {
+
+bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, int moduleId) {
+    auto* list = new LoadFilesList(std::move(paths));
+    return pressa::kit::PostMessageOwned(
+        mainWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), moduleId,
+        [](UINT, WPARAM wParam, LPARAM) { delete reinterpret_cast<LoadFilesList*>(wParam); });
+}
+
+}  // namespace pressa::ui
 
 void ILoadingFilePart::AddPath(const std::wstring& reason, const std::wstring& path) {
     failures[reason].push_back(path);

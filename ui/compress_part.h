@@ -2,7 +2,8 @@
 // What every module page is to the main window: a part handler hosted in a part control
 // (ICompressPart), the page's side of file intake run on the loading dialog's thread
 // (ILoadingFilePart) and the receiver of dropped files (IFileDropHandler). The main window and
-// the page manager talk to a page only through these.
+// the page manager talk to a page only through these. The drop target that feeds a drop
+// handler is CDropTarget (ui/drop_target.h); files go to the main window with PostLoadFiles.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -15,6 +16,17 @@ class SCtrlEditEx;
 
 // Reason text -> paths filed under it, in order of arrival; reasons ordered as text.
 using ImportFailureMap = std::map<std::wstring, std::vector<std::wstring>>;
+
+namespace pressa::ui {
+
+// What WM_LOAD_FILES carries in wParam: the paths, allocated by the sender and freed by the
+// main window in every case (lParam: the module id).
+using LoadFilesList = std::vector<std::wstring>;
+// Posts WM_LOAD_FILES to the main window; when the message cannot be delivered (window gone,
+// loop ending) the list is freed here. Answers whether it was queued.
+bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, int moduleId);
+
+}  // namespace pressa::ui
 
 class ILoadingFilePart {
 public:

@@ -12,6 +12,7 @@
 #include "platform/kit/host_wnd.h"
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
+#include "platform/kit/uri_list.h"
 
 namespace pressa::kit {
 
@@ -459,23 +460,18 @@ private:
     static void OnDragData(GtkWidget*, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data, guint, guint time,
                            GtkHostWindow* self) {
         std::vector<SOUI::SStringW> files;
-        bool ok = gtk_selection_data_get_length(data) >= 0;
-        if (ok) {
+        if (gtk_selection_data_get_length(data) >= 0) {
             gchar** uris = gtk_selection_data_get_uris(data);
-            for (gchar** u = uris; u && *u; ++u) {
-                gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-                if (path) {
-                    files.push_back(SOUI::S_CA2W(path));
-                    g_free(path);
-                }
-            }
+            files = LocalFilesOfUris(uris);
             g_strfreev(uris);
         }
         self->dragFiles_ = files;
         self->haveDragData_ = true;
         if (self->dropping_) {
+            // Data without a local file (text, web addresses) is dropped as no file list.
+            const bool any = !self->dragFiles_.empty();
             DWORD eff =
-                self->host_ ? self->host_->OnNativeDrag(2, CPoint(x, y), ok ? &self->dragFiles_ : nullptr, 0) : 0;
+                self->host_ ? self->host_->OnNativeDrag(2, CPoint(x, y), any ? &self->dragFiles_ : nullptr, 0) : 0;
             gtk_drag_finish(ctx, eff != 0, FALSE, time);
             self->ResetDrag();
         } else {
