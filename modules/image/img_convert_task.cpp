@@ -127,12 +127,10 @@ void CConvertTask::MakeOutputPath() {
 }
 
 void CConvertTask::SendResult(CImgTaskResult* result) {
-    // The receiver deletes the record; with no window to take it, it is ours to free.
-    if (!ownerWindow || !IsWindow(ownerWindow)) {
-        delete result;
-        return;
-    }
-    SendMessage(ownerWindow, WM_IMG_CONVERT_RESULT, reinterpret_cast<WPARAM>(result), 0);
+    // The receiver deletes the record; when no window takes it (none given, gone, or closed
+    // while this worker waited) it is ours to free.
+    pressa::kit::SendMessageOwned(ownerWindow, WM_IMG_CONVERT_RESULT, reinterpret_cast<WPARAM>(result), 0,
+                                  [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<CImgTaskResult*>(w); });
 }
 
 bool CConvertTask::Run() {

@@ -65,7 +65,7 @@ HRESULT SRichEdit::SetAttribute(const SStringW& nameIn, const SStringW& value, B
         SStringW v = app ? app->ResolveString(value) : value;
         v.Replace(L"\\n", L"\n");
         if (bLoading) {
-            buf_ = FilterInsert(v, false);
+            buf_ = FilterInsert(v, false, true);
             textRaw_ = text_ = buf_;
             caret_ = anchor_ = 0;
             layoutStale_ = true;
@@ -135,7 +135,7 @@ void SRichEdit::OnDestroy() {
 // ---- text and selection -------------------------------------------------------------------
 
 void SRichEdit::SetWindowText(const SStringW& text) {
-    buf_ = FilterInsert(text, false);
+    buf_ = FilterInsert(text, false, true);
     textRaw_ = text_ = buf_;
     caret_ = anchor_ = 0;
     scrollX_ = 0;
@@ -222,7 +222,7 @@ void SRichEdit::SetCueColor(COLORREF cr) {
     Invalidate();
 }
 
-SStringW SRichEdit::FilterInsert(const SStringW& text, bool typed) {
+SStringW SRichEdit::FilterInsert(const SStringW& text, bool typed, bool byProgram) {
     SStringW t;
     t.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -233,7 +233,7 @@ SStringW SRichEdit::FilterInsert(const SStringW& text, bool typed) {
             continue;
         }
         if (c == L'\r') continue;  // line breaks are kept as '\n' alone
-        if (number_ && !(c >= L'0' && c <= L'9')) continue;
+        if (number_ && !byProgram && !(c >= L'0' && c <= L'9')) continue;
         t.push_back(c);
     }
     return t;

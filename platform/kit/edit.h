@@ -3,7 +3,7 @@
 // text; the rich edit adds link detection. They notify their owners with EventRENotify (the
 // EN_* codes), take the clipboard, and receive composed text from the input method.
 //
-// Attributes: "multiLines", "readOnly", "number" (digits only), "maxBuf" (most UTF-16 units,
+// Attributes: "multiLines", "readOnly", "number" (digits only, for typed and pasted text), "maxBuf" (most UTF-16 units,
 // 0 unlimited; also "maxLength"), "wantReturn", "wantTab", "autoURLDetect", "cueText",
 // "cueColor", "colorSelBkgnd", "colorSelText", "colorLink", "caretColor", "text"; alignment and
 // per-state text colours ("colorText", "colorTextHover", "colorTextDisable") come from the
@@ -143,8 +143,10 @@ protected:
     // The built-in menu (cut, copy, paste, delete, select all) after an uncancelled
     // context-menu event.
     virtual void ShowContextMenu(CPoint pt);
-    // Filters text about to be inserted (number-only, single line, length limit).
-    SStringW FilterInsert(const SStringW& text, bool typed);
+    // Filters text about to be inserted (number-only, single line, length limit). Text the
+    // program sets (SetWindowText, the "text" attribute) keeps every character but line
+    // breaks: digits-only governs what the user types or pastes, as with Win32's ES_NUMBER.
+    SStringW FilterInsert(const SStringW& text, bool typed, bool byProgram = false);
     void InsertText(const SStringW& text, bool typed);
     void DeleteRange(int start, int end);
     void MoveCaret(int index, bool extend);

@@ -36,6 +36,7 @@ struct Sent {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
+    bool delivered = false;  // the window procedure was called with it
     std::condition_variable cv;
 };
 
@@ -101,17 +102,15 @@ public:
         return false;
     }
 
-    LRESULT Send(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT Send(HWND h, UINT msg, WPARAM w, LPARAM l, const ReleaseProc& release = nullptr) {
         std::shared_ptr<WindowProc> proc;
         std::shared_ptr<Sent> sent;
         {
             std::unique_lock lock(mu_);
             auto it = windows_.find(h);
-            if (it == windows_.end()) return 0;
-            if (it->second.owner == std::this_thread::get_id()) {
+            if (it != windows_.end() && it->second.owner == std::this_thread::get_id()) {
                 proc = it->second.proc;
-            } else {
-                if (shutdown_) return 0;
+            } else if (it != windows_.end() && !shutdown_) {
                 sent = std::make_shared<Sent>();
                 sent->hwnd = h;
                 sent->msg = msg;
@@ -121,10 +120,12 @@ public:
                 pending_.fetch_add(1, std::memory_order_release);
                 Wake();
                 sent->cv.wait(lock, [&] { return sent->done; });
-                return sent->result;
+                if (sent->delivered) return sent->result;
             }
         }
-        return (*proc)(h, msg, w, l);
+        if (proc) return (*proc)(h, msg, w, l);
+        if (release) release(msg, w, l);
+        return 0;
     }
 
     bool Destroy(HWND h) {
@@ -304,6 +305,7 @@ private:
                 return true;
             }
             proc = it->second.proc;
+            s->delivered = true;
         }
         LRESULT r = (*proc)(s->hwnd, s->msg, s->wParam, s->lParam);
         std::lock_guard lock(mu_);
@@ -479,6 +481,10 @@ bool SetWindowProc(HWND hWnd, WindowProc proc) { return Core::Get().SetProc(hWnd
 
 bool PostMessageOwned(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, ReleaseProc release) {
     return Core::Get().Post(hWnd, msg, wParam, lParam, std::move(release));
+}
+
+LRESULT SendMessageOwned(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, ReleaseProc release) {
+    return Core::Get().Send(hWnd, msg, wParam, lParam, release);
 }
 
 int PendingSentMessages() { return Core::Get().PendingSent(); }

@@ -85,6 +85,12 @@ bool SetWindowProc(HWND hWnd, WindowProc proc);
 // once with the message, on the thread that notices. Answers whether it was queued.
 bool PostMessageOwned(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, ReleaseProc release);
 
+// SendMessage for a message that carries an owned payload: when the window procedure never
+// gets the message (window gone now or destroyed while the sender waits, loop shut down)
+// `release` is called exactly once with the message, on the sending thread, before this
+// answers 0.
+LRESULT SendMessageOwned(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, ReleaseProc release);
+
 // Number of cross-thread SendMessage calls queued and not yet taken by the interface thread.
 int PendingSentMessages();
 

@@ -220,4 +220,28 @@ TEST_F(ConvertTaskTest, CancellingARunningTaskLeavesNoOutput) {
     EXPECT_FALSE(fs::exists(WStringToUtf8(task->outputPath)));
 }
 
+TEST_F(ConvertTaskTest, AResultNobodyTakesIsFreedByTheTask) {
+    // The receiver deletes what it takes; a window that is gone, or goes while the worker
+    // waits in its send, leaves the record to the task (the sanitizer checks the leak).
+    pressa::test::MakeFixture(Fixture::Jpeg, dir / "a.jpg");
+    for (bool goneBefore : {true, false}) {
+        SCOPED_TRACE(goneBefore);
+        auto sink = std::make_unique<pressa::test::ResultSink>();
+        auto task = std::make_shared<CConvertTask>();
+        task->inputPath = W(dir / "a.jpg");
+        task->ownerWindow = sink->hwnd;
+        task->param.outputFolder = W(dir / "out");
+        task->param.productSubFolder = false;
+        if (goneBefore) sink.reset();
+        std::thread worker([task] { task->Run(); });
+        if (!goneBefore) {
+            while (pressa::kit::PendingSentMessages() < 1) std::this_thread::yield();
+            sink.reset();
+        }
+        worker.join();
+        pressa::kit::MessageLoop::RunUntilIdle();
+        EXPECT_EQ(pressa::kit::PendingSentMessages(), 0);
+    }
+}
+
 }  // namespace

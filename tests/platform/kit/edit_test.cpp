@@ -68,6 +68,19 @@ TEST_F(EditTest, TypingFollowsTheFieldsRules) {
     }
 }
 
+TEST_F(EditTest, DigitsOnlyGovernsTypingNotTheTextTheProgramSets) {
+    // As with Win32's ES_NUMBER: a digits-only field can show "200.00" set by the program.
+    Build(R"(number="1" text="1.5")");
+    EXPECT_EQ(Text(), L"1.5");
+    edit_->SetWindowText(L"200.00\n7");
+    EXPECT_EQ(Text(), L"200.00") << "a single-line field still ends at a line break";
+    EXPECT_EQ(Count(EN_CHANGE), 1);
+    ASSERT_TRUE(drv_->Click(L"e"));
+    drv_->Key(VK_END);
+    drv_->Type(L".5x9");
+    EXPECT_EQ(Text(), L"200.0059");
+}
+
 TEST_F(EditTest, ChangeNotificationsCanBeMutedAndFocusChangesAreReported) {
     Build("");
     ASSERT_TRUE(drv_->Click(L"e"));

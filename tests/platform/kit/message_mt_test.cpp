@@ -204,6 +204,62 @@ TEST_F(MessageCore, PostedPayloadIsReleasedWhenTheWindowIsGone) {
     EXPECT_EQ(released, (std::vector<UINT>{kMsgPing, kMsgPing + 1}));
 }
 
+TEST_F(MessageCore, SentPayloadIsReleasedOnTheSenderWhenItIsNeverDelivered) {
+    enum class Case { Delivered, DestroyedBefore, DestroyedWhileWaiting, ShutdownWhileWaiting };
+    for (Case c : {Case::Delivered, Case::DestroyedBefore, Case::DestroyedWhileWaiting, Case::ShutdownWhileWaiting}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        MessageLoop::Resume();
+        int delivered = 0, released = 0;
+        std::thread::id releasedOn;
+        HWND w = Make([&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+            if (msg != kMsgQuery) return 0;
+            ++delivered;
+            delete reinterpret_cast<std::string*>(wp);
+            return 7;
+        });
+        if (c == Case::DestroyedBefore) {
+            ASSERT_TRUE(DestroyWindow(w));
+        }
+        LRESULT answer = -1;
+        std::thread worker([&] {
+            answer = pressa::kit::SendMessageOwned(w, kMsgQuery, reinterpret_cast<WPARAM>(new std::string("x")), 0,
+                                                   [&](UINT msg, WPARAM wp, LPARAM) {
+                                                       EXPECT_EQ(msg, kMsgQuery);
+                                                       ++released;
+                                                       releasedOn = std::this_thread::get_id();
+                                                       delete reinterpret_cast<std::string*>(wp);
+                                                   });
+        });
+        const std::thread::id workerId = worker.get_id();
+        if (c != Case::DestroyedBefore) WaitForQueuedSend();
+        if (c == Case::Delivered) MessageLoop::RunUntil([&] { return delivered == 1; });
+        if (c == Case::DestroyedWhileWaiting) {
+            ASSERT_TRUE(DestroyWindow(w));
+        }
+        if (c == Case::ShutdownWhileWaiting) MessageLoop::Shutdown();
+        worker.join();
+        MessageLoop::RunUntilIdle();
+        EXPECT_EQ(delivered + released, 1) << "the payload is freed exactly once";
+        EXPECT_EQ(answer, c == Case::Delivered ? 7 : 0);
+        if (released) {
+            EXPECT_EQ(releasedOn, workerId);
+        }
+    }
+    // On the window's own thread the procedure runs at once and takes the payload.
+    MessageLoop::Resume();
+    int own = 0;
+    HWND w = Make([&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg != kMsgQuery) return 0;
+        ++own;
+        delete reinterpret_cast<std::string*>(wp);
+        return 1;
+    });
+    EXPECT_EQ(pressa::kit::SendMessageOwned(w, kMsgQuery, reinterpret_cast<WPARAM>(new std::string("y")), 0,
+                                            [](UINT, WPARAM, LPARAM) { ADD_FAILURE() << "released"; }),
+              1);
+    EXPECT_EQ(own, 1);
+}
+
 TEST_F(MessageCore, DestroyWindowSendsWmDestroyAndNeverReusesTheHandle) {
     std::vector<UINT> got;
     HWND w = Make([&](HWND self, UINT msg, WPARAM, LPARAM) -> LRESULT {

@@ -1,0 +1,169 @@
+#include "modules/image/page/ci_adapter_list.h"
+
+#include "platform/kit/controls.h"
+#include "services/text.h"
+#include "ui/tooltip.h"
+
+using SOUI::SStringW;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr wchar_t kLoading[] = L"loading...";
+
+void SetAttr(SWindow* w, const wchar_t* name, const SStringW& value, BOOL loading = TRUE) {
+    if (w) w->SetAttribute(SStringW(name), value, loading);
+}
+
+void SetShown(SWindow* w, bool shown) {
+    if (w) w->SetVisible(shown ? TRUE : FALSE, FALSE);
+}
+
+void SetEnabled(SWindow* w, bool enabled) {
+    if (w) w->EnableWindow(enabled ? TRUE : FALSE, TRUE);
+}
+
+SStringW Percent(const CiFileItem& item) { return FormatWString(L"%d %%", static_cast<int>(item.progress->load())); }
+
+int RowOf(SOUI::EventArgs* e) { return e && e->sender ? static_cast<int>(e->sender->GetUserData()) : -1; }
+
+}  // namespace
+
+int CiAdapterList::getCount() { return fileList ? static_cast<int>(fileList->Count()) : 0; }
+
+SStringW CiAdapterList::GetColumnName(int iCol) const { return FormatWString(L"col%d", iCol); }
+
+void CiAdapterList::SubscribeOnce(SWindow* button, RowButton kind) {
+    if (!button || !subscribed_[kind].insert(button->GetSwnd()).second) return;
+    bool (CiAdapterList::*handler)(SOUI::EventArgs*) = kind == RowButton::Start     ? &CiAdapterList::OnStartClick
+                                                       : kind == RowButton::OpenDir ? &CiAdapterList::OnOpenDirClick
+                                                                                    : &CiAdapterList::OnRemoveClick;
+    button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
+}
+
+void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
+    if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
+    const CiFileItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CiFileItem{};
+
+    SWindow* name = pItem->FindChildByName(L"imgname");
+    if (name && rowTooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, rowTooltip);
+    if (name) {
+        const bool none = item.displayName.empty();
+        name->SetWindowText(none ? SStringW(L"无") : SStringW(item.displayName));
+        name->SetToolTipText(none ? SStringW(L"无") : SStringW(item.sourcePath));
+    }
+    if (SWindow* w = pItem->FindChildByName(L"imgsize")) {
+        const SStringW text = item.sizeText.empty() ? SStringW(kLoading) : SStringW(item.sizeText);
+        w->SetWindowText(text);
+        w->SetToolTipText(text);
+    }
+    if (SWindow* w = pItem->FindChildByName(L"zipsize"))
+        w->SetWindowText(item.outputSize == 0 ? SStringW(L" --") : SStringW(item.outputSizeText));
+    if (SWindow* w = pItem->FindChildByName(L"imgresolute")) {
+        const SStringW text = item.dimText.empty() ? SStringW(kLoading) : SStringW(item.dimText);
+        w->SetWindowText(text);
+        w->SetToolTipText(text);
+    }
+    if (auto* bar = pItem->FindChildByName2<SOUI::SProgress>(L"imgprogress")) bar->SetValue(item.progress->load());
+
+    if (SWindow* start = pItem->FindChildByName(L"btn_lvstart")) {
+        const wchar_t* skin = item.rowButton == 1    ? L"list_btn_start"
+                              : item.rowButton == 0  ? L"list_btn_cancel"
+                              : item.rowButton == -1 ? L"list_btn_rerun"
+                                                     : nullptr;
+        if (skin) {
+            SetAttr(start, L"skin", skin, FALSE);
+            start->EnableWindow(TRUE, FALSE);
+        }
+        start->SetUserData(static_cast<ULONG_PTR>(position));
+        SubscribeOnce(start, RowButton::Start);
+    }
+    FillStatus(pItem, item);
+    if (SWindow* remove = pItem->FindChildByName(L"btn_lvremove")) {
+        remove->SetUserData(static_cast<ULONG_PTR>(position));
+        SubscribeOnce(remove, RowButton::Remove);
+    }
+    if (SWindow* open = pItem->FindChildByName(L"btn_lvopenfiledir")) {
+        open->SetUserData(static_cast<ULONG_PTR>(position));
+        SubscribeOnce(open, RowButton::OpenDir);
+    }
+}
+
+void CiAdapterList::FillStatus(SWindow* row, const CiFileItem& item) {
+    if (item.state < -2 || item.state > 1) return;
+    SWindow* status = row->FindChildByName(L"winStatus");
+    SWindow* icon = row->FindChildByName(L"img_state");
+    SWindow* box = row->FindChildByName(L"win_image_state");
+    SWindow* text = row->FindChildByName(L"item_txt_status");
+    SWindow* barBox = row->FindChildByName(L"win_imgprogress");
+    SWindow* bar = row->FindChildByName(L"imgprogress");
+    SWindow* open = row->FindChildByName(L"btn_lvopenfiledir");
+    SWindow* remove = row->FindChildByName(L"btn_lvremove");
+
+    const bool failed = item.state == 0;
+    if (status) {
+        status->SetToolTipText(
+            failed ? SStringW(FormatWString(L"错误代码：%d\r\n错误信息：%ls", item.errorCode, item.errorText.c_str()))
+                   : SStringW());
+        SetAttr(status, L"cursor", failed ? L"hand" : L"arrow");
+    }
+    SetShown(icon, item.state >= 0);
+    if (item.state >= 0) SetAttr(icon, L"skin", failed ? L"list_icon_fail" : L"list_icon_success");
+    SetAttr(box, L"extend_top", item.state == -2 ? L"14" : L"10");
+    if (text) {
+        switch (item.state) {
+            case -2:
+                SetAttr(text, L"extend_left", L"0");
+                text->SetWindowText(L"待处理");
+                SetAttr(text, L"class", L"ft-wryh-13--ct-24C0A0");
+                break;
+            case -1:
+                text->SetWindowText(Percent(item));
+                SetAttr(text, L"class", L"ft-wryh-13--ct-333333");
+                SetAttr(text, L"extend_left", L"0");
+                break;
+            case 0:
+                SetAttr(text, L"extend_left", L"4");
+                text->SetWindowText(L"失败");
+                SetAttr(text, L"class", L"ft-wryh-13--ct-F73838");
+                break;
+            default:
+                text->SetWindowText(Percent(item));
+                SetAttr(text, L"extend_left", L"4");
+                SetAttr(text, L"class", L"ft-wryh-13--ct-24C0A0");
+                break;
+        }
+    }
+    SetShown(barBox, item.state != -2);
+    SetAttr(barBox, L"extend_top", item.state == -2 ? L"0" : L"4");
+    SetAttr(bar, L"posSkin", failed ? L"list_progress_bar_pos2" : L"list_progress_bar_pos1");
+    SetEnabled(open, item.state == 1);
+    SetEnabled(remove, item.state != -1);
+    if (box) box->RequestRelayout();
+}
+
+bool CiAdapterList::OnStartClick(SOUI::EventArgs* e) {
+    if (!fileList || !listener) return false;
+    const int row = RowOf(e);
+    if (row >= 0 && static_cast<size_t>(row) < fileList->Count()) {
+        const CiFileItem item = fileList->GetAt(static_cast<size_t>(row));
+        const int32_t mode = listener->OnItemStart(row, item.sourcePath, item.rowButton);
+        fileList->SetRowButtonAt(static_cast<size_t>(row), mode);
+    }
+    notifyDataSetChanged();
+    return true;
+}
+
+bool CiAdapterList::OnOpenDirClick(SOUI::EventArgs* e) {
+    if (!listener) return false;
+    listener->OnItemOpenDir(RowOf(e));
+    return true;
+}
+
+bool CiAdapterList::OnRemoveClick(SOUI::EventArgs* e) {
+    if (!fileList) return true;
+    if (!listener) return false;
+    if (!listener->OnItemRemove(RowOf(e))) return false;
+    notifyDataSetChanged();
+    return true;
+}

@@ -1,0 +1,386 @@
+#include "modules/image/page/part_image_controller.h"
+
+#include "modules/image/page/ci_bll_main.h"
+#include "modules/image/page/page_text.h"
+#include "platform/imaging/img_convert.h"
+#include "services/app_messages.h"
+#include "services/folder_scan.h"
+#include "services/paths.h"
+#include "services/text.h"
+#include "ui/drop_target.h"
+#include "ui/modal_stack.h"
+#include "ui/tip_china.h"
+#include "ui/tooltip.h"
+#include "ui/ui_timer.h"
+#include "ui/window_helpers.h"
+
+using pressa::image::GetImageModuleFolder;
+
+using pressa::image::Tr;
+using SOUI::SStringW;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr wchar_t kLayout[] = L"layout:part_image_compress";
+
+// Failure reasons of the loader.
+constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
+constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
+constexpr wchar_t kReasonUnreadable[] = L"解析失败";
+constexpr wchar_t kReasonNoInfo[] = L"获取信息失败";
+
+struct HelpTip {
+    const wchar_t* button;
+    const wchar_t* text;
+};
+constexpr HelpTip kHelpTips[] = {
+    {L"btn_helpVal", L"范围：1－100，压缩强度越高，导出的文件越小，图片清晰度也会越低"},
+    {L"btn_helpRatio", L"范围：1－100，输入值后会按当前宽高进行比例换算，并进行压缩"},
+    {L"btn_title_help_pixel", L"仅jpg、png、bmp能保持原格式压缩！其他格式将转换成jpg格式进行压缩。"},
+    {L"btn_helpSize", L"图片格式为JPG格式时效果最佳"},
+};
+
+std::function<void()>& HelpLinkOpener() {
+    static std::function<void()> opener;
+    return opener;
+}
+
+CiBllMain& Bll() { return CiBllMain::GetInstance(); }
+
+// A tooltip window of the page: a hidden top-most pop-up tool window that never takes the
+// activation.
+STooltip* MakeTooltip(HWND* hwnd) {
+    auto* tip = new STooltip;
+    *hwnd = tip->Create(nullptr, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0, 0, 0, 0);
+    if (!*hwnd) {
+        delete tip;
+        return nullptr;
+    }
+    ::SendMessage(*hwnd, WM_INITDIALOG, 0, 0);
+    tip->ShowWindow(SW_HIDE);
+    return tip;
+}
+
+void DestroyTooltip(HWND hwnd) {
+    if (SOUI::SHostWnd* host = SOUI::SHostWnd::FromHwnd(hwnd)) host->DestroyWindow();
+}
+
+}  // namespace
+
+void SPartMoudleImageController::SetHelpLinkOpener(std::function<void()> opener) {
+    HelpLinkOpener() = std::move(opener);
+}
+
+SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
+    : SPartMoudleImageUi(hostWnd, partCtrl) {
+    if (partCtrl_ && partCtrl_->GetChildrenCount() == 0) partCtrl_->SetAttribute(SStringW(L"src"), SStringW(kLayout));
+
+    // The conversion library's temporary files live in the module's cache folder.
+    const std::wstring cache = GetImageModuleFolder() + L"cache";
+    CreateFolderPath(cache);
+    std::wstring program;
+    GetModuleFilePath(program);
+    OnInitMagick(WStringToUtf8(program).c_str(), WStringToUtf8(cache).c_str(), 0);
+    DeleteMagickTempFiles(cache);
+
+    const HWND host = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
+    hostHwnd_ = host;
+    Bll().SetPage(this);
+    Bll().GetPool().SetOwnerWindow(host);
+
+    rowTooltip_ = MakeTooltip(&rowTooltipHwnd_);
+    adapter_->fileList = &Bll().GetList();
+    adapter_->listener = this;
+    adapter_->rowTooltip = rowTooltip_;
+    adapter_->tooltipManager = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
+    FindControls();
+}
+
+SPartMoudleImageController::~SPartMoudleImageController() {
+    if (Bll().GetPage() == this) Bll().SetPage(nullptr);
+    const HWND host = hostHwnd_.load();
+    if (::IsWindow(host)) {
+        pressa::ui::Timers().KillTimer(host, kProgressTimer);
+        // The part outlives the page only in tests; it must not call a page that is gone.
+        if (partCtrl_ && partCtrl_->GetHandler() == this) partCtrl_->SetHandler(nullptr);
+        if (listView_) listView_->SetAdapter(nullptr);
+    }
+    adapter_->listener = nullptr;
+    adapter_->rowTooltip = nullptr;
+    DestroyTooltip(helpTooltipHwnd_);
+    DestroyTooltip(rowTooltipHwnd_);
+}
+
+// ---- initialisation -----------------------------------------------------------------------
+
+void SPartMoudleImageController::ShowListState() {
+    const bool empty = Bll().GetList().Count() == 0;
+    if (dropButton_) dropButton_->SetVisible(empty ? TRUE : FALSE, TRUE);
+    SetPanelEnabled(!empty);
+}
+
+void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
+    // The part may have been given its layout again after the page was built.
+    if (!initialised_) FindControls();
+    ShowListState();
+    if (totalProgress_) totalProgress_->SetValue(0);
+    if (totalStatus_) totalStatus_->SetWindowText(L"无转换任务");
+    taskbar_.ClearProgress();
+    CiCompressArgs& work = Bll().GetSettings().workArgs;
+    if (outDir_ && outDir_->GetCount() == 0) {
+        outDir_->AddString(Tr(L"软件路径"), 0, 0);
+        outDir_->AddString(Tr(L"与源文件目录相同"), 1, 1);
+        outDir_->AddString(Tr(L"自定义目录"), 2, 2);
+    }
+    if (outDir_) {
+        lastOutDirChoice = work.outputType != 0 ? 0 : 1;
+        outDir_->GetEventSet()->setMutedState(true);
+        outDir_->SetCurSel(lastOutDirChoice);
+        outDir_->GetEventSet()->setMutedState(false);
+    }
+    UpdateOutDirText();
+    if (initialised_) {
+        UpdateHeaderTitle();
+        NotifyListChanged();
+        return;
+    }
+
+    hostHwnd_ = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
+    InitControls();
+    if (SWindow* dropArea = Find(L"win_image_dropall")) {
+        SOUI::SAutoRefPtr<CDropTarget> target;
+        target.Attach(new CDropTarget(this));
+        RegisterDropTargetTree(dropArea, target);
+    }
+    UpdateHeaderTitle();
+    FillOptionPanel(work);
+    pressa::ui::Timers().SetTimer(hostHwnd_, kProgressTimer, kProgressPeriodMs);
+    SubscribeOptionEvents();
+    SubscribeButtons();
+    SetHelpTips();
+    EnableStepButtons();
+    initialised_ = true;
+}
+
+void SPartMoudleImageController::SubscribeButtons() {
+    if (buttonsSubscribed_) return;
+    buttonsSubscribed_ = true;
+    auto onClick = [this](const wchar_t* name, std::function<void()> action) {
+        if (SWindow* w = Find(name))
+            w->subscribeEvent(SOUI::EVT_CMD, [action](SOUI::EventArgs*) {
+                action();
+                return true;
+            });
+    };
+    auto add = [this] {
+        Bll().AddFiles();
+        UpdateHeaderTitle();
+    };
+    onClick(L"btn_img_addfile", add);
+    onClick(L"btnDropfile", add);
+    onClick(L"btn_img_addfolder", [this] {
+        Bll().AddFolder();
+        UpdateHeaderTitle();
+    });
+    onClick(L"btn_img_delete", [this] {
+        Bll().ClearAll();
+        UpdateHeaderTitle();
+    });
+    onClick(L"btn_opendir", [this] { Bll().OpenOutputDir(GetHostHwnd()); });
+    onClick(L"btn_img_convert", [this] {
+        if (convertButton_) convertButton_->KillFocus();
+        Bll().StartOrStop();
+    });
+    onClick(L"lnk_helper", [this] { OnHelpLink(); });
+    onClick(L"lnk_helper_img", [this] { OnHelpLink(); });
+}
+
+void SPartMoudleImageController::SetHelpTips() {
+    if (!helpTooltip_) helpTooltip_ = MakeTooltip(&helpTooltipHwnd_);
+    SMgrTooltip* manager = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
+    for (const auto& tip : kHelpTips) {
+        SWindow* button = Find(tip.button);
+        if (!button) continue;
+        if (manager && helpTooltip_) manager->SetWindowToolTip(button, helpTooltip_);
+        button->SetToolTipText(Tr(tip.text));
+    }
+}
+
+void SPartMoudleImageController::OnHelpLink() {
+    if (HelpLinkOpener()) HelpLinkOpener()();
+}
+
+// ---- the page contract --------------------------------------------------------------------
+
+LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+        case WM_REFRESH_PROGRESS:
+            UpdateProgress();
+            break;
+        case WM_IMG_CONVERT_RESULT: {
+            auto* result = reinterpret_cast<CImgTaskResult*>(wParam);
+            Bll().OnConvertResult(result, adapter_);
+            delete result;
+            break;
+        }
+        case WM_BROWSE_OUTDIR:
+            OnBrowseOutDir(GetHostHwnd());
+            break;
+        case WM_TASKPOOL_IDLE:
+            if (hostWnd_ && ::IsWindow(hostWnd_->m_hWnd)) {
+                hostWnd_->ShowWindow(SW_SHOW);
+                hostWnd_->BringToTop();
+            }
+            Bll().OnAllDone();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void SPartMoudleImageController::OnTimer(UINT_PTR id) {
+    if (id == kProgressTimer) ::SendMessage(GetHostHwnd(), WM_REFRESH_PROGRESS, 0, 0);
+    // Left unhandled: the host and the other parts still see the timer.
+    ISCtrlPartHandler::OnTimer(id);
+}
+
+bool SPartMoudleImageController::OnActivate(int, LPARAM) {
+    ShowListState();
+    return true;
+}
+
+bool SPartMoudleImageController::CanClose() { return Bll().Stop(); }
+
+bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) { return Bll().CanSwitch(targetTitle); }
+
+void SPartMoudleImageController::RefreshListState() {
+    ShowListState();
+    UpdateHeaderTitle();
+}
+
+// ---- intake -------------------------------------------------------------------------------
+
+void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
+    failures.clear();
+    currentIndex = 0;
+    loading = 1;
+    CiTaskPool& pool = Bll().GetPool();
+    CiFileList& list = Bll().GetList();
+    const HWND host = hostHwnd_.load();
+    for (size_t i = 0; i < paths.size() && cancel.load() == 0; ++i) {
+        const std::wstring& path = paths[i];
+        if (!pool.IsReadable(path)) {
+            AddPath(kReasonUnsupported, path);
+        } else if (list.IndexOf(path) >= 0) {
+            AddPath(kReasonDuplicate, path);
+        } else {
+            CiFileItem record;
+            switch (pool.AnalyzeFile(path, host, record)) {
+                case 0:
+                    list.Add(record);
+                    break;
+                case 1:
+                case 2:
+                    AddPath(kReasonUnreadable, path);
+                    break;
+                case 3:
+                    AddPath(kReasonNoInfo, path);
+                    break;
+                default:
+                    AddPath(kReasonUnsupported, path);
+                    break;
+            }
+            if (initialised_) PostMessage(host, WM_FILE_ADDED, 0, 0);
+        }
+        currentIndex = static_cast<int>(i + 1);
+    }
+    PostMessage(host, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
+                list.Count() > 0 ? pressa::image::kImageModuleId : -1);
+    loading = 0;
+}
+
+void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) {
+    if (!paths) {
+        SDlgTipChina box(Tr(L"提示"), Tr(L"确认"), SStringW());
+        box.AddText(Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"));
+        box.DoModal(CDlgModalStack::GetInstance().GetTopWindow());
+        return;
+    }
+    std::vector<std::wstring> files;
+    for (const auto& path : *paths) {
+        if (path.empty()) break;
+        CollectFilesRecursive(path.c_str(), files);
+    }
+    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), pressa::image::kImageModuleId);
+    UpdateHeaderTitle();
+}
+
+void SPartMoudleImageController::OnDragEnter() {
+    if (dropButton_ && dropButton_->IsVisible()) dropButton_->ModifyState(SOUI::WndState_Hover, 0, TRUE);
+}
+
+void SPartMoudleImageController::OnDragLeave() {
+    if (dropButton_) dropButton_->ModifyState(0, SOUI::WndState_Hover, TRUE);
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+void SPartMoudleImageController::OnItemOpenDir(int row) { Bll().LocateOutput(row); }
+
+bool SPartMoudleImageController::OnItemRemove(int row) {
+    const bool removed = Bll().RemoveFile(row);
+    if (removed) UpdateHeaderTitle();
+    return removed;
+}
+
+int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) {
+    return Bll().StartOne(row, sourcePath, mode);
+}
+
+// ---- what the business layer changes ------------------------------------------------------
+
+void SPartMoudleImageController::NotifyListChanged() { adapter_->notifyDataSetChanged(); }
+
+void SPartMoudleImageController::SetConvertButtonText(const SStringW& text) {
+    if (convertButton_) convertButton_->SetWindowText(text);
+}
+
+void SPartMoudleImageController::RefreshRows(int row) {
+    adapter_->notifyDataSetChanged();
+    if (listView_ && row >= 0) listView_->EnsureVisible(row);
+}
+
+void SPartMoudleImageController::ShowEmptyList() {
+    if (dropButton_) dropButton_->SetVisible(TRUE, TRUE);
+    SetPanelEnabled(false);
+}
+
+// ---- progress -----------------------------------------------------------------------------
+
+void SPartMoudleImageController::UpdateProgress() {
+    CiFileList& list = Bll().GetList();
+    int taking = 0, finished = 0;
+    int64_t sum = 0;
+    const size_t count = list.Count();
+    for (size_t i = 0; i < count; ++i) {
+        const CiFileItem item = list.GetAt(i);
+        if (item.state == -2) continue;
+        ++taking;
+        if (item.state != -1) ++finished;
+        sum += item.state == 0 ? 100 : item.progress->load();
+    }
+    if (taking == 0) {
+        if (totalProgress_) totalProgress_->SetValue(0);
+        if (totalStatus_) totalStatus_->SetWindowText(L"无转换任务");
+        if (!loading) taskbar_.ClearProgress();
+    } else {
+        const int average = static_cast<int>(1.0 / taking * static_cast<double>(sum));
+        if (totalProgress_) totalProgress_->SetValue(average);
+        if (totalStatus_) totalStatus_->SetWindowText(FormatWString(L"%d%% %d/%d", average, finished, taking));
+        if (finished < taking && average < 100) taskbar_.SetProgress(static_cast<uint64_t>(average), 100);
+        else taskbar_.ClearProgress();
+    }
+    adapter_->notifyDataSetChanged();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Module page 1, the image page, hosted by the main window's page manager on its part
+// control "part_image". It takes files in (drops, the add buttons through the business
+// layer, and the loader the loading dialog runs), lists them through its list adapter,
+// forwards its buttons and options to the business layer CiBllMain, and shows the total
+// progress of a run.
+#include <atomic>
+#include <functional>
+
+#include "modules/image/page/image_page_hooks.h"
+#include "modules/image/page/img_list_item_click_listener.h"
+#include "modules/image/page/part_image_ui.h"
+#include "services/taskbar_progress.h"
+
+class STooltip;
+
+class SPartMoudleImageController : public SPartMoudleImageUi,
+                                   public IFileDropHandler,
+                                   public IImgListItemClickListener,
+                                   public IImagePageHooks {
+public:
+    // The progress refresh timer on the host window, and its period.
+    static constexpr UINT_PTR kProgressTimer = 99;
+    static constexpr UINT kProgressPeriodMs = 800;
+
+    // The part control's layout is "layout:part_image_compress"; a part whose layout has not
+    // been given is loaded with it here.
+    SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~SPartMoudleImageController() override;
+
+    // ---- ICompressPart ----
+    void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(UINT code, UINT id, LPARAM lParam) override {}
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCopyData(WPARAM wParam, LPARAM lParam) override {}
+    void OnTimer(UINT_PTR id) override;
+    void OnSettingChanged(bool doneCreatDir) override { UpdateOutDirText(); }
+    bool OnActivate(int moduleId, LPARAM arg) override;
+    bool CanClose() override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
+    void RefreshListState() override;
+
+    // ---- ILoadingFilePart (on the loader thread) ----
+    void LoadFiles(std::vector<std::wstring> paths) override;
+
+    // ---- IFileDropHandler ----
+    void OnDrop(const std::vector<std::wstring>* paths) override;
+    void OnDragEnter() override;
+    void OnDragLeave() override;
+
+    // ---- IImgListItemClickListener ----
+    void OnItemOpenDir(int row) override;
+    bool OnItemRemove(int row) override;
+    int32_t OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) override;
+
+    // ---- IImagePageHooks ----
+    HWND GetHostHwnd() override { return hostHwnd_.load(); }
+    void NotifyListChanged() override;
+    void SetConvertButtonText(const SOUI::SStringW& text) override;
+    void RefreshRows(int row) override;
+    void ShowEmptyList() override;
+    void AllowClose() override { readyToClose = true; }
+
+    // The total progress line from the list: average, finished and taking part.
+    void UpdateProgress();
+    bool IsInitialised() const { return initialised_.load(); }
+
+    // What the tutorial links open: the program's online layer installs it (the tutorial's
+    // address is one of the online inputs); without one the links do nothing.
+    static void SetHelpLinkOpener(std::function<void()> opener);
+
+protected:
+    void OnHelpLink();
+    void SubscribeButtons();
+    void SetHelpTips();
+    // Drop area shown and panel disabled exactly while the list is empty.
+    void ShowListState();
+
+    // Read by the loader thread: the owner of the analysis and of the messages it posts.
+    std::atomic<HWND> hostHwnd_{nullptr};
+    std::atomic<bool> initialised_{false};
+    // Tooltip windows delete themselves with their window: they are reached through their
+    // handles, which stay invalid once the window is gone.
+    STooltip* rowTooltip_ = nullptr;
+    STooltip* helpTooltip_ = nullptr;
+    HWND rowTooltipHwnd_ = nullptr;
+    HWND helpTooltipHwnd_ = nullptr;
+    bool buttonsSubscribed_ = false;
+    CTaskbarProgress taskbar_;
+};

@@ -1,0 +1,380 @@
+#include "modules/image/page/part_image_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "modules/image/image_options.h"
+#include "modules/image/page/ci_bll_main.h"
+#include "modules/image/page/page_text.h"
+#include "services/app_messages.h"
+#include "services/text.h"
+#include "ui/file_sel.h"
+#include "ui/window_helpers.h"
+
+using pressa::services::LeadingInt;
+
+using pressa::image::Tr;
+using SOUI::SStringW;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr const wchar_t* kModeRadios[] = {L"radio_cmpsValFast", L"radio_cmpsRatio", L"radio_cmpsPixel",
+                                          L"radio_cmpsSize"};
+constexpr const wchar_t* kModePanels[] = {L"wnd_cmpsFast", L"wnd_cmpsRatio", L"wnd_cmpsPixel", L"wnd_cmpsSize"};
+constexpr const wchar_t* kFormatRadios[] = {L"radio_cmpsJPG", L"radio_cmpsPNG", L"radio_cmpsBMP"};
+constexpr int kUnitKb = 0;
+constexpr int kUnitMb = 1;
+constexpr double kMaxMegabytes = 4095;
+
+CiFileArgCmps& Settings() { return CiBllMain::GetInstance().GetSettings(); }
+
+// Runs `fill` with the events of the windows muted: values shown from the settings are not
+// written back.
+template <class Fill>
+void Quietly(std::initializer_list<SWindow*> windows, Fill fill) {
+    std::vector<std::pair<SWindow*, bool>> was;
+    for (SWindow* w : windows)
+        if (w) {
+            was.emplace_back(w, w->GetEventSet()->isMuted());
+            w->GetEventSet()->setMutedState(true);
+        }
+    fill();
+    for (auto& [w, muted] : was) w->GetEventSet()->setMutedState(muted);
+}
+
+void PressEnd(SWindow* edit) {
+    if (edit) edit->SSendMessage(WM_KEYDOWN, VK_END, 0);
+}
+
+}  // namespace
+
+const SPartMoudleImageUi::ValueEdit SPartMoudleImageUi::kValueEdits[4] = {
+    {ValueField::Quality, L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down", 100},
+    {ValueField::Scale, L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down", 100},
+    {ValueField::Width, L"edit_cmpsPixelWidth", L"btn_PixelWidth_up", L"btn_PixelWidth_down",
+     CiFileArgCmps::kMaxPixels},
+    {ValueField::Height, L"edit_cmpsPixelHeight", L"btn_PixelHeight_up", L"btn_PixelHeight_down",
+     CiFileArgCmps::kMaxPixels},
+};
+
+SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl) : ICompressPart(hostWnd, partCtrl) {
+    adapter_.Attach(new CiAdapterList);
+    for (const auto& [level, name] : CiImageOptions::GetInstance().fastLevelNames)
+        if (level >= 0 && level <= 2) fastLevelNames_[level] = Tr(name.c_str());
+}
+
+SPartMoudleImageUi::~SPartMoudleImageUi() = default;
+
+SWindow* SPartMoudleImageUi::Find(const wchar_t* name) const { return FindChildByName(name); }
+
+void SPartMoudleImageUi::FindControls() {
+    auto find = [this](const wchar_t* name, auto* typed) {
+        return partCtrl_ ? partCtrl_->FindChildByName2<std::remove_pointer_t<decltype(typed)>>(name) : nullptr;
+    };
+    SMCListViewEx* list = find(L"lv_image", listView_);
+    // The list view holds the adapter; one of a layout loaded anew gets it too.
+    if (list && list->GetAdapter() != static_cast<IMcAdapterEx*>(adapter_)) list->SetAdapter(adapter_);
+    listView_ = list;
+    header_ = find(L"lv_header", header_);
+    dropButton_ = Find(L"btnDropfile");
+    rightPanel_ = Find(L"winImageRight");
+    totalProgress_ = find(L"proTotalProgress", totalProgress_);
+    totalStatus_ = Find(L"txtTotalStatus");
+    outDir_ = find(L"cbx_outdir", outDir_);
+    fastLevel_ = find(L"cbx_cmpsValFast", fastLevel_);
+    sizeUnit_ = find(L"cbbx_size_unit", sizeUnit_);
+    sizeEdit_ = FindChild(L"edit_cmpsSize");
+    openDir_ = Find(L"btn_opendir");
+    convertButton_ = Find(L"btn_img_convert");
+}
+
+void SPartMoudleImageUi::InitControls() {
+    FindControls();
+    SetPanelEnabled(false);
+    if (header_) header_->SetItemText(0, Tr(L"   文件名称"));
+    Quietly({fastLevel_, sizeUnit_}, [&] {
+        if (fastLevel_ && fastLevel_->GetCount() == 0) {
+            for (const auto& [level, name] : fastLevelNames_) fastLevel_->AddString(name, -1, level);
+            fastLevel_->SetCurSel(0);
+        }
+        if (sizeUnit_ && sizeUnit_->GetCount() == 0) {
+            sizeUnit_->AddString(L"KB", -1, kUnitKb);
+            sizeUnit_->AddString(L"MB", -1, kUnitMb);
+            sizeUnit_->SetCurSel(0);
+        }
+    });
+}
+
+void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
+    if (args.mode >= 0 && args.mode <= 3) {
+        for (int m = 0; m < 4; ++m) {
+            if (SWindow* panel = Find(kModePanels[m])) panel->SetVisible(m == args.mode ? TRUE : FALSE, TRUE);
+        }
+        if (SWindow* radio = Find(kModeRadios[args.mode])) radio->SetCheck(TRUE);
+    }
+    const int format = args.formatExt == L"bmp" ? 2 : args.formatExt == L"png" ? 1 : 0;
+    if (SWindow* radio = Find(kFormatRadios[format])) radio->SetCheck(TRUE);
+
+    std::vector<SWindow*> edits;
+    for (const auto& v : kValueEdits) edits.push_back(Find(v.edit));
+    Quietly({fastLevel_, sizeUnit_, sizeEdit_, edits[0], edits[1], edits[2], edits[3]}, [&] {
+        if (fastLevel_) {
+            for (int i = 0; i < fastLevel_->GetCount(); ++i)
+                if (fastLevel_->GetItemData(i) == args.fastLevel) {
+                    fastLevel_->SetCurSel(i);
+                    break;
+                }
+        }
+        const int values[] = {args.ratioQuality, static_cast<int>(std::lround(args.ratioSize * 100.0)), args.pixelWidth,
+                              args.pixelHeight};
+        for (int i = 0; i < 4; ++i)
+            if (edits[i]) edits[i]->SetWindowText(FormatWString(L"%d", values[i]));
+        // The unit first: the number is read in it.
+        const double kilobytes = static_cast<double>(args.fileSize) / 1024.0;
+        const bool megabytes = kilobytes >= 1024.0;
+        if (sizeUnit_) sizeUnit_->SetCurSel(megabytes ? kUnitMb : kUnitKb);
+        if (sizeEdit_) sizeEdit_->SetWindowText(FormatWString(L"%.2f", megabytes ? kilobytes / 1024.0 : kilobytes));
+    });
+    if (partCtrl_) partCtrl_->RequestRelayout();
+}
+
+void SPartMoudleImageUi::UpdateHeaderTitle() {
+    if (!header_) return;
+    const size_t count = CiBllMain::GetInstance().GetList().Count();
+    header_->SetItemText(0, count > 0
+                                ? SStringW(FormatWString(Tr(L"   文件名称（%d）").c_str(), static_cast<int>(count)))
+                                : Tr(L"   文件名称"));
+}
+
+void SPartMoudleImageUi::UpdateOutDirText() {
+    if (!outDir_) return;
+    const int selected = outDir_->GetCurSel();
+    const std::wstring folder = CiBllMain::GetInstance().GetShownOutputDir();
+    // The text is shortened to the list's width: lay the page out first when it has not been.
+    if (outDir_->GetWindowRect().IsRectEmpty() && hostWnd_) hostWnd_->UpdateLayoutNow();
+    Quietly({outDir_}, [&] {
+        outDir_->DeleteString(0);
+        outDir_->InsertItem(0, EllipsizeWindowText(folder, outDir_), 0, 0);
+        outDir_->SetCurSel(selected);
+    });
+    const bool besideSource = selected == 1;
+    if (openDir_) openDir_->EnableWindow(besideSource ? FALSE : TRUE, TRUE);
+    outDir_->SetAttribute(SStringW(L"tip"), besideSource ? SStringW() : SStringW(folder), FALSE);
+}
+
+bool SPartMoudleImageUi::OnOutDirSelChange(SOUI::EventArgs* e) {
+    if (!e || !e->sender || !e->sender->IsClass(SComboBoxEx::GetClassName())) return false;
+    auto* combo = static_cast<SComboBoxEx*>(e->sender);
+    CiCompressArgs& work = Settings().workArgs;
+    switch (combo->GetCurSel()) {
+        case 0:
+            work.outputType = 1;
+            if (openDir_) openDir_->EnableWindow(TRUE, TRUE);
+            lastOutDirChoice = 0;
+            break;
+        case 1:
+            work.outputType = 0;
+            if (openDir_) openDir_->EnableWindow(FALSE, TRUE);
+            lastOutDirChoice = 1;
+            break;
+        case 2:
+            // The picker opens after this event, from the message.
+            PostMessage(hostWnd_ ? hostWnd_->m_hWnd : nullptr, WM_BROWSE_OUTDIR, 0, 0);
+            break;
+        default:
+            break;
+    }
+    UpdateOutDirText();
+    return true;
+}
+
+void SPartMoudleImageUi::OnBrowseOutDir(HWND owner) {
+    CiFileArgCmps& settings = Settings();
+    CDlgFileSel picker;
+    picker.options = FOS_NOCHANGEDIR | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST;
+    picker.displayNameForm = SIGDN_FILESYSPATH;
+    picker.initialFolder = settings.workArgs.dir;
+    picker.DoModal(owner);
+    if (outDir_) {
+        if (picker.results.empty() || picker.results.front().empty()) {
+            Quietly({outDir_}, [&] { outDir_->SetCurSel(lastOutDirChoice); });
+        } else {
+            std::wstring folder = picker.results.front();
+            if (folder.back() != L'/') folder += L'/';
+            if (folder != settings.workArgs.dir) {
+                settings.workArgs.dir = folder;
+                settings.savedArgs = settings.workArgs;
+            }
+            settings.workArgs.outputType = 1;
+            Quietly({outDir_}, [&] { outDir_->SetCurSel(0); });
+            lastOutDirChoice = 0;
+        }
+    }
+    UpdateOutDirText();
+}
+
+// ---- option handlers ----------------------------------------------------------------------
+
+void SPartMoudleImageUi::SubscribeOptionEvents() {
+    if (optionEventsSubscribed_) return;
+    optionEventsSubscribed_ = true;
+    auto on = [this](const wchar_t* name, int event, bool (SPartMoudleImageUi::*handler)(SOUI::EventArgs*)) {
+        if (SWindow* w = Find(name)) w->subscribeEvent(event, SOUI::Subscriber(handler, this));
+    };
+    for (const wchar_t* name : kFormatRadios) on(name, SOUI::EVT_CMD, &SPartMoudleImageUi::OnFormatClick);
+    for (const wchar_t* name : kModeRadios) on(name, SOUI::EVT_CMD, &SPartMoudleImageUi::OnModeClick);
+    on(L"cbx_cmpsValFast", SOUI::EVT_CB_SELCHANGE, &SPartMoudleImageUi::OnFastLevelChange);
+    for (const auto& v : kValueEdits) {
+        on(v.up, SOUI::EVT_CMD, &SPartMoudleImageUi::OnStepClick);
+        on(v.down, SOUI::EVT_CMD, &SPartMoudleImageUi::OnStepClick);
+        on(v.edit, SOUI::EVT_RE_NOTIFY, &SPartMoudleImageUi::OnValueEditNotify);
+    }
+    on(L"edit_cmpsSize", SOUI::EVT_RE_NOTIFY, &SPartMoudleImageUi::OnSizeEditNotify);
+    on(L"cbbx_size_unit", SOUI::EVT_CB_SELCHANGE, &SPartMoudleImageUi::OnSizeUnitChange);
+    on(L"cbx_outdir", EventCBSelChanging::EventID, &SPartMoudleImageUi::OnOutDirSelChange);
+}
+
+bool SPartMoudleImageUi::OnFormatClick(SOUI::EventArgs* e) {
+    if (!e || !e->sender) return false;
+    const ULONG_PTR data = e->sender->GetUserData();
+    Settings().SetFormat(data == 1 ? L"png" : data == 2 ? L"bmp" : L"jpg");
+    FillOptionPanel(Settings().workArgs);
+    return true;
+}
+
+bool SPartMoudleImageUi::OnModeClick(SOUI::EventArgs* e) {
+    if (!e || !e->sender || !e->sender->IsClass(SOUI::SRadioBox::GetClassName())) return false;
+    const auto mode = static_cast<int32_t>(e->sender->GetUserData());
+    CiFileArgCmps& settings = Settings();
+    if (mode == settings.workArgs.mode) return true;
+    settings.workArgs.mode = mode;
+    settings.savedArgs = settings.workArgs;
+    FillOptionPanel(settings.workArgs);
+    return true;
+}
+
+bool SPartMoudleImageUi::OnFastLevelChange(SOUI::EventArgs*) {
+    if (!fastLevel_ || fastLevel_->GetCurSel() < 0) return false;
+    const auto level = static_cast<int32_t>(fastLevel_->GetItemData(fastLevel_->GetCurSel()));
+    CiFileArgCmps& settings = Settings();
+    if (level != settings.workArgs.fastLevel) {
+        settings.workArgs.fastLevel = level;
+        settings.savedArgs = settings.workArgs;
+    }
+    return true;
+}
+
+const SPartMoudleImageUi::ValueEdit* SPartMoudleImageUi::ValueEditOf(const SWindow* w, bool* up) const {
+    if (!w) return nullptr;
+    for (const auto& v : kValueEdits) {
+        if (w->GetName() == v.edit || w->GetName() == v.up || w->GetName() == v.down) {
+            if (up) *up = w->GetName() == v.up;
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+void SPartMoudleImageUi::StoreValue(ValueField field, int value) {
+    CiFileArgCmps& settings = Settings();
+    switch (field) {
+        case ValueField::Quality:
+            settings.SetRatioQuality(value);
+            break;
+        case ValueField::Scale:
+            settings.SetRatioSize(value / 100.0);
+            break;
+        case ValueField::Width:
+            settings.SetPixelWidth(value);
+            break;
+        case ValueField::Height:
+            settings.SetPixelHeight(value);
+            break;
+    }
+}
+
+void SPartMoudleImageUi::SetStepButtons(const ValueEdit& v, int value) {
+    if (SWindow* up = Find(v.up)) up->EnableWindow(value < v.maximum ? TRUE : FALSE, TRUE);
+    if (SWindow* down = Find(v.down)) down->EnableWindow(value >= 1 ? TRUE : FALSE, TRUE);
+}
+
+bool SPartMoudleImageUi::OnStepClick(SOUI::EventArgs* e) {
+    bool up = false;
+    const ValueEdit* v = ValueEditOf(e ? e->sender : nullptr, &up);
+    SWindow* edit = v ? Find(v->edit) : nullptr;
+    if (!edit) return false;
+    // Kept inside the range here: stepping below 1 or above the maximum changes nothing.
+    const int value = std::clamp(LeadingInt(edit->GetWindowText()) + (up ? 1 : -1), 1, v->maximum);
+    SetStepButtons(*v, value);
+    StoreValue(v->field, value);
+    Quietly({edit}, [&] { edit->SetWindowText(FormatWString(L"%d", value)); });
+    return true;
+}
+
+bool SPartMoudleImageUi::OnValueEditNotify(SOUI::EventArgs* e) {
+    auto* note = static_cast<SOUI::EventRENotify*>(e);
+    if (!note || note->iNotify != SOUI::EN_CHANGE) return false;
+    const ValueEdit* v = ValueEditOf(e->sender);
+    if (!v) return false;
+    const int typed = LeadingInt(e->sender->GetWindowText());
+    if (SWindow* upButton = Find(v->up)) upButton->EnableWindow(typed < v->maximum ? TRUE : FALSE, TRUE);
+    if (SWindow* downButton = Find(v->down)) downButton->EnableWindow(typed >= 1 ? TRUE : FALSE, TRUE);
+    const int value = std::clamp(typed, 1, v->maximum);
+    StoreValue(v->field, value);
+    if (value != typed) {
+        SWindow* edit = e->sender;
+        Quietly({edit}, [&] { edit->SetWindowText(FormatWString(L"%d", value)); });
+        SetStepButtons(*v, value);
+        PressEnd(edit);
+    }
+    return true;
+}
+
+void SPartMoudleImageUi::ApplyTargetSize(bool fromEdit) {
+    if (!sizeEdit_ || !sizeUnit_) return;
+    double value = std::wcstod(sizeEdit_->GetWindowText().c_str(), nullptr);
+    if (!std::isfinite(value) || value < 0) value = 0;
+    int64_t bytes;
+    if (sizeUnit_->GetCurSel() == kUnitMb) {
+        if (value > kMaxMegabytes) {
+            value = kMaxMegabytes;
+            Quietly({sizeEdit_}, [&] { sizeEdit_->SetWindowText(FormatWString(L"%.0f", value)); });
+        }
+        // In 64 bits: 2048 MB and more do not fit 32.
+        bytes = static_cast<int64_t>(value * 1048576.0);
+    } else {
+        bytes = static_cast<int64_t>(std::min(value * 1024.0, static_cast<double>(CiFileArgCmps::kMaxTargetBytes)));
+    }
+    Settings().SetFileSize(bytes);
+    if (fromEdit) PressEnd(sizeEdit_);
+}
+
+bool SPartMoudleImageUi::OnSizeEditNotify(SOUI::EventArgs* e) {
+    auto* note = static_cast<SOUI::EventRENotify*>(e);
+    if (!note || note->iNotify != SOUI::EN_CHANGE) return false;
+    ApplyTargetSize(true);
+    return true;
+}
+
+bool SPartMoudleImageUi::OnSizeUnitChange(SOUI::EventArgs*) {
+    ApplyTargetSize(false);
+    return true;
+}
+
+void SPartMoudleImageUi::SetPanelEnabled(bool enabled) {
+    if (!rightPanel_) return;
+    rightPanel_->EnableWindow(enabled ? TRUE : FALSE, TRUE);
+    // Its controls keep their own states: the panel as a whole looks unavailable.
+    rightPanel_->SetAttribute(SStringW(L"alpha"), SStringW(enabled ? L"255" : L"140"), FALSE);
+}
+
+void SPartMoudleImageUi::EnableStepButtons() {
+    for (const auto& v : kValueEdits)
+        if (SWindow* edit = Find(v.edit)) SetStepButtons(v, LeadingInt(edit->GetWindowText()));
+}

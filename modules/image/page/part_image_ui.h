@@ -1,0 +1,98 @@
+#pragma once
+// The image page's view: the controls of its layout ("layout:part_image_compress" with the
+// list "layout:part_image_list"), the list header's title, and the option panel on the right
+// (output format, the four compression modes with their panels, value edits with step
+// buttons, the target size with its unit, the output folder). Every option the user changes
+// goes straight into the business layer's working arguments, and into the saved ones where
+// the settings say so. The page object (SPartMoudleImageController) builds on it.
+#include <map>
+#include <string>
+
+#include "modules/image/compress_args.h"
+#include "modules/image/page/ci_adapter_list.h"
+#include "platform/kit/controls.h"
+#include "ui/combobox_ex.h"
+#include "ui/compress_part.h"
+#include "ui/ctrl_header_ctrl.h"
+#include "ui/dlg_base_wnd.h"
+#include "ui/edit_ex.h"
+#include "ui/mc_listview_ex.h"
+
+class SPartMoudleImageUi : public ICompressPart {
+public:
+    SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~SPartMoudleImageUi() override;
+
+    // Finds the controls of the part's layout (and gives a list view met for the first time
+    // the adapter).
+    void FindControls();
+    // Finds the controls, disables the option panel, titles the list, fills the fast levels
+    // and the size units.
+    void InitControls();
+    // Shows the arguments in the option panel.
+    void FillOptionPanel(const CiCompressArgs& args);
+    // "   文件名称（N）" while the list holds files.
+    void UpdateHeaderTitle();
+    // Item 0 of the output-folder list shows the chosen folder; the tip and the open-folder
+    // button follow the selection.
+    void UpdateOutDirText();
+    // The output-folder list's pick (the event's sender must be the "comboboxEx").
+    bool OnOutDirSelChange(SOUI::EventArgs* e);
+    // The folder picker of "自定义目录", over the owner.
+    void OnBrowseOutDir(HWND owner);
+    // Subscribes the option panel's events (once).
+    void SubscribeOptionEvents();
+    // Enables the step buttons from the values the edits hold.
+    void EnableStepButtons();
+    // The option panel takes input only while the list holds files; disabled, it is dimmed.
+    void SetPanelEnabled(bool enabled);
+
+    CiAdapterList* GetAdapter() const { return adapter_; }
+    SMCListViewEx* GetListView() const { return listView_; }
+    const std::map<int32_t, SOUI::SStringW>& GetFastLevelNames() const { return fastLevelNames_; }
+
+    // The value edits: their maximum, and the fields they write.
+    enum class ValueField { Quality, Scale, Width, Height };
+    struct ValueEdit {
+        ValueField field;
+        const wchar_t* edit;
+        const wchar_t* up;
+        const wchar_t* down;
+        int maximum;
+    };
+    static const ValueEdit kValueEdits[4];
+
+protected:
+    SOUI::SWindow* Find(const wchar_t* name) const;
+    // Option handlers.
+    bool OnFormatClick(SOUI::EventArgs* e);
+    bool OnModeClick(SOUI::EventArgs* e);
+    bool OnFastLevelChange(SOUI::EventArgs* e);
+    bool OnStepClick(SOUI::EventArgs* e);
+    bool OnValueEditNotify(SOUI::EventArgs* e);
+    bool OnSizeEditNotify(SOUI::EventArgs* e);
+    bool OnSizeUnitChange(SOUI::EventArgs* e);
+    // Writes the value into its field of the working (and saved) arguments.
+    static void StoreValue(ValueField field, int value);
+    void ApplyTargetSize(bool fromEdit);
+    const ValueEdit* ValueEditOf(const SOUI::SWindow* w, bool* up = nullptr) const;
+    void SetStepButtons(const ValueEdit& v, int value);
+
+    SOUI::SAutoRefPtr<CiAdapterList> adapter_;
+    std::map<int32_t, SOUI::SStringW> fastLevelNames_;
+    bool optionEventsSubscribed_ = false;
+
+    // The controls.
+    SMCListViewEx* listView_ = nullptr;
+    SCtrlHeaderCtrl* header_ = nullptr;
+    SOUI::SWindow* dropButton_ = nullptr;  // btnDropfile
+    SOUI::SWindow* rightPanel_ = nullptr;  // winImageRight
+    SOUI::SProgress* totalProgress_ = nullptr;
+    SOUI::SWindow* totalStatus_ = nullptr;
+    SComboBoxEx* outDir_ = nullptr;
+    SComboBoxEx* fastLevel_ = nullptr;
+    SComboBoxEx* sizeUnit_ = nullptr;
+    SCtrlEditEx* sizeEdit_ = nullptr;
+    SOUI::SWindow* openDir_ = nullptr;
+    SOUI::SWindow* convertButton_ = nullptr;
+};
