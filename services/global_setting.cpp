@@ -51,13 +51,14 @@ void GlobalSetting::Load() {
     videoHw = GetBool(L"videoHw", videoHw ? 1 : 0) != 0;
 }
 
-void GlobalSetting::Save() {
+bool GlobalSetting::Save() {
     section = L"PUBLIC";
-    WriteBool(L"doneOpenFile", doneOpenFile);
-    WriteBool(L"doneCreatDir", doneCreatDir);
-    WriteInt(L"doubleclickfile", doubleclickfile);
-    WriteBool(L"haveFileRelation", haveFileRelation);
-    WriteBool(L"videoHw", videoHw);
+    // Every key is tried, in this order, even after one has failed.
+    bool ok = WriteBool(L"doneOpenFile", doneOpenFile);
+    ok = WriteBool(L"doneCreatDir", doneCreatDir) && ok;
+    ok = WriteInt(L"doubleclickfile", doubleclickfile) && ok;
+    ok = WriteBool(L"haveFileRelation", haveFileRelation) && ok;
+    return WriteBool(L"videoHw", videoHw) && ok;
 }
 
 std::wstring GetCommonAppDataFolder() {

@@ -29,7 +29,8 @@ public:
     static GlobalSetting& Instance();
 
     void Load();
-    void Save();
+    // Writes the five keys; false when any of them could not be written.
+    bool Save();
 
     int doubleclickfile = 1;
     bool doneOpenFile = true;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/os/child_process.h"
+#include "platform/os/os_file_manager.h"
 #include "services/text.h"
 
 namespace {
@@ -249,6 +250,13 @@ void DeleteMagickTempFiles(const std::wstring& folder) {
 
 bool SelectInExplorer(const std::wstring& path) {
     std::error_code ec;
+    // A file manager on the session bus opens the folder with the item selected.
+    std::filesystem::path item = std::filesystem::absolute(std::filesystem::path(ToOs(path)), ec);
+    if (!ec && !path.empty() && std::filesystem::exists(item, ec) &&
+        pressa::os::ShowItemsInFileManager({item.lexically_normal().string()}))
+        return true;
+    // Else the folder alone.
+    ec.clear();
     std::wstring folder = GetFolderOfPath(path);
     std::filesystem::path target(ToOs(folder.empty() ? std::wstring(L".") : folder));
     // An absolute path can never be read as an option of the opener.

@@ -68,7 +68,8 @@ bool DeleteFileSilently(const std::wstring& path);
 void DeleteMagickTempFiles(const std::wstring& folder);
 
 // ---- the file manager -----------------------------------------------------------------------
-// Opens the folder that holds the path in the desktop's file manager (xdg-open).
+// Shows the item in the desktop's file manager: its folder opened with the item selected
+// (FileManager1 on the session bus), else the folder that holds the path (xdg-open).
 bool SelectInExplorer(const std::wstring& path);
 template <class OwnerWindow>
 bool SelectInExplorer(OwnerWindow /*owner*/, const std::wstring& path) {

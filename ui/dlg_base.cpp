@@ -69,6 +69,17 @@ void SDlgBase::EndDialog(INT_PTR code) {
     SOUI::SHostDialog::EndDialog(code);
 }
 
+bool SDlgBase::EndOnButton(SOUI::EventArgs* evt, std::initializer_list<ButtonCode> buttons) {
+    if (evt->GetID() != SOUI::EVT_CMD) return false;
+    for (const ButtonCode& b : buttons)
+        if (evt->nameFrom == b.name) {
+            evt->handled++;
+            EndDialog(b.code);
+            return true;
+        }
+    return false;
+}
+
 int SDlgBase::CloseDlg() {
     EndDialog(CDlgModalStack::kPopped);
     return CDlgModalStack::kPopped;

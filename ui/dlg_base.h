@@ -3,6 +3,7 @@
 // THostBase (theme styles, tooltip manager, display growth, DPI), and while it runs a place in
 // the modal stack and a mask window over its owner.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/kit/host.h"
@@ -56,6 +57,15 @@ public:
     SOUI::CRect GetMaskRect(SOUI::CPoint* corner = nullptr) const;
     SDlgBaseWnd* GetMaskWnd() const { return mask_.get(); }
     HWND GetOwnerWnd() const { return ownerWnd_; }
+
+    // A button that ends the dialog, and the code it ends it with.
+    struct ButtonCode {
+        const wchar_t* name;
+        INT_PTR code;
+    };
+    // A click on one of the buttons ends the dialog with its code and marks the event
+    // handled; false for any other event.
+    bool EndOnButton(SOUI::EventArgs* evt, std::initializer_list<ButtonCode> buttons);
 
 protected:
     // Builds the tree from the layout; a layout that is missing or does not parse fails the

@@ -144,16 +144,6 @@ void SDlgTipChina::FitToContent() {
 }
 
 BOOL SDlgTipChina::_HandleEvent(SOUI::EventArgs* pEvt) {
-    if (pEvt->GetID() == SOUI::EVT_CMD) {
-        int code = pEvt->nameFrom == L"btn_close" ? kResultClose
-                   : pEvt->nameFrom == L"btn_no"  ? kResultNo
-                   : pEvt->nameFrom == L"btn_ok"  ? kResultOk
-                                                  : 0;
-        if (code) {
-            pEvt->handled++;
-            EndDialog(code);
-            return TRUE;
-        }
-    }
+    if (EndOnButton(pEvt, {{L"btn_close", kResultClose}, {L"btn_no", kResultNo}, {L"btn_ok", kResultOk}})) return TRUE;
     return SDlgBase::_HandleEvent(pEvt);
 }

@@ -198,7 +198,12 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, bool exi
     }
     mode_t mode = 0600;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) {
+        // A file its owner made read-only stays as it is, whoever writes: replacing it by
+        // rename would otherwise go through.
+        if (!(st.st_mode & S_IWUSR)) return false;
+        mode = st.st_mode & 07777;
+    }
 
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);

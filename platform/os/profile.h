@@ -6,7 +6,8 @@
 // one pair of quotes loses them. Files may be UTF-16LE with a byte-order mark (FF FE), UTF-8
 // with or without one, or UTF-16BE with its mark. A write keeps the file's encoding, its other
 // lines and their order; a file that is empty or missing is written as UTF-16LE with FF FE.
-// Writes replace the file atomically (a temporary file in the same folder, then rename).
+// Writes replace the file atomically (a temporary file in the same folder, then rename); a
+// file without its owner's write permission is never replaced.
 // Calls from several threads are serialised.
 #include <string>
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "services/text.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -15,28 +16,10 @@ using pressa::services::DataFolderError;
 using pressa::services::kProductDisplayName;
 using pressa::test::data_dir;
 using pressa::test::read_file;
+using pressa::test::ScopedEnv;
 using pressa::test::TempDir;
 
 namespace {
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
 
@@ -108,7 +91,7 @@ TEST_F(GlobalSettings, SaveWritesTheFiveValues) {
     gs.Load();
     gs.doneCreatDir = false;
     gs.videoHw = false;
-    gs.Save();
+    EXPECT_TRUE(gs.Save());
 
     CFileIni ini;
     ini.SetFile(GetConfigIniPath());
@@ -121,6 +104,21 @@ TEST_F(GlobalSettings, SaveWritesTheFiveValues) {
     gs.Load();
     EXPECT_FALSE(gs.doneCreatDir);
     EXPECT_FALSE(gs.videoHw);
+}
+
+// A settings file made read-only is not replaced, and the save says so.
+TEST_F(GlobalSettings, SaveReportsAFileItCouldNotWrite) {
+    Store(L"doneCreatDir", L"1");
+    fs::path file = data_dir() / "config.ini";
+    std::string before = read_file(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    gs.doneCreatDir = false;
+    EXPECT_FALSE(gs.Save());
+    EXPECT_EQ(read_file(file), before);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(gs.Save());
+    gs.Load();
+    EXPECT_FALSE(gs.doneCreatDir);
 }
 
 TEST(DataFolder, EnsureCreatesAPrivateFolder) {

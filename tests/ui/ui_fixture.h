@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,18 @@ protected:
     FakeClock clock_;
     pressa::test::TempDir dir_{"pressa-ui"};
 };
+
+// Shows the dialog modally over `owner`; `inside` runs in its loop, after a layout pass, with
+// the dialog and a driver for it. Answers the dialog's result.
+template <class Dlg>
+INT_PTR RunModal(Dlg& dlg, const std::function<void(Dlg&, TestDriver&)>& inside, HWND owner = nullptr) {
+    TestDriver::AnswerNextModal([&](SOUI::SHostDialog* host) {
+        TestDriver d(host);
+        host->UpdateLayoutNow();
+        inside(*static_cast<Dlg*>(host), d);
+    });
+    return dlg.DoModal(owner);
+}
 
 inline std::string Rect(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +

@@ -133,6 +133,20 @@ TEST(Profile, WritesAtomicallyThroughLinksAndKeepsMode) {
     EXPECT_FALSE(WritePrivateProfileString(L"S", L"k", L"v", (dir / "no/x.ini").string()));
 }
 
+// Renaming over a read-only file would succeed (for the superuser, writing it too): its
+// owner's choice is kept all the same.
+TEST(Profile, LeavesReadOnlyFilesAlone) {
+    TempDir dir;
+    auto ini = dir.write("ro.ini", "[S]\nk=v\n");
+    ::chmod(ini.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileString(L"S", L"k", L"w", ini.string()));
+    EXPECT_FALSE(WritePrivateProfileString(L"S", L"new", L"1", ini.string()));
+    EXPECT_EQ(read_file(ini), "[S]\nk=v\n");
+    EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms(0444));
+    ::chmod(ini.c_str(), 0644);
+    EXPECT_TRUE(WritePrivateProfileString(L"S", L"k", L"w", ini.string()));
+}
+
 TEST(Profile, NeverReplacesWhatItCannotRead) {
     TempDir dir;
     fs::create_directory(dir / "folder.ini");
