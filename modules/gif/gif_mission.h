@@ -12,7 +12,7 @@ class CGGifOutParam;
 // Error codes a GIF mission leaves in its record besides gifsicle's own results.
 inline constexpr int32_t kGifErrorCancelled = kMissionErrorCancelled;
 inline constexpr int32_t kGifErrorOutputPath = kMissionErrorOutputPath;
-inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no GIF
+inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no whole GIF
 // A failed copy of the source leaves minus the system's error number.
 
 // `size` × `pixratio` / 100, truncated, at least 1.
