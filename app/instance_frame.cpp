@@ -1,5 +1,7 @@
 #include "app/instance_frame.h"
 
+#include <algorithm>
+
 #include "services/text.h"
 
 using pressa::services::Utf16ToWString;
@@ -45,19 +47,25 @@ InstanceFrameParser::Status InstanceFrameParser::Feed(std::string_view bytes, st
 
 void InstanceFrameParser::Extract(std::vector<std::wstring>& payloads) {
     for (;;) {
-        const size_t start = units_.find(kStart);
-        if (start == std::u16string::npos) {
-            // Nothing here can become a frame but the beginning of a start marker that the
-            // next segment completes.
-            units_.erase(0, units_.size() - PartialStartAtEnd(units_));
-            return;
+        if (endSearchFrom_ == 0) {
+            const size_t start = units_.find(kStart);
+            if (start == std::u16string::npos) {
+                // Nothing here can become a frame but the beginning of a start marker that the
+                // next segment completes.
+                units_.erase(0, units_.size() - PartialStartAtEnd(units_));
+                return;
+            }
+            units_.erase(0, start);
+            endSearchFrom_ = kStart.size();
         }
-        units_.erase(0, start);
-        const size_t end = units_.find(kEnd, kStart.size());
+        const size_t end = units_.find(kEnd, endSearchFrom_);
         if (end == std::u16string::npos) {
             // The end marker can begin at the last three units at the earliest, so a frame
-            // that holds the limit already cannot end within it.
+            // that holds the limit already cannot end within it; the next segment is searched
+            // from there on, not from the frame's start again (a frame fed in small pieces
+            // would cost the square of its length).
             if (units_.size() >= maxUnits_) oversized_ = true;
+            endSearchFrom_ = std::max(kStart.size(), units_.size() - std::min(units_.size(), kEnd.size() - 1));
             return;
         }
         if (end + kEnd.size() > maxUnits_) {
@@ -66,6 +74,7 @@ void InstanceFrameParser::Extract(std::vector<std::wstring>& payloads) {
         }
         payloads.push_back(Utf16ToWString(std::u16string_view(units_).substr(kStart.size(), end - kStart.size())));
         units_.erase(0, end + kEnd.size());
+        endSearchFrom_ = 0;
     }
 }
 

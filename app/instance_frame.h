@@ -41,6 +41,7 @@ private:
     size_t maxUnits_;
     std::u16string units_;
     std::optional<unsigned char> oddByte_;  // first byte of a code unit split between segments
+    size_t endSearchFrom_ = 0;              // a frame has begun and holds no end marker before this unit
     bool oversized_ = false;
 };
 

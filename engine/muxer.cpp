@@ -180,6 +180,7 @@ int32_t MCMuxerBase::WritePacket(AVPacket* packet) {
     }
     int ret = av_interleaved_write_frame(formatContext.get(), packet);
     if (ret < 0) SetEngineError(error, ret, kModule);
+    else ++packetsWritten;
     return ret;
 }
 

@@ -30,6 +30,7 @@ public:
     MCErrorInfo error;
     pressa::av::OutputFormatPtr formatContext;
     std::string path;
+    int64_t packetsWritten = 0;  // packets the container took
 };
 
 namespace pressa::engine {

@@ -243,6 +243,8 @@ int StateInit::StateHandle(MCStateMachine* m) {
     m->demuxer = std::make_unique<MCDeMuxerBase>();
     // The set-up's own reads give up as soon as the run is cancelled.
     m->demuxer->runningFlag = m->cancelFlag;
+    // A run reads its own input and nothing else: a playlist inside it leads nowhere.
+    m->demuxer->ownFileOnly = 1;
     MCExtFilterSettings ext;
     ext.filter = m->param.filter;
 
@@ -644,6 +646,13 @@ int StateFlush::StateHandle(MCStateMachine* m) {
                 }
             }
             return 0;
+        }
+        // An input of which not one packet could be read (a lying index, a stream without
+        // samples) has given nothing to convert: the container around no packets is no result.
+        if (m->muxer->packetsWritten == 0) {
+            SetEngineError(m->error, AVERROR_INVALIDDATA, "MCDeMuxerBase::GetStreamPacket");
+            next = kStateError;
+            return m->error.code;
         }
         ret = m->muxer->WriteTrailer();
         next = ret < 0 ? kStateError : kStateEnd;

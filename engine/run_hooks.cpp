@@ -253,6 +253,7 @@ int MergeHook::OpenNextInput(MCStateMachine* m) {
     name = EngineUtf8ToWide(path);
     m->demuxer = std::make_unique<MCDeMuxerBase>();
     m->demuxer->runningFlag = &converter->running;
+    m->demuxer->ownFileOnly = 1;
     int ret = m->demuxer->InitDeMuxer(path.c_str(), nullptr);
     if (ret < 0) return ret;
     m->inputSize = GetFileSize64(name);

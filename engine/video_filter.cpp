@@ -140,6 +140,7 @@ int MCVideoFilter::AddSubtitles(const std::string& path, int pictureWidth, int p
     if (!graph) return 0;
     auto input = std::make_unique<MCSubtitleInput>();
     input->path = path;
+    input->demuxer.ownFileOnly = 1;
     int ret = input->demuxer.InitDeMuxer(path.c_str(), nullptr);
     if (ret < 0) return ret;
     AVFormatContext* fmt = input->demuxer.formatContext.get();

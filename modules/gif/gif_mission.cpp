@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -40,11 +41,47 @@ int32_t ReadPaletteBits(const std::wstring& path) {
     return byte & 7;
 }
 
-bool StartsLikeGif(const std::wstring& path) {
+// Whether the file is a whole GIF: its header, then blocks up to the trailer as its last byte.
+// gifsicle does not notice a write that failed (a full disk) and answers success for the part
+// it could write.
+bool IsWholeGif(const std::wstring& path) {
     std::ifstream in(NativePath(path), std::ios::binary);
-    char head[6] = {};
-    if (!in.read(head, sizeof head)) return false;
-    return std::string(head, 6) == "GIF87a" || std::string(head, 6) == "GIF89a";
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() < 13 || (b.compare(0, 6, "GIF87a") != 0 && b.compare(0, 6, "GIF89a") != 0)) return false;
+    size_t at = 13;
+    if (byte(10) & 0x80) at += size_t{3} << ((byte(10) & 7) + 1);
+    // Steps over a chain of data sub-blocks; false when the file ends inside it.
+    auto skipSubBlocks = [&] {
+        while (at < b.size()) {
+            const size_t n = byte(at++);
+            if (n == 0) return true;
+            at += n;
+        }
+        return false;
+    };
+    while (at < b.size()) {
+        switch (byte(at)) {
+            case 0x3B:
+                return at + 1 == b.size();
+            case 0x21:  // extension: label, sub-blocks
+                at += 2;
+                if (!skipSubBlocks()) return false;
+                break;
+            case 0x2C: {  // image: descriptor, local colour table, code size, sub-blocks
+                if (at + 10 > b.size()) return false;
+                const unsigned packed = byte(at + 9);
+                at += 10;
+                if (packed & 0x80) at += size_t{3} << ((packed & 7) + 1);
+                at += 1;
+                if (!skipSubBlocks()) return false;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return false;
 }
 
 // gifsicle reads options from its command line: a path beginning with '-' would be one.
@@ -175,8 +212,8 @@ int32_t CGGifCompressMission::Settle(int result) {
 
     SetResultSize(size);
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
-    // short) and writes nothing: that is no result.
-    if (size == 0 || !StartsLikeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
+    // short), writing nothing, and for an output it could write only in part: no result.
+    if (size == 0 || !IsWholeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
     m_item->resultState.exchange(CPInfoItem::ResultState::Done);
     return 0;
 }

@@ -14,7 +14,7 @@ namespace pressa::gif {
 // Error codes a GIF mission leaves in its record besides gifsicle's own results.
 inline constexpr int32_t kGifErrorCancelled = pressa::mission::kMissionErrorCancelled;
 inline constexpr int32_t kGifErrorOutputPath = pressa::mission::kMissionErrorOutputPath;
-inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no GIF
+inline constexpr int32_t kGifErrorNoOutput = -5;  // gifsicle reported success but wrote no whole GIF
 // A failed copy of the source leaves minus the system's error number.
 
 // `size` × `pixratio` / 100, truncated, at least 1.

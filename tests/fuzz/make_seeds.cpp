@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/copy_data_args.h"
+#include "app/instance_channel.h"
+#include "app/instance_frame.h"
 #include "platform/os/profile.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"
@@ -136,6 +139,31 @@ void MediaFixerSeeds() {
     }
 }
 
+// Single-instance connections: a limit byte (0xFF: the program's own), two seed bytes for the
+// segments, then the stream.
+void InstanceFrameSeeds() {
+    using pressa::app::BuildChannelRequest;
+    using pressa::app::BuildInstanceFrame;
+    using pressa::app::ChannelRequest;
+    auto put = [](const std::string& name, char limit, const std::string& stream) {
+        Put("instance_frames", name, std::string(1, limit) + "\x35\x07" + stream);
+    };
+    const std::string two = BuildInstanceFrame({L"compressimage", L"/home/user/图片/a b.jpg"}) +
+                            BuildInstanceFrame({L"compressgif", L"/tmp/\U0001F600.gif", L""});
+    put("two-frames", '\xFF', two);
+    put("noise-between", '\xFF', "\x01" + two.substr(0, 9) + "junk" + two + std::string("/\0/\0|", 5));
+    put("oversized", '\x04', BuildInstanceFrame({std::wstring(40, L'x')}) + two);
+    put("copy-data", '\xFF',
+        BuildChannelRequest(ChannelRequest::CopyData, 0x720,
+                            pressa::app::BuildCopyDataArguments({L"compressvideo", L"/v/a.mp4"})));
+    put("activate", '\x10', BuildChannelRequest(ChannelRequest::Activate, 0, {}));
+    put("request-trailing", '\x10', BuildChannelRequest(ChannelRequest::Activate, 0, {}) + "more");
+    // Fed byte by byte, a long frame shows a parser that scans its whole frame again at every
+    // segment (not committed: made here).
+    put("long-frame", '\xFF', BuildInstanceFrame({std::wstring(128 * 1024, L'x')}));
+    put("magic-then-frame", '\xFF', std::string("\x7fP", 2) + BuildInstanceFrame({L"a", L"b"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +180,6 @@ int main(int argc, char** argv) {
     SilkSeeds();
     ArchiveSeeds();
     MediaFixerSeeds();
+    InstanceFrameSeeds();
     return 0;
 }
