@@ -103,10 +103,16 @@ protected:
     }
 
     // Compresses every listed file and waits for the pool to go idle.
+    // A fast task may end before the next one is added, so that the pool goes idle more than
+    // once in a run: the run is over once every file has reported and no worker is left.
     void CompressAll() {
         manager_.SetArgs(args_);
+        const size_t expected = window_.finished.size() + manager_.files.Count();
         manager_.SubmitCompressAll(window_.hwnd);
-        ASSERT_TRUE(window_.WaitIdle(++idleRuns_));
+        ASSERT_TRUE(window_.WaitFinished(expected));
+        CTaskPool* pool = manager_.GetPool(kCaTaskKindCompress);
+        ASSERT_TRUE(pressa::kit::MessageLoop::RunUntil([&] { return !pool->IsBusy(true); }, std::chrono::minutes(5)));
+        pressa::kit::MessageLoop::RunUntilIdle();
     }
 
     TempDir src_{"pressa-audio-src"};
@@ -114,7 +120,6 @@ protected:
     AudioReportWindow window_;
     CaTaskManager manager_;
     CaConvertArgs args_;
-    int idleRuns_ = 0;
 };
 
 // ---- information reads ----------------------------------------------------------------------
