@@ -87,10 +87,8 @@ protected:
     }
 
     fs::path Ape(const std::string& name) {
-        const fs::path wav = Noise(name + ".wav", 2);
-        const fs::path ape = src_ / (name + ".ape");
-        EXPECT_TRUE(pressa::test::EncodeApe(wav, ape)) << "the APE encoder failed";
-        fs::remove(wav);
+        const fs::path ape = pressa::test::MakeNoiseApe(src_.path(), name, 2);
+        EXPECT_FALSE(ape.empty()) << "the APE encoder failed";
         return ape;
     }
 
