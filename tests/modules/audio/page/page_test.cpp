@@ -94,6 +94,16 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
     EXPECT_EQ(List().Count(), 1u);
 }
 
+TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
+    // No window: the list is freed at once (the sanitizer checks).
+    EXPECT_FALSE(pressa::audio::PostLoadFiles(nullptr, {W(src_ / "a.wav")}, 3));
+    // A window that goes before the list arrives frees it too.
+    HWND gone = pressa::kit::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_TRUE(pressa::audio::PostLoadFiles(gone, {W(src_ / "a.wav")}, 3));
+    ::DestroyWindow(gone);
+    TestDriver::RunUntilIdle();
+}
+
 TEST_F(AudioPage, ADropWithoutFilesSaysSoAndPostsNothing) {
     SeenDialog seen;
     AnswerNext(&seen, 1);
