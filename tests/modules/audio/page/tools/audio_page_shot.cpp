@@ -1,7 +1,7 @@
 // The audio page on the GTK host in the middle of a real run: music files made with ffmpeg
-// (and a SILK voice file) are loaded, the run starts with two workers, and once some files are
-// done and others are part-way the window is saved as a picture of the screen. A tool for
-// looking at the page, not a test:
+// (and a SILK voice file) are loaded, one file is taken away so that its row fails, the run
+// starts with two workers, and once some files are done and others are part-way the window is
+// saved as a picture of the screen. A tool for looking at the page, not a test:
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c
 //     'xcompmgr & build-asan/tests/modules/audio/page/audio_page_shot --out /tmp/audio_page.png'
@@ -86,16 +86,15 @@ int main(int argc, char** argv) {
     if (opt.scene != "empty") {
         const std::string noise = "anoisesrc=color=pink:amplitude=0.3";
         const std::pair<const char*, double> files[] = {
-            {"01 晨光序曲.wav", 150},          {"02 Summer Breeze.flac", 120},
-            {"03 城市夜色.wav", 140},          {"04 海边的风.mp3", 110},
-            {"05 Morning Run.ogg", 90},        {"06 雨后.m4a", 100},
-            {"07 轻音乐精选 - 钢琴.wav", 130}, {"08 旅途.wma", 95},
+            {"01 晨光序曲.wav", 150}, {"02 Summer Breeze.flac", 120},    {"03 旧录音.mp3", 20},
+            {"04 城市夜色.wav", 140}, {"05 海边的风.mp3", 110},          {"06 Morning Run.ogg", 90},
+            {"07 雨后.m4a", 100},     {"08 轻音乐精选 - 钢琴.wav", 130}, {"09 旅途.wma", 95},
         };
         for (const auto& [name, seconds] : files)
             paths.push_back(Utf8ToWString(Make(music, name, noise, seconds).string()));
         const std::string silk = pressa::test::EncodeSilk(pressa::test::MakeSinePcm(1, 24000, 16, 24000 * 20), 24000);
         if (!silk.empty()) {
-            const fs::path voice = work.write("音乐/09 语音留言.mp3", silk);
+            const fs::path voice = work.write("音乐/10 语音留言.mp3", silk);
             paths.push_back(Utf8ToWString(voice.string()));
         }
     }
@@ -118,6 +117,8 @@ int main(int argc, char** argv) {
                 page.LoadFiles(paths);
                 pressa::kit::TestDriver::RunUntilIdle();
                 page.RefreshListState();
+                // A file that goes away after it was listed: its row fails.
+                std::filesystem::remove(music / "03 旧录音.mp3");
                 if (CTaskPool* pool = bll.taskManager.GetPool(kCaTaskKindCompress)) pool->SetWorkerLimit(2);
                 bll.StartAll();
                 // Some done, some part-way.
