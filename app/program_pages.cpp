@@ -1,16 +1,46 @@
 #include "app/program_pages.h"
 
+#include "modules/audio/page/audio_page_hooks.h"
+#include "modules/audio/page/part_module_audio_controller.h"
 #include "modules/image/page/part_image_controller.h"
+#include "modules/image/page/result_box.h"
+#include "services/online_info.h"
+#include "ui/dlg_tip_h.h"
+#include "ui/open_url.h"
 
 namespace pressa::app {
+namespace {
+
+// The result box every module opens after a run in which every file was converted.
+int ShowResultBox(HWND owner, int mode, const std::wstring& text1, const std::wstring& text2, const std::wstring& title,
+                  const std::wstring& okText, const std::wstring& cancelText) {
+    SDlgTipH box(mode, text1.c_str(), text2.c_str(), title.c_str(), okText.c_str(), cancelText.c_str());
+    return static_cast<int>(box.DoModal(owner));
+}
+
+// What the pages reach outside their modules: the program's result box and its online inputs.
+void InstallPageServices() {
+    pressa::image::SetResultBoxOpener([](HWND owner) {
+        return ShowResultBox(owner, SDlgTipH::kModeExportSuccess, L"", L"", L"导出成功", L"确认", L"取消");
+    });
+    pressa::audio::SetResultBox(&ShowResultBox);
+    SPartMoudleImageController::SetHelpLinkOpener([] {
+        const std::wstring url =
+            pressa::services::GetOnlineInfoSource().GetEndpoint(pressa::services::OnlineEndpoint::Tutorial);
+        if (!url.empty()) pressa::ui::OpenUrlInBrowser(url);
+    });
+}
+
+}  // namespace
 
 PageFactoryTable ProgramPages() {
+    InstallPageServices();
     PageFactoryTable pages;
     pages[ModuleId::Image] = MakePageFactory<SPartMoudleImageController>();
+    pages[ModuleId::Audio] = MakePageFactory<SPartModuleAudioController>();
     // One line per module page, as each page joins the program (and its library in
-    // app/CMakeLists.txt), for example:
+    // app/CMakeLists.txt):
     //   pages[ModuleId::Video] = MakePageFactory<CVVideoCompressPart>();
-    //   pages[ModuleId::Audio] = MakePageFactory<SPartModuleAudioController>();
     //   pages[ModuleId::Pdf] = MakePageFactory<CPDFCompressPart>();
     //   pages[ModuleId::Gif] = MakePageFactory<CGGifCompressPart>();
     //   pages[ModuleId::PowerPoint] = MakeDocumentPageFactory<COfficeCompressPart>(3);

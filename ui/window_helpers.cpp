@@ -19,7 +19,11 @@ void ForEachPostOrder(SWindow* w, const std::function<void(SWindow*)>& fn) {
 
 SStringW EllipsizeWindowText(const SStringW& text, SWindow* window) {
     if (!window) return text;
-    const int room = window->GetChildrenLayoutRect().Width();
+    return EllipsizeWindowText(text, window, window->GetChildrenLayoutRect().Width());
+}
+
+SStringW EllipsizeWindowText(const SStringW& text, SWindow* window, int room) {
+    if (!window) return text;
     if (window->MeasureText(text).cx < room) return text;
     const SStringW dots = L"...";
     const int dotsWidth = window->MeasureText(dots).cx;

@@ -8,6 +8,9 @@
 // else the longest head and tail of at most half the room left beside "..." each, joined by
 // "...".
 SOUI::SStringW EllipsizeWindowText(const SOUI::SStringW& text, SOUI::SWindow* window);
+// The same for a room of `room` pixels in the element's font (a combo box's text area, which
+// leaves out its image and drop button).
+SOUI::SStringW EllipsizeWindowText(const SOUI::SStringW& text, SOUI::SWindow* window, int room);
 
 // Registers the drop target with the root's host for every element of the tree: each child's
 // subtree in child order, each element after its own children, the root last.

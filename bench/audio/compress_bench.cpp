@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/audio/audio_bench_support.h"
 #include "modules/audio/ca_encode_params.h"
 #include "modules/audio/ca_task.h"
 #include "modules/audio/ca_task_manager.h"
@@ -31,10 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Waits until one of the children has ended and drops it; true when it exited with 0.
 bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
     for (;;) {
@@ -52,33 +49,6 @@ bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
     }
 }
 
-// The module's progress sink, as the business layer sets it: every report updates the list.
-class ListProgress : public IProgressHandler {
-public:
-    explicit ListProgress(CaTaskManager& m) : manager_(m) {}
-    bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return true; }
-    bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
-        manager_.SetItemProgress(name, total ? static_cast<double>(done) / static_cast<double>(total) : 0.0);
-        return true;
-    }
-    void OnMergeFile(int32_t, int32_t, MCConverter*) override {}
-
-private:
-    CaTaskManager& manager_;
-};
-
-uintmax_t BytesIn(const fs::path& dir) {
-    uintmax_t total = 0;
-    for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();
-    return total;
-}
-
-void ClearFolder(const fs::path& dir) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,29 +60,15 @@ int main(int argc, char** argv) {
     const fs::path& dir = folder.path();
     setenv("PRESSA_DATA_DIR", (dir / "data").c_str(), 1);
     const fs::path src = dir / "src", outModule = dir / "out-module", outFfmpeg = dir / "out-ffmpeg";
-    fs::create_directories(src);
 
-    // Music-like content (pink noise) so that the encoder has real work.
-    const fs::path first = src / "track00.wav";
-    if (!pressa::test::RunFfmpeg(
-            {"-f", "lavfi", "-i",
-             "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds), "-ac", "2",
-             "-c:a", "pcm_s16le", first.string()})) {
-        std::fprintf(stderr, "ffmpeg could not make the source\n");
-        return 1;
-    }
-    std::vector<fs::path> files = {first};
-    for (int i = 1; i < fileCount; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "track%02d.wav", i);
-        fs::copy_file(first, src / name);
-        files.push_back(src / name);
-    }
+    const std::vector<fs::path> files = bench::MakeWavCorpus(src, fileCount, seconds);
+    if (files.empty()) return 1;
+    const fs::path& first = files.front();
 
     GlobalSetting::Instance().doneCreatDir = false;
     int idle = 0, failures = 0;
     CaTaskManager manager;
-    ListProgress sink(manager);
+    bench::ListProgress sink(manager);
     manager.progressSink = &sink;
     HWND counter = pressa::kit::CreateMessageWindow([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
         if (msg == WM_TASKPOOL_IDLE) ++idle;
@@ -147,13 +103,13 @@ int main(int argc, char** argv) {
     ChooseAudioEncodeParams(item, args, &channels, &rate, &kbps, &formatId);
 
     auto runModule = [&] {
-        ClearFolder(outModule);
+        bench::ClearFolder(outModule);
         const int target = idle + 1;
         manager.SubmitCompressAll(counter);
         pressa::kit::MessageLoop::RunUntil([&] { return idle >= target; }, std::chrono::hours(1));
     };
     auto runFfmpeg = [&] {
-        ClearFolder(outFfmpeg);
+        bench::ClearFolder(outFfmpeg);
         size_t next = 0;
         std::vector<pressa::os::ChildProcess> running;
         while (next < files.size() || !running.empty()) {
@@ -180,7 +136,7 @@ int main(int argc, char** argv) {
             const bool module = (r + k) % 2 == 0;
             const auto t0 = Clock::now();
             module ? runModule() : runFfmpeg();
-            const double t = Seconds(Clock::now() - t0);
+            const double t = bench::Seconds(Clock::now() - t0);
             (module ? bestModule : bestFfmpeg) = std::min(module ? bestModule : bestFfmpeg, t);
         }
     }
@@ -191,7 +147,7 @@ int main(int argc, char** argv) {
     std::printf("  ffmpeg command       %8.2f s\n", bestFfmpeg);
     std::printf("  ratio manager / ffmpeg   %6.3f\n", bestModule / bestFfmpeg);
     // The same work on both sides shows as outputs of about the same size.
-    std::printf("  output bytes: manager %ju, ffmpeg %ju\n", BytesIn(outModule), BytesIn(outFfmpeg));
+    std::printf("  output bytes: manager %ju, ffmpeg %ju\n", bench::BytesIn(outModule), bench::BytesIn(outFfmpeg));
     if (failures) std::printf("  %d conversions failed\n", failures);
 
     manager.files.Clear();

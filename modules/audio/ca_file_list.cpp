@@ -164,3 +164,20 @@ SOUI::SStringW CaFileList::SetResultTextAt(size_t position, const SOUI::SStringW
     std::lock_guard<std::mutex> guard(lock_);
     return Exchange(FindAt(position), &CaAudioItem::resultText, text, SOUI::SStringW());
 }
+
+bool CaFileList::SetOutputPath(const std::wstring& key, const std::wstring& outputPath) {
+    std::lock_guard<std::mutex> guard(lock_);
+    CaAudioItem* item = Find(key);
+    if (!item) return false;
+    item->outputPath = outputPath;
+    return true;
+}
+
+bool CaFileList::SetError(const std::wstring& key, int32_t code, const std::wstring& text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    CaAudioItem* item = Find(key);
+    if (!item) return false;
+    item->errorCode = code;
+    item->errorText = text;
+    return true;
+}

@@ -88,6 +88,10 @@ public:
     int32_t SetButtonStateAt(size_t position, int32_t value);                           // -2
     SOUI::SStringW SetResultText(const std::wstring& key, const SOUI::SStringW& text);  // ""
     SOUI::SStringW SetResultTextAt(size_t position, const SOUI::SStringW& text);        // ""
+    // Store one field of a listed item under the lock, so that a worker's progress written
+    // meanwhile is not lost. False when the key is absent.
+    bool SetOutputPath(const std::wstring& key, const std::wstring& outputPath);
+    bool SetError(const std::wstring& key, int32_t code, const std::wstring& text);
 
 private:
     // The item at a key or position, or null; with the lock held.

@@ -78,6 +78,18 @@ public:
     // The pool of a kind, null when there is none.
     CTaskPool* GetPool(int32_t kind) const;
 
+    // The page's choosers. They open the desktop's dialogs, so they are defined by the audio
+    // page's library (modules/audio/page), which the module core does not link.
+    // The open-files dialog over the owner: appends the chosen files; true when `paths` holds
+    // at least one.
+    bool AddFiles(HWND owner, std::vector<std::wstring>& paths);
+    // The folder picker: every file under the chosen folders goes to the main window's file
+    // intake (WM_LOAD_FILES, even when none was found); false when no folder was chosen.
+    bool AddFolder(HWND owner);
+    // The output-folder picker: a chosen folder becomes the output folder of the settings;
+    // either way the page's output-folder box is brought up to date.
+    bool ChooseOutputDir(HWND owner);
+
     // Declared before the pools: the pools' workers use the list until they are joined.
     CaFileList files;
     IProgressHandler* progressSink = nullptr;

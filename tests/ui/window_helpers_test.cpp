@@ -59,6 +59,23 @@ TEST_F(WindowHelpers, EllipsizeShortensInTheMiddleToTheTextArea) {
     }
 }
 
+TEST_F(WindowHelpers, EllipsizeToAGivenRoomIgnoresTheElementsWidth) {
+    const SStringW text = L"/home/user/音乐/a rather long folder name/";
+    auto host = MakeHost(R"(<SOUI width="800" height="100"><root>
+        <text name="t" pos="0,0,@600,@20"/>
+        </root></SOUI>)");
+    SWindow* t = host->FindChildByName(L"t");
+    ASSERT_NE(t, nullptr);
+    t->Move(CRect(0, 0, 600, 20));
+    const int full = t->MeasureText(text).cx;
+    ASSERT_LT(full, 600);
+    EXPECT_EQ(EllipsizeWindowText(text, t, full + 1), text);
+    const SStringW half = EllipsizeWindowText(text, t, full / 2);
+    EXPECT_NE(half.find(L"..."), std::wstring::npos);
+    EXPECT_LE(t->MeasureText(half).cx, full / 2 + 2);
+    EXPECT_TRUE(EllipsizeWindowText(text, t, 1).empty());
+}
+
 // A host side that only records drop-target registrations.
 class RecordingContainer : public ISwndContainer {
 public:

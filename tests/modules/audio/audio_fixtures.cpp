@@ -6,6 +6,7 @@
 
 #include "modules/audio/readers/analysis_silkv3.h"
 #include "modules/audio/readers/helper_process.h"
+#include "tests/engine/media_fixtures.h"
 
 namespace pressa::test {
 namespace {
@@ -87,6 +88,18 @@ bool EncodeApe(const std::filesystem::path& wav, const std::filesystem::path& ap
     auto run = pressa::audio::RunHelper({"java", "-jar", "/usr/share/java/jmac.jar", "c2", wav.string(), ape.string()},
                                         {}, 1 << 20);
     return run.exitedOk && std::filesystem::exists(ape) && std::filesystem::file_size(ape) > 0;
+}
+
+std::filesystem::path MakeNoiseApe(const std::filesystem::path& dir, const std::string& name, double seconds) {
+    const std::filesystem::path wav = dir / (name + ".wav"), ape = dir / (name + ".ape");
+    const bool made =
+        RunFfmpeg({"-f", "lavfi", "-i",
+                   "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" + std::to_string(seconds), "-ac",
+                   "2", wav.string()}) &&
+        EncodeApe(wav, ape);
+    std::error_code ec;
+    std::filesystem::remove(wav, ec);
+    return made ? ape : std::filesystem::path();
 }
 
 std::string MakeMidi(const std::vector<MidiNote>& notes) {

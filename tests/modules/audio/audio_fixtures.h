@@ -24,6 +24,9 @@ std::vector<size_t> SilkPacketSizes(const std::string& silk);
 
 // Compresses a WAV file to APE; false when the encoder fails.
 bool EncodeApe(const std::filesystem::path& wav, const std::filesystem::path& ape);
+// dir/name.ape holding `seconds` of stereo pink noise at 44100 Hz (made by ffmpeg, then the
+// APE encoder; the WAV goes again). Empty when either failed.
+std::filesystem::path MakeNoiseApe(const std::filesystem::path& dir, const std::string& name, double seconds);
 
 struct MidiNote {
     int channel;

@@ -22,6 +22,8 @@
 #include "tests/modules/audio/audio_task_support.h"
 #include "tests/support/temp_dir.h"
 
+using pressa::audio::kCaTaskKindCompress;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,10 +93,8 @@ protected:
     }
 
     fs::path Ape(const std::string& name) {
-        const fs::path wav = Noise(name + ".wav", 2);
-        const fs::path ape = src_ / (name + ".ape");
-        EXPECT_TRUE(pressa::test::EncodeApe(wav, ape)) << "the APE encoder failed";
-        fs::remove(wav);
+        const fs::path ape = pressa::test::MakeNoiseApe(src_.path(), name, 2);
+        EXPECT_FALSE(ape.empty()) << "the APE encoder failed";
         return ape;
     }
 
@@ -107,10 +107,16 @@ protected:
     }
 
     // Compresses every listed file and waits for the pool to go idle.
+    // A fast task may end before the next one is added, so that the pool goes idle more than
+    // once in a run: the run is over once every file has reported and no worker is left.
     void CompressAll() {
         manager_.SetArgs(args_);
+        const size_t expected = window_.finished.size() + manager_.files.Count();
         manager_.SubmitCompressAll(window_.hwnd);
-        ASSERT_TRUE(window_.WaitIdle(++idleRuns_));
+        ASSERT_TRUE(window_.WaitFinished(expected));
+        CTaskPool* pool = manager_.GetPool(kCaTaskKindCompress);
+        ASSERT_TRUE(pressa::kit::MessageLoop::RunUntil([&] { return !pool->IsBusy(true); }, std::chrono::minutes(5)));
+        pressa::kit::MessageLoop::RunUntilIdle();
     }
 
     TempDir src_{"pressa-audio-src"};
@@ -118,7 +124,6 @@ protected:
     AudioReportWindow window_;
     CaTaskManager manager_;
     CaConvertArgs args_;
-    int idleRuns_ = 0;
 };
 
 // ---- information reads ----------------------------------------------------------------------

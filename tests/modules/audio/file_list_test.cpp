@@ -104,6 +104,8 @@ TEST(AudioFileList, AbsentKeysAndPositionsChangeNothing) {
     EXPECT_EQ(list.SetButtonStateAt(1, 0), -2);
     EXPECT_EQ(list.SetResultText(L"/m/b.mp3", L"1 KB"), L"");
     EXPECT_EQ(list.SetResultTextAt(1, L"1 KB"), L"");
+    EXPECT_FALSE(list.SetOutputPath(L"/m/b.mp3", L"/out/b.mp3"));
+    EXPECT_FALSE(list.SetError(L"/m/b.mp3", -1, L"x"));
     EXPECT_TRUE(list.Remove(L"/m/b.mp3"));
 
     // The listed item answers its previous values.
@@ -115,6 +117,20 @@ TEST(AudioFileList, AbsentKeysAndPositionsChangeNothing) {
     EXPECT_EQ(a.state, -1);
     EXPECT_EQ(a.buttonState, 0);
     EXPECT_EQ(a.resultText, L"2 KB");
+}
+
+TEST(AudioFileList, OutputPathAndErrorKeepOtherFieldsWrittenMeanwhile) {
+    CaFileList list;
+    list.Add(ItemOf(L"/m/a.mp3"));
+    list.AddAlias(L"/m/a.mp3", L"/cache/1.wav");
+    list.SetProgress(L"/cache/1.wav", 0.7);
+    EXPECT_TRUE(list.SetOutputPath(L"/m/a.mp3", L"/out/a.mp3"));
+    EXPECT_TRUE(list.SetError(L"/cache/1.wav", -22, L"bad data"));
+    const CaAudioItem a = list.GetAt(0);
+    EXPECT_EQ(a.outputPath, L"/out/a.mp3");
+    EXPECT_EQ(a.errorCode, -22);
+    EXPECT_EQ(a.errorText, L"bad data");
+    EXPECT_EQ(a.progress, 0.7);
 }
 
 class AudioItemTest : public ::testing::Test {

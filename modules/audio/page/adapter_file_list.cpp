@@ -1,0 +1,196 @@
+#include "modules/audio/page/adapter_file_list.h"
+
+#include <algorithm>
+
+#include "platform/kit/controls.h"
+#include "services/text.h"
+#include "ui/tooltip.h"
+
+using pressa::audio::kItemCompressed;
+using pressa::audio::kItemFailed;
+using pressa::audio::kItemInProgress;
+using pressa::audio::kItemPending;
+
+using pressa::services::TranslateText;
+
+using SOUI::SStringW;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr wchar_t kLoading[] = L"loading...";
+
+SStringW Tr(const wchar_t* text) { return TranslateText(L"text", text); }
+
+void SetAttr(SWindow* w, const wchar_t* name, const wchar_t* value) {
+    if (w) w->SetAttribute(SStringW(name), SStringW(value), FALSE);
+}
+
+void SetShown(SWindow* w, bool shown) {
+    if (w) w->SetVisible(shown ? TRUE : FALSE, TRUE);
+}
+
+void SetEnabled(SWindow* w, bool enabled) {
+    if (w) w->EnableWindow(enabled ? TRUE : FALSE, TRUE);
+}
+
+void SetTextAndTip(SWindow* w, const SStringW& text) {
+    if (!w) return;
+    w->SetWindowText(text);
+    w->SetToolTipText(text);
+}
+
+int PercentOf(double progress) { return static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0); }
+
+// The failure tip: the translated template, then its "%d" and "%s" filled in.
+SStringW FailureTip(int32_t code, const std::wstring& text) {
+    std::wstring tip = Tr(L"错误代码：%d\r\n错误信息：%s");
+    if (size_t at = tip.find(L"%d"); at != std::wstring::npos) tip.replace(at, 2, std::to_wstring(code));
+    if (size_t at = tip.find(L"%s"); at != std::wstring::npos) tip.replace(at, 2, text);
+    return tip;
+}
+
+int RowOf(SOUI::EventArgs* e) { return e && e->sender ? static_cast<int>(e->sender->GetUserData()) : -1; }
+
+}  // namespace
+
+int CAdapterFileList::getCount() { return fileList ? static_cast<int>(fileList->Count()) : 0; }
+
+SStringW CAdapterFileList::GetColumnName(int iCol) const { return FormatWString(L"col%d", iCol); }
+
+void CAdapterFileList::SubscribeOnce(SWindow* button, RowButton kind) {
+    if (!button || !subscribed_[static_cast<int>(kind)].insert(button->GetSwnd()).second) return;
+    bool (CAdapterFileList::*handler)(SOUI::EventArgs*) = kind == RowButton::Start ? &CAdapterFileList::OnStartClick
+                                                          : kind == RowButton::OpenDir
+                                                              ? &CAdapterFileList::OnOpenDirClick
+                                                              : &CAdapterFileList::OnRemoveClick;
+    button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
+}
+
+void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
+    if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
+    const CaAudioItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CaAudioItem{};
+
+    SWindow* name = pItem->FindChildByName(L"txt_item_fileName");
+    if (name && tooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, tooltip);
+    if (name) {
+        const bool none = item.name.empty();
+        name->SetWindowText(none ? Tr(L"无") : item.name);
+        name->SetToolTipText(none ? Tr(L"无") : item.path);
+    }
+    SetTextAndTip(pItem->FindChildByName(L"txt_item_size"), item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
+    SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),
+                  item.durationText.empty() ? SStringW(kLoading) : item.durationText);
+    SetTextAndTip(pItem->FindChildByName(L"txt_item_result"), item.resultText);
+
+    SWindow* start = pItem->FindChildByName(L"btn_pause");
+    if (start) {
+        const wchar_t* skin = item.buttonState == kButtonStart    ? L"list_btn_start"
+                              : item.buttonState == kButtonCancel ? L"list_btn_cancel"
+                              : item.buttonState == kButtonRerun  ? L"list_btn_rerun"
+                                                                  : nullptr;
+        if (skin) {
+            SetAttr(start, L"skin", skin);
+            start->EnableWindow(TRUE, FALSE);
+        }
+    }
+    if (auto* bar = pItem->FindChildByName2<SOUI::SProgress>(L"transformProgress"))
+        bar->SetValue(PercentOf(item.progress));
+
+    ApplyState(pItem, item);
+
+    const auto row = static_cast<ULONG_PTR>(position);
+    const std::pair<const wchar_t*, RowButton> buttons[] = {{L"btn_pause", RowButton::Start},
+                                                            {L"btn_lvopenfiledir", RowButton::OpenDir},
+                                                            {L"btn_remove", RowButton::Remove}};
+    for (const auto& [buttonName, kind] : buttons) {
+        if (SWindow* button = pItem->FindChildByName(buttonName)) {
+            button->SetUserData(row);
+            SubscribeOnce(button, kind);
+        }
+    }
+}
+
+void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
+    SWindow* text = row->FindChildByName(L"item_txt_status");
+    if (item.state != kItemPending && item.state != kItemInProgress && item.state != kItemCompressed &&
+        item.state != kItemFailed) {
+        SetAttr(text, L"extend_left", L"0");
+        return;
+    }
+    SWindow* status = row->FindChildByName(L"winStatus");
+    SWindow* icon = row->FindChildByName(L"img_state");
+    SWindow* box = row->FindChildByName(L"win_audio_state");
+    SWindow* barBox = row->FindChildByName(L"win_transformProgress");
+    SWindow* bar = row->FindChildByName(L"transformProgress");
+    const bool pending = item.state == kItemPending;
+    const bool failed = item.state == kItemFailed;
+    const bool done = item.state == kItemCompressed;
+
+    if (status) {
+        status->SetToolTipText(failed ? FailureTip(item.errorCode, item.errorText) : SStringW());
+        SetAttr(status, L"cursor", failed ? L"hand" : L"arrow");
+    }
+    SetShown(icon, failed || done);
+    if (failed || done) SetAttr(icon, L"skin", failed ? L"list_icon_fail" : L"list_icon_success");
+    SetAttr(box, L"extend_top", pending ? L"14" : L"10");
+    if (text) {
+        const SStringW percent = FormatWString(L"%d %%", PercentOf(item.progress));
+        text->SetWindowText(pending ? Tr(L"待处理") : failed ? Tr(L"失败") : percent);
+        SetAttr(text, L"class",
+                failed                          ? L"ft-wryh-13--ct-F73838"
+                : item.state == kItemInProgress ? L"ft-wryh-13--ct-333333"
+                                                : L"ft-wryh-13--ct-24C0A0");
+        SetAttr(text, L"extend_left", failed || done ? L"4" : L"0");
+    }
+    SetShown(barBox, !pending);
+    SetAttr(barBox, L"extend_top", pending ? L"0" : L"4");
+    SetAttr(bar, L"posSkin", failed ? L"list_progress_bar_pos2" : L"list_progress_bar_pos1");
+    SetEnabled(row->FindChildByName(L"btn_lvopenfiledir"), done);
+    SetEnabled(row->FindChildByName(L"btn_remove"), item.state != kItemInProgress);
+    if (box) box->RequestRelayout();
+}
+
+bool CAdapterFileList::SetItemState(const std::wstring& key, int32_t state) {
+    if (!fileList || fileList->IndexOf(key) < 0) return false;
+    if (fileList->SetState(key, state) != state) notifyDataSetChanged();
+    return true;
+}
+
+void CAdapterFileList::SetItemResult(const std::wstring& key, const SStringW& text) {
+    if (!fileList || fileList->IndexOf(key) < 0) return;
+    const SStringW previous = fileList->SetResultText(key, text);
+    if (!previous.empty() && previous != text) notifyDataSetChanged();
+}
+
+void CAdapterFileList::SetItemOutputPath(const std::wstring& key, const std::wstring& path) {
+    if (fileList) fileList->SetOutputPath(key, path);
+}
+
+void CAdapterFileList::SetItemError(const std::wstring& key, int32_t code, const std::wstring& text) {
+    if (fileList && fileList->SetError(key, code, text)) notifyDataSetChanged();
+}
+
+bool CAdapterFileList::OnStartClick(SOUI::EventArgs* e) {
+    if (!fileList || !listener) return false;
+    const int row = RowOf(e);
+    if (row >= 0 && static_cast<size_t>(row) < fileList->Count()) {
+        const CaAudioItem item = fileList->GetAt(static_cast<size_t>(row));
+        const int32_t state = listener->OnItemStart(row, item.path, item.buttonState);
+        fileList->SetButtonStateAt(static_cast<size_t>(row), state);
+    }
+    notifyDataSetChanged();
+    return true;
+}
+
+bool CAdapterFileList::OnOpenDirClick(SOUI::EventArgs* e) {
+    if (listener) listener->OnItemOpenDir(RowOf(e));
+    return true;
+}
+
+bool CAdapterFileList::OnRemoveClick(SOUI::EventArgs* e) {
+    if (!fileList) return true;
+    if (!listener || !listener->OnItemRemove(RowOf(e))) return false;
+    notifyDataSetChanged();
+    return true;
+}

@@ -1,0 +1,455 @@
+#include "modules/audio/page/part_module_audio_controller.h"
+#include "ui/compress_part.h"
+
+#include <memory>
+
+#include "modules/audio/page/audio_page_hooks.h"
+#include "modules/audio/page/audio_tip.h"
+#include "modules/audio/page/ca_bll_main.h"
+#include "platform/kit/winapi.h"
+#include "services/app_messages.h"
+#include "services/folder_scan.h"
+#include "services/taskbar_progress.h"
+#include "services/text.h"
+#include "ui/combobox_ex.h"
+#include "ui/ctrl_header_ctrl.h"
+#include "ui/dlg_base_wnd.h"
+#include "ui/mc_listview_ex.h"
+#include "ui/tooltip.h"
+#include "ui/ui_timer.h"
+#include "ui/window_helpers.h"
+
+using pressa::audio::kAudioFormatKeepSource;
+using pressa::audio::kItemFailed;
+using pressa::audio::kItemInProgress;
+using pressa::audio::kItemPending;
+using pressa::services::TranslateText;
+
+using SOUI::SStringW;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
+constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
+constexpr wchar_t kNoTask[] = L"无转换任务";
+constexpr wchar_t kFormatHelp[] =
+    L"仅mp3, mp2, m4a, m4r, wav, flac, ogg, amr, wma, ac3\n能保持原格式压缩！其他格式将转换成mp3格式进行压缩。";
+
+std::wstring Tr(const wchar_t* text) { return TranslateText(L"text", text); }
+
+// The taskbar of this desktop shows no progress; the calls keep the program's order of events.
+CTaskbarProgress& Taskbar() {
+    static CTaskbarProgress taskbar;
+    return taskbar;
+}
+
+template <class Handler>
+void Subscribe(SWindow* w, int eventId, Handler handler, SPartModuleAudioController* page) {
+    if (w) w->subscribeEvent(eventId, SOUI::Subscriber(handler, page));
+}
+
+}  // namespace
+
+SPartModuleAudioController::SPartModuleAudioController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
+    : SPartModuleAudioUI(hostWnd, partCtrl) {
+    bll_ = CaBllMain::GetInstance();
+    bll_->page = this;
+    bll_->taskManager.page = this;
+
+    tooltip_ = new STooltip;
+    if (tooltip_->Create(nullptr, 0x82000003, 0x08000088, 0, 0, 0, 0)) {
+        ::SendMessage(tooltip_->m_hWnd, WM_INITDIALOG, 0, 0);
+        tooltip_->ShowWindow(SW_HIDE);
+    } else {
+        delete tooltip_;
+        tooltip_ = nullptr;
+    }
+
+    FindControls();
+    adapter_->fileList = &bll_->taskManager.files;
+    adapter_->tooltip = tooltip_;
+    adapter_->tooltipManager = hostWnd ? hostWnd->GetTooltipMgr() : nullptr;
+    adapter_->listener = this;
+    if (lvConvert) lvConvert->SetAdapter(adapter_);
+}
+
+SPartModuleAudioController::~SPartModuleAudioController() {
+    if (mainHwnd_) pressa::ui::Timers().KillTimer(mainHwnd_, kProgressTimerId);
+    if (dropTarget_) dropTarget_->SetHandler(nullptr);
+    if (tooltip_ && tooltip_->m_hWnd && ::IsWindow(tooltip_->m_hWnd)) tooltip_->DestroyWindow();
+    tooltip_ = nullptr;
+    // The rows read the list no more; messages served while the layer joins its workers find
+    // no layer and only free what they carry.
+    adapter_->fileList = nullptr;
+    adapter_->listener = nullptr;
+    adapter_->tooltip = nullptr;
+    bll_ = nullptr;
+    if (CaBllMain* layer = CaBllMain::PeekInstance()) {
+        layer->page = nullptr;
+        layer->taskManager.page = nullptr;
+        CaBllMain::DestroyInstance();
+    }
+}
+
+// ---- page contract ----------------------------------------------------------------------------
+
+void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
+    if (!bll_) return;
+    ShowListState(bll_->taskManager.files.Count() > 0);
+    if (proTotalProgress) proTotalProgress->SetValue(0);
+    if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
+    Taskbar().ClearProgress();
+
+    if (cbxOutdir && cbxOutdir->GetCount() == 0) {
+        cbxOutdir->InsertItem(-1, L"软件路径", kOutDirChosen, kOutDirChosen);
+        cbxOutdir->InsertItem(-1, L"与源文件目录相同", kOutDirSource, kOutDirSource);
+        cbxOutdir->InsertItem(-1, L"自定义目录", kOutDirBrowse, kOutDirBrowse);
+    }
+    outDirSel = bll_->settings.current.outputType != 0 ? kOutDirChosen : kOutDirSource;
+    SelectQuietly(cbxOutdir, outDirSel);
+    UpdateOutDirText();
+
+    if (initialised_.load()) {
+        UpdateHeaderText();
+        adapter_->notifyDataSetChanged();
+        return;
+    }
+
+    mainHwnd_ = GetMainHwnd();
+    InitControls();
+    SubscribeEvents();
+    if (lvHeader) lvHeader->SetItemText(0, Tr(L"   文件名称"));
+    if (proTotalProgress) proTotalProgress->SetValue(0);
+    if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
+
+    if (winDropAll) {
+        dropTarget_.Attach(new CDropTarget(this));
+        RegisterDropTargetTree(winDropAll, dropTarget_);
+    }
+    bll_->RebindView();
+
+    UpdateHeaderText();
+    if (btnTitleHelp) {
+        if (tooltip_ && hostWnd_ && hostWnd_->GetTooltipMgr())
+            hostWnd_->GetTooltipMgr()->SetWindowToolTip(btnTitleHelp, tooltip_);
+        btnTitleHelp->SetToolTipText(Tr(kFormatHelp));
+    }
+    if (mainHwnd_) pressa::ui::Timers().SetTimer(mainHwnd_, kProgressTimerId, kProgressTimerMs);
+    initialised_ = 1;
+}
+
+void SPartModuleAudioController::SubscribeEvents() {
+    using C = SPartModuleAudioController;
+    Subscribe(btnAddFile, SOUI::EVT_CMD, &C::OnAddFilesClick, this);
+    Subscribe(btnDropfile, SOUI::EVT_CMD, &C::OnAddFilesClick, this);
+    Subscribe(btnAddFolder, SOUI::EVT_CMD, &C::OnAddFolderClick, this);
+    Subscribe(btnEmpty, SOUI::EVT_CMD, &C::OnEmptyClick, this);
+    Subscribe(btnOpendir, SOUI::EVT_CMD, &C::OnOpenOutDirClick, this);
+    Subscribe(btnStart, SOUI::EVT_CMD, &C::OnStartAllClick, this);
+    Subscribe(lvConvert, SOUI::EVT_LV_SELCHANGED, &C::OnListSelChanged, this);
+    Subscribe(comAudioMode, SOUI::EVT_CB_SELCHANGE, &C::OnModeSelChange, this);
+    Subscribe(comCmpsLevel, SOUI::EVT_CB_SELCHANGE, &C::OnStepSelChange, this);
+    Subscribe(comExpectSize, SOUI::EVT_CB_SELCHANGE, &C::OnStepSelChange, this);
+    Subscribe(radioVarious, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
+    Subscribe(radioMp3, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
+    Subscribe(cbxOutdir, EventCBSelChanging::EventID, &C::OnOutDirSelChanging, this);
+    Subscribe(cbxOutdir, SOUI::EVT_SWND_SIZE, &C::OnOutDirResized, this);
+}
+
+LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_REFRESH_PROGRESS:
+            if (bll_) UpdateProgressText();
+            break;
+        case WM_BROWSE_OUTDIR:
+            if (bll_) bll_->taskManager.ChooseOutputDir(mainHwnd_);
+            break;
+        case WM_TASKPOOL_IDLE:
+            if (!bll_) break;
+            if (wParam != kIdleSettled) {
+                // A task that ended quickly may have let the pool go idle before the rest of
+                // the run was added; their reports are queued behind this notice. The run is
+                // judged once they have been handled.
+                ::PostMessage(mainHwnd_, WM_TASKPOOL_IDLE, kIdleSettled, lParam);
+                break;
+            }
+            BringMainWindowToFront();
+            bll_->ShowRunResult(reinterpret_cast<CTaskPool*>(lParam));
+            break;
+        case WM_AUDIO_TASK_STARTED:
+            delete reinterpret_cast<CaTaskReport*>(wParam);
+            break;
+        case WM_AUDIO_INFO_RESULT:
+            // The information reads of this module run on the loader thread and report by
+            // their answer; a path sent anyway is the receiver's to free.
+            delete[] reinterpret_cast<wchar_t*>(wParam);
+            break;
+        case WM_AUDIO_TASK_FINISHED: {
+            std::unique_ptr<CaTaskReport> report(reinterpret_cast<CaTaskReport*>(wParam));
+            if (bll_) bll_->OnTaskFinished(report.get(), adapter_);
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+void SPartModuleAudioController::OnTimer(UINT_PTR id) {
+    if (id == kProgressTimerId && mainHwnd_) ::SendMessage(mainHwnd_, WM_REFRESH_PROGRESS, 0, 0);
+    // The other parts see every timer too.
+    if (partCtrl_) partCtrl_->SetMsgHandled(FALSE);
+}
+
+void SPartModuleAudioController::OnSettingChanged(bool) { UpdateOutDirText(); }
+
+bool SPartModuleAudioController::OnActivate(int, LPARAM) {
+    ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
+    return true;
+}
+
+bool SPartModuleAudioController::CanClose() { return !bll_ || bll_->PrepareClose(); }
+
+bool SPartModuleAudioController::ConfirmSwitch(const std::wstring& targetTitle) {
+    return !bll_ || bll_->ConfirmLeave(targetTitle);
+}
+
+void SPartModuleAudioController::RefreshListState() {
+    ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
+    UpdateHeaderText();
+    // A file was added: its row shows now, not at the next progress tick.
+    adapter_->notifyDataSetChanged();
+}
+
+void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
+    failures.clear();
+    currentIndex = 0;
+    loading = 1;
+    CaTaskManager& manager = bll_->taskManager;
+    // The host's handle, fixed since the page was built: the interface thread may be
+    // initialising the page meanwhile.
+    const HWND main = GetMainHwnd();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::wstring& path = paths[i];
+        if (!manager.IsSupportedFile(path)) {
+            AddPath(kReasonUnsupported, path);
+        } else if (manager.FindFile(path) >= 0) {
+            AddPath(kReasonDuplicate, path);
+        } else {
+            manager.AddFile(path);
+            if (!manager.RunInfoTask(path, main)) {
+                AddPath(kReasonUnsupported, path);
+                manager.RemoveFile(path);
+            } else if (initialised_.load()) {
+                ::PostMessage(main, WM_FILE_ADDED, 0, 0);
+            }
+        }
+        currentIndex = static_cast<int>(i + 1);
+        if (cancel.load()) break;
+    }
+    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
+                  manager.files.Count() > 0 ? kModuleId : -1);
+    loading = 0;
+}
+
+// ---- drops ----------------------------------------------------------------------------------
+
+void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) {
+    if (!paths) {
+        pressa::audio::ShowAudioTip(L"提示", {L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"}, L"确认");
+        return;
+    }
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
+    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), kModuleId);
+    UpdateHeaderText();
+}
+
+void SPartModuleAudioController::OnDragEnter() {
+    if (btnDropfile && btnDropfile->IsVisible(TRUE)) btnDropfile->ModifyState(SOUI::WndState_Hover, 0, TRUE);
+}
+
+void SPartModuleAudioController::OnDragLeave() {
+    if (btnDropfile) btnDropfile->ModifyState(0, SOUI::WndState_Hover, TRUE);
+}
+
+// ---- row buttons --------------------------------------------------------------------------------
+
+bool SPartModuleAudioController::OnItemRemove(int row) {
+    if (!bll_ || !bll_->RemoveItem(row)) return false;
+    UpdateHeaderText();
+    return true;
+}
+
+void SPartModuleAudioController::OnItemOpenDir(int row) {
+    if (bll_) bll_->OpenItemDir(row);
+}
+
+int32_t SPartModuleAudioController::OnItemStart(int row, const std::wstring& key, int32_t buttonState) {
+    return bll_ ? bll_->StartItem(row, key, buttonState) : buttonState;
+}
+
+// ---- progress and header ------------------------------------------------------------------------
+
+void SPartModuleAudioController::UpdateProgressText() {
+    CaFileList& files = bll_->taskManager.files;
+    int total = 0, done = 0;
+    double sum = 0;
+    for (size_t i = 0; i < files.Count(); ++i) {
+        const CaAudioItem item = files.GetAt(i);
+        if (item.IsEmpty() || item.state == kItemPending) continue;
+        ++total;
+        if (item.state != kItemInProgress) ++done;
+        sum += item.state == kItemFailed ? 100 : static_cast<int>(item.progress * 100.0);
+    }
+    if (total == 0) {
+        if (proTotalProgress) proTotalProgress->SetValue(0);
+        if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
+        if (!loading.load()) Taskbar().ClearProgress();
+    } else {
+        const int percent = static_cast<int>((1.0 / total) * sum);
+        if (proTotalProgress) proTotalProgress->SetValue(percent);
+        if (txtTotalStatus) txtTotalStatus->SetWindowText(FormatWString(L"%d%% %d/%d", percent, done, total));
+        if (done < total) Taskbar().SetProgress(static_cast<uint64_t>(percent), 100);
+        else Taskbar().ClearProgress();
+    }
+    adapter_->notifyDataSetChanged();
+}
+
+void SPartModuleAudioController::UpdateHeaderText() {
+    if (!lvHeader || !bll_) return;
+    const size_t count = bll_->taskManager.files.Count();
+    lvHeader->SetItemText(
+        0, count > 0 ? FormatWString(Tr(L"   文件名称（%d）").c_str(), static_cast<int>(count)) : Tr(L"   文件名称"));
+}
+
+// ---- controls -----------------------------------------------------------------------------------
+
+bool SPartModuleAudioController::OnAddFilesClick(SOUI::EventArgs*) {
+    if (bll_ && bll_->CheckIdle()) {
+        std::vector<std::wstring> paths;
+        if (bll_->taskManager.AddFiles(mainHwnd_, paths))
+            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), kModuleId);
+        UpdateHeaderText();
+    }
+    return false;
+}
+
+bool SPartModuleAudioController::OnAddFolderClick(SOUI::EventArgs*) {
+    if (bll_ && bll_->CheckIdle()) {
+        bll_->taskManager.AddFolder(mainHwnd_);
+        UpdateHeaderText();
+    }
+    return false;
+}
+
+bool SPartModuleAudioController::OnEmptyClick(SOUI::EventArgs*) {
+    if (bll_) bll_->ClearList();
+    UpdateHeaderText();
+    return false;
+}
+
+bool SPartModuleAudioController::OnOpenOutDirClick(SOUI::EventArgs*) {
+    if (bll_) bll_->OpenOutputDir(mainHwnd_, std::wstring());
+    return false;
+}
+
+bool SPartModuleAudioController::OnStartAllClick(SOUI::EventArgs*) {
+    if (btnStart) btnStart->KillFocus();
+    if (bll_) bll_->StartAll();
+    return false;
+}
+
+bool SPartModuleAudioController::OnListSelChanged(SOUI::EventArgs*) { return true; }
+
+void SPartModuleAudioController::RememberSelection(SComboBoxEx* box) {
+    box->SetUserData(static_cast<ULONG_PTR>(box->GetCurSel()));
+    box->KillFocus();
+}
+
+bool SPartModuleAudioController::AcceptSelection(SOUI::EventArgs* e, int& selection) {
+    auto* box = static_cast<SComboBoxEx*>(e->sender);
+    selection = static_cast<SOUI::EventCBSelChange*>(e)->nCurSel;
+    const int remembered = static_cast<int>(box->GetUserData());
+    if (box->GetCount() > 0 && selection < 0 && remembered >= 0) {
+        SelectQuietly(box, remembered);
+        return false;
+    }
+    return true;
+}
+
+bool SPartModuleAudioController::OnModeSelChange(SOUI::EventArgs* e) {
+    auto* box = static_cast<SComboBoxEx*>(e->sender);
+    int selection = -1;
+    if (!bll_ || !AcceptSelection(e, selection)) return true;
+    CaFileArgConvert& settings = bll_->settings;
+    if (box->GetCount() > 0 && selection >= 0) {
+        settings.current.type = static_cast<int32_t>(box->GetItemData(selection));
+        settings.saved = settings.current;
+    }
+    bll_->RebindView();
+    RememberSelection(box);
+    return true;
+}
+
+bool SPartModuleAudioController::OnStepSelChange(SOUI::EventArgs* e) {
+    auto* box = static_cast<SComboBoxEx*>(e->sender);
+    int selection = -1;
+    if (!bll_ || !AcceptSelection(e, selection)) return true;
+    CaFileArgConvert& settings = bll_->settings;
+    if (box->GetCount() > 0 && selection >= 0) {
+        if (settings.current.type == 0) {
+            settings.current.typeCompressLevel = selection;
+            settings.saved = settings.current;
+        } else if (settings.current.type == 1) {
+            settings.current.typeCompressSize = selection;
+            settings.saved = settings.current;
+        }
+    }
+    RememberSelection(box);
+    return true;
+}
+
+bool SPartModuleAudioController::OnFormatRadioClick(SOUI::EventArgs* e) {
+    if (bll_ && e && e->sender) bll_->settings.SetFormat(e->sender->GetUserData() == 0 ? kAudioFormatKeepSource : 0);
+    return false;
+}
+
+bool SPartModuleAudioController::OnOutDirSelChanging(SOUI::EventArgs* e) {
+    if (!bll_) return false;
+    switch (static_cast<EventCBSelChanging*>(e)->nNewSel) {
+        case kOutDirChosen:
+            bll_->settings.current.outputType = 1;
+            if (btnOpendir) btnOpendir->EnableWindow(TRUE, TRUE);
+            outDirSel = kOutDirChosen;
+            break;
+        case kOutDirSource:
+            bll_->settings.current.outputType = 0;
+            if (btnOpendir) btnOpendir->EnableWindow(FALSE, TRUE);
+            outDirSel = kOutDirSource;
+            break;
+        case kOutDirBrowse:
+            // The picker opens once the drop-down has closed.
+            ::PostMessage(mainHwnd_, WM_BROWSE_OUTDIR, 0, 0);
+            break;
+        default:
+            break;
+    }
+    UpdateOutDirText();
+    return false;
+}
+
+bool SPartModuleAudioController::OnOutDirResized(SOUI::EventArgs*) {
+    UpdateOutDirText();
+    return false;
+}
+
+void SPartModuleAudioController::BringMainWindowToFront() {
+    if (!mainHwnd_) return;
+    ::ShowWindow(mainHwnd_, SW_SHOW);
+    ::SetForegroundWindow(mainHwnd_);
+    ::ShowWindow(mainHwnd_, SW_SHOWNORMAL);
+    ::ShowWindow(mainHwnd_, SW_SHOW);
+    ::SetForegroundWindow(mainHwnd_);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// SPartModuleAudioController: the audio page (module 3, "音频压缩") on its part control
+// "part_audio". It turns clicks, drops, picks and the main window's messages into calls on the
+// business layer (CaBllMain) and its task manager, loads dropped and picked files on the
+// loading dialog's thread, and keeps the widgets in step: the list, the total progress, the
+// header's file count and the output-folder text.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "modules/audio/page/list_item_click_listener.h"
+#include "modules/audio/page/part_module_audio_ui.h"
+#include "ui/drop_target.h"
+
+class CaBllMain;
+class STooltip;
+
+class SPartModuleAudioController : public SPartModuleAudioUI, public IFileDropHandler, public IListItemClickListener {
+public:
+    // The main window's timer that refreshes the total progress.
+    static constexpr UINT_PTR kProgressTimerId = 66;
+    static constexpr UINT kProgressTimerMs = 500;
+    // wParam of a pool's idle notice that the page posted again behind the reports queued
+    // after it (the pools post theirs with 0).
+    static constexpr WPARAM kIdleSettled = 0x1D1E;
+
+    SPartModuleAudioController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~SPartModuleAudioController() override;
+    SPartModuleAudioController(const SPartModuleAudioController&) = delete;
+    SPartModuleAudioController& operator=(const SPartModuleAudioController&) = delete;
+
+    // ---- ICompressPart ----
+    // Every switch to the page: the list state, the total progress, the output folder; the
+    // first time also the controls, their events, the drop target and the progress timer.
+    void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(UINT, UINT, LPARAM) override {}
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCopyData(WPARAM, LPARAM) override {}
+    void OnTimer(UINT_PTR id) override;
+    void OnSettingChanged(bool doneCreatDir) override;
+    bool OnActivate(int moduleId, LPARAM arg) override;
+    bool CanClose() override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
+    void RefreshListState() override;
+    // On the loading dialog's thread.
+    void LoadFiles(std::vector<std::wstring> paths) override;
+
+    // ---- IFileDropHandler ----
+    void OnDrop(const std::vector<std::wstring>* paths) override;
+    void OnDragEnter() override;
+    void OnDragLeave() override;
+
+    // ---- IListItemClickListener ----
+    bool OnItemRemove(int row) override;
+    void OnItemOpenDir(int row) override;
+    int32_t OnItemStart(int row, const std::wstring& key, int32_t buttonState) override;
+
+    // Bar, text and taskbar from the rows' states and progress; the rows redraw.
+    void UpdateProgressText();
+    // "   文件名称（N）", or "   文件名称" while the list is empty.
+    void UpdateHeaderText();
+
+    bool IsInitialised() const { return initialised_.load() != 0; }
+
+private:
+    void SubscribeEvents();
+    bool OnAddFilesClick(SOUI::EventArgs* e);
+    bool OnAddFolderClick(SOUI::EventArgs* e);
+    bool OnEmptyClick(SOUI::EventArgs* e);
+    bool OnOpenOutDirClick(SOUI::EventArgs* e);
+    bool OnStartAllClick(SOUI::EventArgs* e);
+    bool OnListSelChanged(SOUI::EventArgs* e);
+    bool OnModeSelChange(SOUI::EventArgs* e);
+    bool OnStepSelChange(SOUI::EventArgs* e);
+    bool OnFormatRadioClick(SOUI::EventArgs* e);
+    bool OnOutDirSelChanging(SOUI::EventArgs* e);
+    bool OnOutDirResized(SOUI::EventArgs* e);
+    // The first part of both selection handlers: false when the event was answered by
+    // selecting the remembered item again.
+    bool AcceptSelection(SOUI::EventArgs* e, int& selection);
+    // The last part of both: the box remembers its item and gives the keyboard focus away.
+    static void RememberSelection(SComboBoxEx* box);
+    void BringMainWindowToFront();
+
+    CaBllMain* bll_ = nullptr;  // the process's layer; destroyed with the page
+    HWND mainHwnd_ = nullptr;
+    std::atomic<int> initialised_{0};
+    STooltip* tooltip_ = nullptr;  // deletes itself with its window
+    SOUI::SAutoRefPtr<CDropTarget> dropTarget_;
+};
