@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/mission/page/page_services.h"
@@ -26,6 +27,18 @@
 #include "ui/tip_china.h"
 
 namespace pressa::test {
+
+// Runs the interface loop until `done` holds, looking every few milliseconds: for conditions
+// that a worker changes without a message (a record's progress).
+inline bool PollUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(60)) {
+    auto until = std::chrono::steady_clock::now() + guard;
+    for (;;) {
+        pressa::kit::TestDriver::RunUntilIdle();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 // What one modal dialog showed.
 struct ShownDialog {
