@@ -100,7 +100,6 @@ void CGGifCompressPart::OnFirstInit() {
             hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
         help->SetToolTipText(Tr(L"范围：1～100,宽高比数值越低,压缩的GIF文件越小"));
     }
-    DisableEditContextMenu(GetPartCtrl());
 }
 
 bool CGGifCompressPart::OnCompressLevelChange(SOUI::EventArgs* e) {

@@ -1,7 +1,6 @@
 #include "modules/mission/page/compress_adapter.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "modules/mission/page/mission_page_helpers.h"
 #include "modules/mission/page/page_services.h"
@@ -54,11 +53,6 @@ void Enable(SWindow* w, bool enable) {
     if (w && (w->IsDisabled() == 0) != enable) w->EnableWindow(enable ? TRUE : FALSE, TRUE);
 }
 
-bool FileExists(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(WStringToUtf8(path)), ec);
-}
-
 // The row's cells, found once per row panel.
 struct RowCells {
     SWindow *name, *size, *time, *ratio, *compressSize, *estimatedSize;
@@ -76,6 +70,37 @@ struct RowCells {
         progress = row->FindChildByName2<SOUI::SProgress>(L"progress");
     }
 };
+
+// How the status cell and the row's buttons look: by the result of the last run, and while
+// the file is queued or running whatever that result was.
+struct StatusLook {
+    const wchar_t* cursor;  // of the status cell ("hand" where its tip tells the error)
+    bool icon;
+    const wchar_t* stateTop;  // "extend_top" of the icon and text
+    const wchar_t* textLeft;  // "extend_left" of the text
+    const wchar_t* textClass;
+    bool bar;
+    const wchar_t* barTop;
+    bool remove, openDir, setting;  // enabled
+};
+constexpr StatusLook kDoneLook{L"arrow", true, L"10", L"4", kClassDone, true, L"4", true, true, true};
+constexpr StatusLook kFailedLook{L"hand", true, L"10", L"4", kClassFailed, true, L"4", true, false, true};
+constexpr StatusLook kIdleLook{L"arrow", false, L"14", L"0", kClassDone, false, L"0", true, false, true};
+constexpr StatusLook kRunningLook{L"arrow", false, L"10", L"0", kClassRunning, true, L"4", false, false, false};
+
+void ApplyLook(const RowCells& c, const StatusLook& look, const SStringW& text) {
+    SetAttr(c.winStatus, L"cursor", look.cursor);
+    Show(c.iconStatus, look.icon);
+    SetAttr(c.winState, L"extend_top", look.stateTop);
+    SetText(c.txtStatus, text);
+    SetAttr(c.txtStatus, L"extend_left", look.textLeft);
+    SetAttr(c.txtStatus, L"class", look.textClass);
+    Show(c.winProgress, look.bar);
+    SetAttr(c.winProgress, L"extend_top", look.barTop);
+    Enable(c.remove, look.remove);
+    Enable(c.openDir, look.openDir);
+    Enable(c.setting, look.setting);
+}
 
 }  // namespace
 
@@ -132,6 +157,7 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
     ResultState result;
     RunState run;
     int progress;
+    SStringW errorTip;
     {
         std::lock_guard<std::mutex> guard(item->lock);
         SetText(c.ratio, item->resolutionText);
@@ -144,65 +170,21 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
         result = item->resultState.load();
         run = item->runState.load();
         progress = item->progress.load();
-        if (result == ResultState::Failed) {
+        if (result == ResultState::Failed && run != RunState::QueuedOrRunning) {
             SStringW format = Tr(L"错误代码：%d\r\n错误信息：%s");
             format.Replace(L"\r\n", L"\n");
             format.Replace(L"%s", L"%ls");
-            SetTip(c.winStatus, FormatWString(format.c_str(), item->errorCode, item->errorText.c_str()));
+            errorTip = FormatWString(format.c_str(), item->errorCode, item->errorText.c_str());
         }
     }
 
     SStringW percentText;
     percentText.Format(L"%d %%", progress);
-    switch (result) {
-        case ResultState::Done:
-            SetTip(c.winStatus, L"");
-            SetAttr(c.winStatus, L"cursor", L"arrow");
-            Show(c.iconStatus, true);
-            SetAttr(c.winState, L"extend_top", L"10");
-            SetText(c.txtStatus, percentText);
-            SetAttr(c.txtStatus, L"extend_left", L"4");
-            SetAttr(c.txtStatus, L"class", kClassDone);
-            Show(c.winProgress, true);
-            SetAttr(c.winProgress, L"extend_top", L"4");
-            Enable(c.remove, true), Enable(c.openDir, true), Enable(c.setting, true);
-            break;
-        case ResultState::Failed:
-            SetAttr(c.winStatus, L"cursor", L"hand");
-            Show(c.iconStatus, true);
-            SetAttr(c.winState, L"extend_top", L"10");
-            SetText(c.txtStatus, Tr(L"失败"));
-            SetAttr(c.txtStatus, L"extend_left", L"4");
-            SetAttr(c.txtStatus, L"class", kClassFailed);
-            Show(c.winProgress, true);
-            SetAttr(c.winProgress, L"extend_top", L"4");
-            Enable(c.remove, true), Enable(c.openDir, false), Enable(c.setting, true);
-            break;
-        case ResultState::None:
-            SetTip(c.winStatus, L"");
-            SetAttr(c.winStatus, L"cursor", L"arrow");
-            Show(c.iconStatus, false);
-            SetAttr(c.winState, L"extend_top", L"14");
-            SetText(c.txtStatus, Tr(L"待处理"));
-            SetAttr(c.txtStatus, L"extend_left", L"0");
-            SetAttr(c.txtStatus, L"class", kClassDone);
-            Show(c.winProgress, false);
-            SetAttr(c.winProgress, L"extend_top", L"0");
-            Enable(c.remove, true), Enable(c.openDir, false), Enable(c.setting, true);
-            break;
-    }
-    if (run == RunState::QueuedOrRunning) {
-        SetTip(c.winStatus, L"");
-        SetAttr(c.winStatus, L"cursor", L"arrow");
-        Show(c.iconStatus, false);
-        SetAttr(c.winState, L"extend_top", L"10");
-        SetText(c.txtStatus, percentText);
-        SetAttr(c.txtStatus, L"class", kClassRunning);
-        SetAttr(c.txtStatus, L"extend_left", L"0");
-        Show(c.winProgress, true);
-        SetAttr(c.winProgress, L"extend_top", L"4");
-        Enable(c.remove, false), Enable(c.openDir, false), Enable(c.setting, false);
-    }
+    SetTip(c.winStatus, errorTip);
+    if (run == RunState::QueuedOrRunning) ApplyLook(c, kRunningLook, percentText);
+    else if (result == ResultState::Done) ApplyLook(c, kDoneLook, percentText);
+    else if (result == ResultState::Failed) ApplyLook(c, kFailedLook, Tr(L"失败"));
+    else if (result == ResultState::None) ApplyLook(c, kIdleLook, Tr(L"待处理"));
     auto resultIndex = static_cast<size_t>(std::clamp(static_cast<int>(result), 0, 2));
     auto runIndex = static_cast<size_t>(std::clamp(static_cast<int>(run), 0, 2));
     SetAttr(c.iconStatus, L"skin", kStatusIcon[resultIndex]);
@@ -394,7 +376,8 @@ bool CPCompressAdapter::OnOpenFolder(SOUI::EventArgs* e) {
         std::lock_guard<std::mutex> guard(item->lock);
         output = item->outputPath;
     }
-    if (FileExists(output)) pressa::mission::ShowFileInFolder(CDlgModalStack::GetInstance().GetTopWindow(), output);
+    if (pressa::mission::PathExists(output))
+        pressa::mission::ShowFileInFolder(CDlgModalStack::GetInstance().GetTopWindow(), output);
     else ShowTipLine(L"文件不存在；文件可能被删除/重命名\n或被移动到其他路径", false);
     return true;
 }

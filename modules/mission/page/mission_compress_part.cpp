@@ -1,7 +1,5 @@
 #include "modules/mission/page/mission_compress_part.h"
 
-#include <filesystem>
-
 #include "modules/mission/page/page_services.h"
 #include "modules/mission/page/run_result.h"
 #include "platform/kit/controls.h"
@@ -29,11 +27,6 @@ namespace {
 // Tooltip windows: a hidden top-most pop-up tool window that never takes activation.
 constexpr DWORD kTooltipStyle = 0x82000003;
 constexpr DWORD kTooltipExStyle = 0x08000088;
-
-bool OutputExists(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(WStringToUtf8(path)), ec);
-}
 
 void SetButtonText(SWindow* button, const wchar_t* text) {
     if (button) button->SetWindowText(Tr(text));
@@ -216,7 +209,7 @@ std::wstring CMissionCompressPart::FirstExistingOutput() {
     if (!m_adapter) return {};
     for (CPInfoItem* item : m_adapter->GetItems()) {
         std::lock_guard<std::mutex> guard(item->lock);
-        if (item->errorCode == 0 && OutputExists(item->outputPath)) return item->outputPath;
+        if (item->errorCode == 0 && pressa::mission::PathExists(item->outputPath)) return item->outputPath;
     }
     return {};
 }

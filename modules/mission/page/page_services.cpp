@@ -1,9 +1,11 @@
 #include "modules/mission/page/page_services.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/kit/app.h"
 #include "services/paths.h"
+#include "services/text.h"
 
 namespace pressa::mission {
 
@@ -43,6 +45,11 @@ bool ShowFileInFolder(HWND owner, const std::wstring& path) {
         show = g_showInFolder;
     }
     return show ? show(owner, path) : SelectInExplorer(owner, path);
+}
+
+bool PathExists(const std::wstring& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(WStringToUtf8(path)), ec);
 }
 
 std::wstring Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }

@@ -23,6 +23,9 @@ using ShowInFolder = std::function<bool(HWND owner, const std::wstring& path)>;
 void SetShowInFolder(ShowInFolder show);
 bool ShowFileInFolder(HWND owner, const std::wstring& path);
 
+// Whether a file or folder is at the path (an output the user asks to see).
+bool PathExists(const std::wstring& path);
+
 // A text of the interface in the current language (context "text").
 std::wstring Tr(const wchar_t* text);
 
