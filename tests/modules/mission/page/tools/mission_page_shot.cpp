@@ -138,13 +138,11 @@ int Shoot(shot::ToolApp& tool, const shot::Options& opt, const Options& what, co
     TestDriver::RunUntil([&] { return host.GetNative()->IsDrawn(); }, std::chrono::seconds(10));
 
     int result = 0;
-    std::fprintf(stderr, "%zu files\n", files.size());
     if (what.scene != "empty") {
         auto* list = new std::vector<std::wstring>;
         for (const auto& f : files) list->push_back(Utf8ToWString(f.string()));
         ::PostMessage(host.m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), Page::kModuleId);
         TestDriver::RunUntil([&] { return !host.imports.empty(); }, std::chrono::seconds(120));
-        std::fprintf(stderr, "%d rows\n", page->GetAdapter()->getCount());
     }
     SOUI::CRect area = host.GetWindowRect();
     area.InflateRect(16, 16);
@@ -165,7 +163,6 @@ int Shoot(shot::ToolApp& tool, const shot::Options& opt, const Options& what, co
             }
             return done >= 4 && going;
         };
-        std::fprintf(stderr, "running: %d\n", page->IsRunning() ? 1 : 0);
         if (!TestDriver::RunUntil(midRun, std::chrono::seconds(120)))
             std::fprintf(stderr, "the run was not caught mid-way\n");
         ::SendMessage(host.m_hWnd, WM_TIMER, pressa::mission::kProgressTimerId, 0);
