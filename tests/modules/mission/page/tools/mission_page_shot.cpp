@@ -4,11 +4,11 @@
 // listed video are shown over the video page; with --scene empty the page before any file.
 // A tool for looking at the result, not a test:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'xcompmgr & build/tests/modules/mission/page/mission_page_shot --page
-//   gif --out /tmp/gif.png' xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'xcompmgr &
-//   build/tests/modules/mission/page/mission_page_shot --page video --out /tmp/video.png' xvfb-run -a -s "-screen 0
-//   1600x1000x24" sh -c 'xcompmgr & build/tests/modules/mission/page/mission_page_shot --page video --scene settings
-//   --out /tmp/settings.png'
+// clang-format off
+//   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'xcompmgr & build/tests/modules/mission/page/mission_page_shot --page gif --out /tmp/gif.png'
+//   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'xcompmgr & build/tests/modules/mission/page/mission_page_shot --page video --out /tmp/video.png'
+//   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'xcompmgr & build/tests/modules/mission/page/mission_page_shot --page video --scene settings --out /tmp/settings.png'
+// clang-format on
 //
 // --hold-ms N waits that long for the compositor; --scale N shows the window at N percent.
 #include <stdlib.h>
