@@ -1,6 +1,8 @@
 // The Word, Excel and PowerPoint page from drop to result: files and folders dropped, a run
 // with its per-row and total progress, outputs in the chosen folder, the result box or the
 // failure list, a stop in the middle and a later start, and the sources left untouched.
+#include <algorithm>
+
 #include "tests/modules/office/page/office_page_fixture.h"
 
 namespace pressa::test {
@@ -16,8 +18,11 @@ TEST_F(OfficePageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultB
     EXPECT_EQ(Find(L"txtSupportFileFormats")->GetWindowText(), L"仅支持docx格式文件");
     Drop({small[0], small[1], *sources / "文档夹"});
     ASSERT_EQ(host->imports.size(), 1u);
-    EXPECT_EQ(host->imports[0].at(L"不支持该文件格式"),
-              (std::vector<std::wstring>{Path(*sources / "文档夹/旧格式.doc"), Path(*sources / "文档夹/说明.txt")}));
+    std::vector<std::wstring> refused = host->imports[0].at(L"不支持该文件格式");
+    std::sort(refused.begin(), refused.end());
+    std::vector<std::wstring> expected{Path(*sources / "文档夹/旧格式.doc"), Path(*sources / "文档夹/说明.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(refused, expected);
     EXPECT_EQ(host->importModules[0], 7);
     EXPECT_EQ(page->GetAdapter()->getCount(), 3);
     EXPECT_FALSE(Find(L"btnDropfile")->IsVisible());
