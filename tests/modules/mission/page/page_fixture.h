@@ -202,7 +202,10 @@ protected:
         ASSERT_NE(partCtrl, nullptr);
         page = std::make_unique<Page>(host.get(), partCtrl);
         PreparePage(*page);
-        host->Attach(page.get(), page->GetModuleId());
+        int moduleId = 0;
+        if constexpr (requires { page->GetModuleId(); }) moduleId = page->GetModuleId();
+        else moduleId = Page::kModuleId;
+        host->Attach(page.get(), moduleId);
         host->UpdateLayoutNow();
     }
     // Between the page's construction and its first showing (the Office pages' document type).
