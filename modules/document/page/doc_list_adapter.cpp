@@ -66,43 +66,23 @@ const wchar_t* const kStartSkin[] = {L"list_btn_start", L"list_btn_cancel", L"li
 CPDocListAdapter::CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
                                    pressa::document::CDocCompressController* controller)
     : CPListAdapterT<CDocInfoItem>(parts.dropButton, parts.rightPanel, parts.header,
-                                   controller ? &controller->m_manager : nullptr),
-      m_controller(controller),
-      m_tooltip(parts.tooltip),
-      m_tooltipMgr(parts.tooltipMgr) {}
+                                   controller ? &controller->m_manager : nullptr, parts.tooltip, parts.tooltipMgr),
+      m_controller(controller) {}
 
 CPDocListAdapter::~CPDocListAdapter() = default;
 
 bool CPDocListAdapter::IsBusy(CDocInfoItem* item) { return item->runPhase.load() == RunPhase::Started; }
 
-std::wstring CPDocListAdapter::OutputOf(CDocInfoItem* item) {
-    std::lock_guard<std::mutex> guard(item->lock);
-    return item->outputPath;
-}
-
 void CPDocListAdapter::BindRow(SWindow* row) {
     DocRowCells c(row);
-    if (c.name && m_tooltip && m_tooltipMgr) m_tooltipMgr->SetWindowToolTip(c.name, m_tooltip);
-    auto subscribe = [this](SWindow* button, bool (CPDocListAdapter::*handler)(SOUI::EventArgs*)) {
-        if (button) button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
-    };
-    subscribe(c.openDir, &CPDocListAdapter::OnOpenFolder);
-    subscribe(c.remove, &CPDocListAdapter::OnRemove);
-    subscribe(c.start, &CPDocListAdapter::OnStart);
+    BindCommonCells(c.name, c.openDir, c.remove, c.start);
 }
 
 void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
-    if (pItem->GetChildrenCount() == 0) {
-        pItem->CreateChildren(xmlTemplate);
-        BindRow(pItem);
-    }
-    CDocInfoItem* item = GetItem(position);
+    CDocInfoItem* item = BeginRow(position, pItem, xmlTemplate);
     if (!item) return;
     DocRowCells c(pItem);
-    pItem->SetUserData(static_cast<ULONG_PTR>(position));
-    SetRowText(c.name, item->fileName);
-    SetRowTip(c.name, item->path);
-    SetRowText(c.size, item->sizeText);
+    FillFixedCells(c.name, c.size, *item);
 
     RunState run;
     RunPhase phase;

@@ -24,7 +24,7 @@ public:
 
     // The row's start button: the record's run phase is the operation (not started or ended
     // starts the file, started cancels it).
-    bool OnStart(SOUI::EventArgs* e);
+    bool OnStart(SOUI::EventArgs* e) override;
 
 protected:
     // None of the pointers is owned; the tooltip window and its manager may be null.
@@ -32,14 +32,10 @@ protected:
                      pressa::document::CDocCompressController* controller);
 
     bool IsBusy(CDocInfoItem* item) override;
-    std::wstring OutputOf(CDocInfoItem* item) override;
+    void BindRow(SOUI::SWindow* row) override;
 
 private:
-    void BindRow(SOUI::SWindow* row);
-
     pressa::document::CDocCompressController* m_controller;
-    STooltip* m_tooltip;
-    SMgrTooltip* m_tooltipMgr;
 };
 
 namespace pressa::mission {

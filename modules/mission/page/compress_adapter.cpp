@@ -91,10 +91,8 @@ void ApplyLook(const RowCells& c, const StatusLook& look, const SStringW& text) 
 CPCompressAdapter::CPCompressAdapter(SWindow* dropButton, SWindow* settingsPanel, SCtrlHeaderCtrl* header,
                                      CPIControler* controller, const CPMissionManager* manager, STooltip* tooltip,
                                      SMgrTooltip* tooltipMgr, Kind kind)
-    : CPListAdapterT<CPInfoItem>(dropButton, settingsPanel, header, manager),
+    : CPListAdapterT<CPInfoItem>(dropButton, settingsPanel, header, manager, tooltip, tooltipMgr),
       m_controller(controller),
-      m_tooltip(tooltip),
-      m_tooltipMgr(tooltipMgr),
       m_kind(kind) {}
 
 CPCompressAdapter::~CPCompressAdapter() = default;
@@ -114,36 +112,18 @@ bool CPCompressAdapter::IsBusy(CPInfoItem* item) {
     return run != RunState::Idle && run != RunState::Finished;
 }
 
-std::wstring CPCompressAdapter::OutputOf(CPInfoItem* item) {
-    std::lock_guard<std::mutex> guard(item->lock);
-    return item->outputPath;
-}
-
 void CPCompressAdapter::BindRow(SWindow* row) {
     RowCells c(row);
-    // Tips of the name cell show over the row, in the page's own tooltip window.
-    if (c.name && m_tooltip && m_tooltipMgr) m_tooltipMgr->SetWindowToolTip(c.name, m_tooltip);
-    auto subscribe = [this](SWindow* button, bool (CPCompressAdapter::*handler)(SOUI::EventArgs*)) {
-        if (button) button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
-    };
-    subscribe(c.openDir, &CPCompressAdapter::OnOpenFolder);
-    subscribe(c.remove, &CPCompressAdapter::OnRemove);
-    subscribe(c.start, &CPCompressAdapter::OnStart);
-    subscribe(c.setting, &CPCompressAdapter::OnSettingButton);
+    BindCommonCells(c.name, c.openDir, c.remove, c.start);
+    if (c.setting)
+        c.setting->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&CPCompressAdapter::OnSettingButton, this));
 }
 
 void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
-    if (pItem->GetChildrenCount() == 0) {
-        pItem->CreateChildren(xmlTemplate);
-        BindRow(pItem);
-    }
-    CPInfoItem* item = GetItem(position);
+    CPInfoItem* item = BeginRow(position, pItem, xmlTemplate);
     if (!item) return;
     RowCells c(pItem);
-    pItem->SetUserData(static_cast<ULONG_PTR>(position));
-    SetRowTip(c.name, item->path);
-    SetRowText(c.name, item->fileName);
-    SetRowText(c.size, item->sizeText);
+    FillFixedCells(c.name, c.size, *item);
 
     ResultState result;
     RunState run;

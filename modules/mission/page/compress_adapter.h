@@ -39,21 +39,17 @@ public:
     void SetSettingOpener(std::function<bool(CPInfoItem*)> opener) { m_settingOpener = std::move(opener); }
 
     // Row buttons of this record.
-    bool OnStart(SOUI::EventArgs* e);
+    bool OnStart(SOUI::EventArgs* e) override;
     bool OnSettingButton(SOUI::EventArgs* e);
 
 protected:
     // Probes the file: a file the probe refuses gives its code and "不支持该文件格式".
     CPInfoItem* MakeRecord(const std::wstring& path, int32_t& code, std::wstring& text) override;
     bool IsBusy(CPInfoItem* item) override;
-    std::wstring OutputOf(CPInfoItem* item) override;
+    void BindRow(SOUI::SWindow* row) override;
 
 private:
-    void BindRow(SOUI::SWindow* row);
-
     CPIControler* m_controller;
-    STooltip* m_tooltip;
-    SMgrTooltip* m_tooltipMgr;
     Kind m_kind;
     std::function<bool(CPInfoItem*)> m_settingOpener;
 };

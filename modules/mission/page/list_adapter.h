@@ -21,9 +21,11 @@
 #include "modules/mission/mission_manager.h"
 #include "modules/mission/page/mission_page_helpers.h"
 #include "modules/mission/page/page_services.h"
+#include "modules/mission/page/row_attrs.h"
 #include "platform/kit/item_panel.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
+#include "ui/tooltip.h"
 
 class SCtrlHeaderCtrl;
 
@@ -91,15 +93,53 @@ public:
     // The header's first column shows the row count.
     void UpdateHeaderTitle() { ::UpdateHeaderTitle(m_header, getCount()); }
 
-    // Row buttons shared by every record: show the output, remove the row.
+    // Row buttons shared by every record: show the output, remove the row; the record's
+    // adapter starts, cancels or restarts it.
     bool OnOpenFolder(SOUI::EventArgs* e);
     bool OnRemove(SOUI::EventArgs* e);
+    virtual bool OnStart(SOUI::EventArgs* e) = 0;
 
 protected:
-    // None of the pointers is owned.
+    // None of the pointers is owned; the tooltip window and its manager may be null.
     CPListAdapterT(SOUI::SWindow* dropButton, SOUI::SWindow* settingsPanel, SCtrlHeaderCtrl* header,
-                   const Manager* manager)
-        : m_dropButton(dropButton), m_settingsPanel(settingsPanel), m_header(header), m_manager(manager) {}
+                   const Manager* manager, STooltip* tooltip, SMgrTooltip* tooltipMgr)
+        : m_dropButton(dropButton),
+          m_settingsPanel(settingsPanel),
+          m_header(header),
+          m_manager(manager),
+          m_tooltip(tooltip),
+          m_tooltipMgr(tooltipMgr) {}
+
+    // A new row panel gets its controls from the template first.
+    virtual void BindRow(SOUI::SWindow* row) = 0;
+    // The start of getView: the panel's controls, the row index as its user value (the row
+    // buttons read it back), and the record (null for a row that is gone).
+    Record* BeginRow(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) {
+        if (pItem->GetChildrenCount() == 0) {
+            pItem->CreateChildren(xmlTemplate);
+            BindRow(pItem);
+        }
+        Record* item = GetItem(position);
+        if (item) pItem->SetUserData(static_cast<ULONG_PTR>(position));
+        return item;
+    }
+    // BindRow's part that every row shares: the name cell's tips in the page's tooltip window
+    // and the three row buttons.
+    void BindCommonCells(SOUI::SWindow* name, SOUI::SWindow* openDir, SOUI::SWindow* remove, SOUI::SWindow* start) {
+        if (name && m_tooltip && m_tooltipMgr) m_tooltipMgr->SetWindowToolTip(name, m_tooltip);
+        auto subscribe = [this](SOUI::SWindow* button, bool (CPListAdapterT::*handler)(SOUI::EventArgs*)) {
+            if (button) button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
+        };
+        subscribe(openDir, &CPListAdapterT::OnOpenFolder);
+        subscribe(remove, &CPListAdapterT::OnRemove);
+        subscribe(start, &CPListAdapterT::OnStart);
+    }
+    // The texts that never change: the file name (its tip the path) and the source size.
+    static void FillFixedCells(SOUI::SWindow* name, SOUI::SWindow* size, const Record& item) {
+        pressa::mission::SetRowText(name, item.fileName);
+        pressa::mission::SetRowTip(name, item.path);
+        pressa::mission::SetRowText(size, item.sizeText);
+    }
 
     // Loader thread: the record of an accepted path, or null with the code and reason of a
     // refusal. The list's lock is not held.
@@ -107,7 +147,10 @@ protected:
     // Whether the row's file is queued or running (its removal is refused).
     virtual bool IsBusy(Record* item) = 0;
     // The record's output, read under its lock.
-    virtual std::wstring OutputOf(Record* item) = 0;
+    static std::wstring OutputOf(Record* item) {
+        std::lock_guard<std::mutex> guard(item->lock);
+        return item->outputPath;
+    }
 
     // The row of the button that raised the event, and its record (null when gone).
     Record* ItemOfEvent(SOUI::EventArgs* e, int* position) {
@@ -123,6 +166,8 @@ protected:
     SOUI::SWindow* m_settingsPanel;
     SCtrlHeaderCtrl* m_header;
     const Manager* m_manager;
+    STooltip* m_tooltip;
+    SMgrTooltip* m_tooltipMgr;
 
 private:
     // Frees the row's record unless a worker holds it; true when the row went.

@@ -149,9 +149,11 @@ TEST_F(PdfPageTest, ClosingDuringARunWaitsForTheMissionsUnderTheMaskAndThenClose
     DialogScript dialogs;
     Convert();
     PollUntil([&] { return page->GetManager().GetRunningCount() == 1; });
+    // The first request is refused (the page answers with its stop); the page's own second
+    // one, once the missions have ended, closes.
     ::PostMessage(host->m_hWnd, WM_CLOSE, 0, 0);
     pressa::kit::TestDriver::RunUntilIdle();
-    EXPECT_FALSE(host->closed);
+    EXPECT_TRUE(page->IsClosePending());
     ASSERT_TRUE(pressa::kit::TestDriver::RunUntil([&] { return host->closed; }, std::chrono::seconds(60)));
     EXPECT_EQ(host->closeAsked, 2);
     EXPECT_TRUE(dialogs.shown.empty());
