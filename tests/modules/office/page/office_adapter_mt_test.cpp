@@ -24,7 +24,8 @@ using RunPhase = CDocInfoItem::RunPhase;
 
 TEST(OfficeAdapterThreads, PackagesAddedWhileRowsRunAndTheListIsReadStartedAndThinned) {
     TempDir files("pressa-office-adapter-mt");
-    const MediaFiles photo{{"image1.jpeg", NoiseJpegBytes(320, 240, 95)}};
+    // A drawing the compressor leaves as it is: no picture library runs threads of its own here.
+    const MediaFiles photo{{"chart.emf", RandomBytes(3000)}};
     std::vector<std::filesystem::path> packages;
     for (int i = 0; i < 4; ++i) {
         packages.push_back(files / ("文档_" + std::to_string(i) + ".docx"));
