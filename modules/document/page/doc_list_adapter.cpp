@@ -95,10 +95,7 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
         phase = item->runPhase.load();
         progress = static_cast<int>(item->progress);
         if (run == RunState::Failed) {
-            SStringW format = Tr(L"错误代码：%d\r\n错误信息：%s");
-            format.Replace(L"\r\n", L"\n");
-            format.Replace(L"%s", L"%ls");
-            errorTip = FormatWString(format.c_str(), item->resultCode, item->errorText.c_str());
+            errorTip = pressa::mission::FailureTip(item->resultCode, item->errorText);
         }
     }
 

@@ -142,10 +142,7 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
         run = item->runState.load();
         progress = item->progress.load();
         if (result == ResultState::Failed && run != RunState::QueuedOrRunning) {
-            SStringW format = Tr(L"错误代码：%d\r\n错误信息：%s");
-            format.Replace(L"\r\n", L"\n");
-            format.Replace(L"%s", L"%ls");
-            errorTip = FormatWString(format.c_str(), item->errorCode, item->errorText.c_str());
+            errorTip = pressa::mission::FailureTip(item->errorCode, item->errorText);
         }
     }
 

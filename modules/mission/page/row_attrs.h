@@ -2,7 +2,12 @@
 // Setters the list adapters use on a row's controls. Rows are drawn again every second: an
 // attribute is only set when it changes, so that an unchanged row costs no parsing and no new
 // layout.
+#include <cstdint>
+#include <string>
+
+#include "modules/mission/page/page_services.h"
 #include "platform/kit/window.h"
+#include "services/text.h"
 
 namespace pressa::mission {
 
@@ -24,6 +29,15 @@ inline void ShowRowCell(SOUI::SWindow* w, bool visible) {
 
 inline void EnableRowCell(SOUI::SWindow* w, bool enable) {
     if (w && (w->IsDisabled() == 0) != enable) w->EnableWindow(enable ? TRUE : FALSE, TRUE);
+}
+
+// The status cell's tip of a failed row: "错误代码：%d\r\n错误信息：%s" (translated) with the
+// row's code and error text, on two lines.
+inline SOUI::SStringW FailureTip(int32_t code, const std::wstring& text) {
+    SOUI::SStringW format = Tr(L"错误代码：%d\r\n错误信息：%s");
+    format.Replace(L"\r\n", L"\n");
+    format.Replace(L"%s", L"%ls");
+    return FormatWString(format.c_str(), code, text.c_str());
 }
 
 }  // namespace pressa::mission
