@@ -6,6 +6,8 @@
 #include "modules/image/page/part_image_controller.h"
 #include "modules/image/page/result_box.h"
 #include "modules/mission/page/page_services.h"
+#include "modules/office/page/office_compress_part.h"
+#include "modules/pdf/page/pdf_compress_part.h"
 #include "modules/video/page/video_compress_part.h"
 #include "services/online_info.h"
 #include "ui/dlg_tip_h.h"
@@ -46,12 +48,10 @@ PageFactoryTable ProgramPages() {
     pages[ModuleId::Audio] = MakePageFactory<SPartModuleAudioController>();
     pages[ModuleId::Video] = MakePageFactory<CVVideoCompressPart>();
     pages[ModuleId::Gif] = MakePageFactory<CGGifCompressPart>();
-    // One line per module page, as each page joins the program (and its library in
-    // app/CMakeLists.txt):
-    //   pages[ModuleId::Pdf] = MakePageFactory<CPDFCompressPart>();
-    //   pages[ModuleId::PowerPoint] = MakeDocumentPageFactory<COfficeCompressPart>(3);
-    //   pages[ModuleId::Word] = MakeDocumentPageFactory<COfficeCompressPart>(1);
-    //   pages[ModuleId::Excel] = MakeDocumentPageFactory<COfficeCompressPart>(2);
+    pages[ModuleId::Pdf] = MakePageFactory<CPDFCompressPart>();
+    pages[ModuleId::PowerPoint] = MakeDocumentPageFactory<COfficeCompressPart>(3);
+    pages[ModuleId::Word] = MakeDocumentPageFactory<COfficeCompressPart>(1);
+    pages[ModuleId::Excel] = MakeDocumentPageFactory<COfficeCompressPart>(2);
     return pages;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_photos.h"
 #include "bench/documents/bench_util.h"
 #include "modules/office/office_package_compressor.h"
@@ -23,42 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
-
-// A package of the kind with `count` photographs (every fifth a PNG), packed by the zip
-// command the way office programs do: text deflated, pictures stored.
-bool MakePackage(const fs::path& work, const fs::path& target, bool word, int count,
-                 const std::vector<fs::path>& pictures, int seed) {
-    const fs::path tree = work / ("tree-" + target.stem().string());
-    const std::string type = word ? "word" : "ppt";
-    fs::create_directories(tree / "_rels");
-    fs::create_directories(tree / type / "media");
-    fs::create_directories(tree / "docProps");
-    auto write = [](const fs::path& p, const std::string& text) {
-        FILE* f = std::fopen(p.c_str(), "wb");
-        if (!f) return;
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    };
-    std::string body;
-    for (int i = 0; i < 400; ++i)
-        body += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " of the report.</w:t></w:r></w:p>";
-    write(tree / "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
-    write(tree / "_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>");
-    write(tree / "docProps/core.xml", "<?xml version=\"1.0\"?><coreProperties/>");
-    write(tree / type / (word ? "document.xml" : "presentation.xml"),
-          "<?xml version=\"1.0\"?><body>" + body + "</body>");
-    for (int i = 0; i < count; ++i) {
-        const bool png = i % 5 == 4;
-        const fs::path out = tree / type / "media" / ("image" + std::to_string(i + 1) + (png ? ".png" : ".jpeg"));
-        const auto& source = pictures[size_t(seed + i) % pictures.size()];
-        const int width = png ? 640 + 40 * (i % 4) : 1200 + 160 * ((seed + i) % 6);
-        if (!bench::MakePhoto(source, out, width, 88 + (i % 3) * 4, 0.6 + 0.1 * (i % 4))) return false;
-    }
-    const bool ok = bench::RunCommand({"zip", "-q", "-r", "-X", "-n", ".jpeg:.png", fs::absolute(target).string(), "."},
-                                      tree.string());
-    fs::remove_all(tree);
-    return ok;
-}
 
 struct Package {
     fs::path path;
@@ -84,7 +49,7 @@ int main(int argc, char** argv) {
         const bool word = i % 2 == 0;
         const fs::path path =
             work / "in" / ((word ? "report" : "slides") + std::to_string(i) + (word ? ".docx" : ".pptx"));
-        if (!MakePackage(work, path, word, 10 + i * 20 / 9, pictures, i)) {
+        if (!bench::MakeBenchPackage(work, path, word, 10 + i * 20 / 9, pictures, i)) {
             std::fprintf(stderr, "could not make %s\n", path.c_str());
             return 1;
         }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_photos.h"
 #include "bench/documents/bench_util.h"
 #include "modules/pdf/pdf_compress_controller.h"
@@ -49,32 +50,6 @@ bool CopyMaybeGzipped(const fs::path& from, const fs::path& to) {
     return ok;
 }
 
-fs::path ViewJpegScript() {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/usr/share/ghostscript", ec))
-        if (fs::exists(e.path() / "lib/viewjpeg.ps")) return e.path() / "lib/viewjpeg.ps";
-    return {};
-}
-
-// A document of photographs, one per page, made with gs's viewjpeg.ps.
-bool MakePhotoPdf(const fs::path& work, const std::vector<fs::path>& pictures, int index, const fs::path& pdf) {
-    std::vector<std::string> args = {"gs", "-q", "-dSAFER", "-sDEVICE=pdfwrite", "-o", pdf.string()};
-    std::string script;
-    for (int page = 0; page < 4; ++page) {
-        const fs::path jpg = work / ("photo" + std::to_string(index) + "_" + std::to_string(page) + ".jpg");
-        const auto& source = pictures[size_t(index + page) % pictures.size()];
-        if (!bench::MakePhoto(source, jpg, 1600 + 400 * page, 92)) return false;
-        args.push_back("--permit-file-read=" + jpg.string());
-        script += "(" + jpg.string() + ") viewJPEG showpage ";
-    }
-    const fs::path viewer = ViewJpegScript();
-    if (viewer.empty()) return false;
-    args.push_back(viewer.string());
-    args.push_back("-c");
-    args.push_back(script);
-    return bench::RunCommand(args);
-}
-
 struct Document {
     fs::path path;
     std::vector<double> mission, command;
@@ -99,7 +74,7 @@ int main(int argc, char** argv) {
     const auto pictures = bench::BackgroundPictures();
     for (int i = 0; docs.size() < 10 && !pictures.empty(); ++i) {
         const fs::path pdf = work / "in" / ("photos" + std::to_string(i) + ".pdf");
-        if (!MakePhotoPdf(work / "photos", pictures, i, pdf)) {
+        if (!bench::MakePhotoPdf(work / "photos", pictures, i, pdf)) {
             std::fprintf(stderr, "could not make %s\n", pdf.c_str());
             return 1;
         }

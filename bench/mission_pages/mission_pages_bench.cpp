@@ -1,5 +1,6 @@
-// The GIF page and the video page on the headless host, each against its missions alone (the
-// GIF and video benchmarks measured those against gifsicle and ffmpeg): the files are handed
+// The GIF, video, Word and PDF pages on the headless host, each against its missions alone (the
+// GIF, video and document benchmarks measured those against gifsicle, ffmpeg and gs): the files
+// are handed
 // over, probed, listed and compressed through the page (loader thread, mission worker,
 // per-file messages, usage events, the one-second timer, the result box), or probed and run
 // one mission after another on this thread. The page may add at most 2 % in time: the wall
@@ -8,13 +9,16 @@
 // pages' one-second refresh (the total progress over every row and the redraw of the rows in
 // view) with 1,000 rows, which must stay under 2 ms.
 //
-//   mission_pages_bench [--full] [--rounds N] [--only gif|video|refresh]
+//   mission_pages_bench [--quick | --full] [--summary] [--rounds N]
+//                       [--only gif|video|office|pdf|refresh]
 //
-// The default run is quick (8 of the GIF benchmark's 20 animations and the video benchmark's
-// first two clips cut to 6 s: a few minutes); --full runs all of both benchmarks' files at
-// full length. Each of the three rounds runs both ways, alternating which goes first; a side's
-// time is the best of its rounds, and the median processor time (this process's threads and
-// gifsicle's) is printed beside it. Run it on an idle machine, or under `taskset -c 0-2`.
+// The default run is quick (8 of the GIF benchmark's 20 animations, the video benchmark's
+// first two clips cut to 6 s, 4 of the document benchmarks' packages and photo documents: a
+// few minutes); --full runs all of the benchmarks' files at full length. --summary ends with
+// one tab-separated line per job: module, job, page seconds, missions-alone seconds, time
+// ratio, size ratio (the outputs are the same files), memory ratio ("-": not measured). Each of the three rounds runs
+// both ways, alternating which goes first; a side's time is the best of its rounds, and the median processor time (this
+// process's threads and gifsicle's) is printed beside it. Run it on an idle machine, or under `taskset -c 0-2`.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -29,9 +33,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/documents/bench_documents.h"
+#include "bench/documents/bench_photos.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/page/gif_compress_part.h"
 #include "modules/mission/page/page_services.h"
+#include "modules/office/page/office_compress_part.h"
+#include "modules/pdf/page/pdf_compress_part.h"
 #include "modules/video/page/video_compress_part.h"
 #include "modules/video/video_mission.h"
 #include "modules/video/video_options.h"
@@ -52,6 +60,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using pressa::kit::TestDriver;
 using pressa::test::RunFfmpeg;
+using pressa::video::kVideoModeBalance;
+using pressa::video::kVideoOutputMp4;
+using pressa::video::kVideoPercentDefault;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -78,6 +89,12 @@ double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// One line per job for --summary.
+std::vector<std::string>& SummaryLines() {
+    static std::vector<std::string> lines;
+    return lines;
 }
 
 // Runs both sides `rounds` times, alternating which goes first, and prints the comparison.
@@ -113,10 +130,15 @@ void Compare(const char* what, size_t files, int rounds, Bench& bench, const std
     // is measured on its own, since wall times on a shared machine vary by more than 2 %.
     std::printf("%s adds %.1f ms of interface-thread work = %.2f %% of the missions' time (limit 2 %%) %s\n", what,
                 own * 1000, own / a * 100, own / a <= 0.02 ? "ok" : "OVER");
+    char line[256];
+    std::snprintf(line, sizeof line, "%s\tpage vs missions (%zu files, interface %.2f %%)\t%.3f\t%.3f\t%.4f\t1.00\t-",
+                  what, files, own / a * 100, p, a, p / a);
+    SummaryLines().push_back(line);
 }
 
 struct Options {
     bool full = false;
+    bool summary = false;
     int rounds = 0;
     std::string only;
 };
@@ -176,13 +198,16 @@ void EmptyFolder(const fs::path& dir) {
 template <class Page>
 class PageBench {
 public:
-    PageBench(const char* part, const char* layout) {
+    PageBench(const char* part, const char* layout, const wchar_t* convert = L"btn_convert",
+              const std::function<void(Page&)>& prepare = {})
+        : convert_(convert) {
         host_ = std::make_unique<pressa::test::PageHost>();
         host_->Create(nullptr, 0, 0, 0, 0);
         host_->ShowWindow(SW_SHOWNORMAL);
         auto* partCtrl = host_->FindChildByName2<SCtrlPart>(SOUI::SStringW(Utf8ToWString(part)));
         page_ = std::make_unique<Page>(host_.get(), partCtrl);
-        host_->Attach(page_.get(), Page::kModuleId);
+        if (prepare) prepare(*page_);
+        host_->Attach(page_.get(), page_->GetModuleId());
         (void)layout;
     }
     ~PageBench() {
@@ -209,9 +234,9 @@ public:
         auto start = Clock::now();
         auto* list = new std::vector<std::wstring>;
         for (const auto& f : inputs) list->push_back(Utf8ToWString(f.string()));
-        ::PostMessage(host_->m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), Page::kModuleId);
+        ::PostMessage(host_->m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), page_->GetModuleId());
         TestDriver::RunUntil([&] { return host_->imports.size() > imports; }, std::chrono::hours(1));
-        TestDriver(host_.get()).Click(L"btn_convert");
+        TestDriver(host_.get()).Click(convert_);
         TestDriver::RunUntil([&] { return ended; }, std::chrono::hours(1));
         double seconds = Seconds(Clock::now() - start);
         interfaceSeconds = ThreadSeconds() - threadStart;
@@ -225,6 +250,7 @@ public:
     double interfaceSeconds = 0;
 
 private:
+    const wchar_t* convert_;
     std::unique_ptr<pressa::test::PageHost> host_;
     std::unique_ptr<Page> page_;
 };
@@ -277,6 +303,55 @@ void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int r
         return Seconds(Clock::now() - start);
     };
     Compare("video page", files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+}
+
+// The document benchmarks' files: packages of 10 to 30 photographs (every other one a
+// presentation, which the Word page refuses: only the .docx go through both sides) and
+// documents of four photographs.
+std::vector<fs::path> MakeDocuments(const fs::path& dir, bool pdf, int count) {
+    const auto pictures = BackgroundPictures();
+    if (pictures.empty()) {
+        std::fprintf(stderr, "gnome-backgrounds is not installed\n");
+        return {};
+    }
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i) {
+        fs::path path = dir / ((pdf ? "photos" : "report") + std::to_string(i) + (pdf ? ".pdf" : ".docx"));
+        bool made = pdf ? MakePhotoPdf(dir, pictures, i, path)
+                        : MakeBenchPackage(dir, path, true, 10 + i * 2 * 20 / 9, pictures, i * 2);
+        if (!made) {
+            std::fprintf(stderr, "could not make %s\n", path.c_str());
+            return {};
+        }
+        files.push_back(path);
+    }
+    return files;
+}
+
+// The documents through a document page and through their missions alone, with the page's
+// settings.
+template <class Page, class Mission>
+void CompareDocuments(const char* what, const char* part, const char* layout, const wchar_t* convert,
+                      const std::function<void(Page&)>& prepare, const std::vector<fs::path>& files,
+                      const fs::path& out, int rounds, bool lowerCaseExtension) {
+    PageBench<Page> bench(part, layout, convert, prepare);
+    bench.inputs = files;
+    pressa::document::CDocOutParamBase& param = bench.page().GetParam();
+    param.outputdir = Utf8ToWString(out.string()) + L"/";
+    param.outputType = 1;
+    param.model = 0;
+    param.level = 1;
+    auto alone = [&] {
+        const auto settings = pressa::document::CDocMissionSettings::From(param);
+        auto start = Clock::now();
+        for (const auto& f : files) {
+            auto* record = new CDocInfoItem(Utf8ToWString(f.string()), lowerCaseExtension);
+            Mission(record, settings).Run();
+            record->Release();
+        }
+        return Seconds(Clock::now() - start);
+    };
+    Compare(what, files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The timer's refresh of a page holding 1,000 rows in every state, some of them moving on
@@ -350,12 +425,15 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--full")) opt.full = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) opt.rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) opt.only = argv[++i];
+        else if (!std::strcmp(argv[i], "--quick")) opt.full = false;
+        else if (!std::strcmp(argv[i], "--summary")) opt.summary = true;
     }
     if (opt.rounds == 0) opt.rounds = 3;
     const pressa::test::TempDir work("pressa-mission-pages-bench");
     setenv("PRESSA_DATA_DIR", (work.path() / "data").c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    for (const char* sub : {"gif", "video", "out", "rows"}) std::filesystem::create_directories(work.path() / sub);
+    for (const char* sub : {"gif", "video", "office", "pdf", "out", "rows"})
+        std::filesystem::create_directories(work.path() / sub);
 
     SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
     SOUI::SApplication app(nullptr, nullptr, L"PressaMissionPagesBench", SOUI::HostKind::Headless);
@@ -392,7 +470,30 @@ int main(int argc, char** argv) {
         if (files.empty()) return 1;
         withHost("part_video", "part_video_compress", [&] { bench::CompareVideo(files, out, opt.rounds); });
     }
+    if (opt.only.empty() || opt.only == "office") {
+        std::printf("making the Office benchmark's packages...\n");
+        std::fflush(stdout);
+        auto files = bench::MakeDocuments(work.path() / "office", false, opt.full ? 5 : 3);
+        if (files.empty()) return 1;
+        withHost("part_word", "part_office_compress", [&] {
+            bench::CompareDocuments<COfficeCompressPart, COfficeCompressMission>(
+                "Word page", "part_word", "part_office_compress", L"btnOfficeConvert",
+                [](COfficeCompressPart& page) { page.SetDocType(1); }, files, out, opt.rounds, true);
+        });
+    }
+    if (opt.only.empty() || opt.only == "pdf") {
+        std::printf("making the PDF benchmark's documents...\n");
+        std::fflush(stdout);
+        auto files = bench::MakeDocuments(work.path() / "pdf", true, opt.full ? 10 : 4);
+        if (files.empty()) return 1;
+        withHost("part_pdf", "part_pdf_compress", [&] {
+            bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>(
+                "PDF page", "part_pdf", "part_pdf_compress", L"btnPDFConvert", {}, files, out, opt.rounds, false);
+        });
+    }
     if (opt.only.empty() || opt.only == "refresh")
         withHost("part_gif", "part_gif_compress", [&] { bench::MeasureRefresh(work.path() / "rows"); });
+    if (opt.summary)
+        for (const std::string& line : bench::SummaryLines()) std::printf("%s\n", line.c_str());
     return 0;
 }

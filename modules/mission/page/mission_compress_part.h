@@ -1,9 +1,10 @@
 #pragma once
-// The module page that keeps its files as CPInfoItem rows and runs them as missions: what the
-// GIF page and the video page share. It loads, lists and removes files, refuses list changes
-// while busy, starts and stops its run from btn_convert, records every finished file and its
-// usage event, shows the result dialog at the end of a run, refreshes the total progress once
-// a second and lets the program close while missions wind down (the stop thread).
+// The module page that keeps its files as rows of mission records and runs them as missions:
+// what the GIF, video, Word, Excel, PowerPoint and PDF pages share (a template over the
+// record: CPInfoItem for GIF and video, CDocInfoItem for the documents). It loads, lists and removes files, refuses
+// list changes while busy, starts and stops its run from btn_convert, records every finished file and its usage event,
+// shows the result dialog at the end of a run, refreshes the total progress once a second and lets the program close
+// while missions wind down (the stop thread).
 //
 // A page is constructed once by the page manager with the main window and its part control
 // (whose layout holds the page's controls), and lives as long as the main window. The main
@@ -28,6 +29,7 @@
 class CDropTarget;
 class STooltip;
 class SCtrlHeaderCtrl;
+class SMgrTooltip;
 
 // The controls whose names differ between the pages.
 struct MissionPageControls {
@@ -35,11 +37,66 @@ struct MissionPageControls {
     const wchar_t* rightPanel;  // the option panel, disabled while the list is empty
     const wchar_t* header;      // the list header
     const wchar_t* list;        // the list view
+    const wchar_t* add = L"btn_add";
+    const wchar_t* addFolder = L"btn_addFolder";
+    const wchar_t* empty = L"btn_empty";
+    const wchar_t* convert = L"btn_convert";  // start and stop
 };
 
-class CMissionCompressPart : public ICompressPart, public IFileDropHandler {
+namespace pressa::mission {
+
+// What the page reads of a row for the total progress: whether the row was started, whether
+// its run ended, and what it adds to the sum (100 for a failed one).
+struct MissionRowProgress {
+    bool started = false;
+    bool finished = false;
+    int percent = 0;
+};
+
+// What the page reads of a finished row (under the record's lock).
+struct MissionRowResult {
+    FinishState finishState = FinishState::NotFinished;
+    int32_t code = 0;
+    std::wstring path, error, output;
+};
+
+// The page's controls its adapter works on; none is owned.
+struct MissionAdapterParts {
+    SOUI::SWindow* dropButton;
+    SOUI::SWindow* rightPanel;
+    SCtrlHeaderCtrl* header;
+    STooltip* tooltip;
+    SMgrTooltip* tooltipMgr;
+};
+
+// Per record type: the list adapter and controller of its pages, and how the page reads a
+// row. Specialised next to each record's adapter.
+template <class Record>
+struct MissionPageTraits;
+
+template <>
+struct MissionPageTraits<CPInfoItem> {
+    using Adapter = CPCompressAdapter;
+    using Controller = CPOutputControler;
+    using AdapterArg = CPCompressAdapter::Kind;
+    static CPMissionManager& ManagerOf(Controller& controller) { return controller.GetManager(); }
+    static Adapter* MakeAdapter(const MissionAdapterParts& parts, Controller& controller, AdapterArg kind);
+    static MissionRowProgress ProgressOf(CPInfoItem& item);
+    static MissionRowResult ResultOf(CPInfoItem& item);
+};
+
+}  // namespace pressa::mission
+
+template <class Record>
+class CMissionCompressPartT : public ICompressPart, public IFileDropHandler {
 public:
-    ~CMissionCompressPart() override;
+    using Traits = pressa::mission::MissionPageTraits<Record>;
+    using Adapter = typename Traits::Adapter;
+    using Controller = typename Traits::Controller;
+    using AdapterArg = typename Traits::AdapterArg;
+    using Manager = pressa::mission::CMissionManagerT<Record>;
+
+    ~CMissionCompressPartT() override;
 
     // ---- ICompressPart ----
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -62,8 +119,8 @@ public:
     void OnDragLeave() override;
 
     int GetModuleId() const { return m_moduleId; }
-    CPCompressAdapter* GetAdapter() const { return m_adapter; }
-    CPMissionManager& GetManager() { return m_controller->GetManager(); }
+    Adapter* GetAdapter() const { return m_adapter; }
+    Manager& GetManager() { return Traits::ManagerOf(*m_controller); }
     CExportResult& GetRunSummary() { return m_summary; }
     bool IsRunning() const { return m_running; }
     bool IsClosePending() const { return m_closePending; }
@@ -71,11 +128,11 @@ public:
     STooltip* GetTooltipWindow() const { return m_tooltip; }
 
 protected:
-    CMissionCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls);
+    CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls);
 
     // The construction steps that need the page's controller (it is built after this base):
     // the run summary, the controls, the tooltip window, the adapter and the drop target.
-    void Build(pressa::mission::CPOutputControler& controller, CPCompressAdapter::Kind kind);
+    void Build(Controller& controller, AdapterArg arg);
     // Before the page's controller goes: the stop thread is joined, the manager's messages go
     // nowhere any more and every mission is told to stop. The page's destructor calls it
     // first.
@@ -87,7 +144,7 @@ protected:
     // Loader thread: whether the page takes the path; otherwise the reason it is filed under.
     virtual bool AcceptsPath(const std::wstring& path, std::wstring& reason) = 0;
     // Loader thread: fills a new record before its row appears.
-    virtual void PrepareRow(CPInfoItem* item) {}
+    virtual void PrepareRow(Record* item) {}
     // The picker's file types.
     virtual std::vector<pressa::services::FileTypeFilter> FileTypes() = 0;
     // First OnInitDialog, after the shared subscriptions: the page's own handlers and option
@@ -98,7 +155,7 @@ protected:
     // RefreshListState, after the shared part.
     virtual void RefreshPageControls() {}
     // "function_module", "export_format" and "material_phonology" of a finished file.
-    virtual std::map<std::wstring, std::wstring> UsageValues(CPInfoItem* item) = 0;
+    virtual std::map<std::wstring, std::wstring> UsageValues(Record* item) = 0;
 
     // The busy rule: refused (with the busy tip) while the page's run is active, or, unless
     // the worker is ignored, while the manager still runs a mission started from a row.
@@ -112,7 +169,7 @@ protected:
     bool OnOpenOutDirClick(SOUI::EventArgs* e);
     bool OnOutDirSel(SOUI::EventArgs* e);
 
-    void OnMissionFinished(CPInfoItem* item);
+    void OnMissionFinished(Record* item);
     void OnQueueEnded();
     void OnStopFinished();
     void ShowRunResult();
@@ -123,10 +180,10 @@ protected:
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 
-    const int m_moduleId;
+    int m_moduleId;  // the Office pages learn theirs from their document type
     const MissionPageControls m_controls;
     pressa::mission::CPageMessageSink m_sink;
-    pressa::mission::CPOutputControler* m_controller = nullptr;  // the page's own, built after this base
+    Controller* m_controller = nullptr;  // the page's own, built after this base
     CExportResult m_summary;
 
     SOUI::SWindow* m_dropButton = nullptr;
@@ -134,8 +191,8 @@ protected:
     SCtrlHeaderCtrl* m_header = nullptr;
     SOUI::SWindow* m_progressBar = nullptr;
     SOUI::SWindow* m_statusText = nullptr;
-    STooltip* m_tooltip = nullptr;           // deletes itself with its window
-    CPCompressAdapter* m_adapter = nullptr;  // one reference held here, one by the list view
+    STooltip* m_tooltip = nullptr;  // deletes itself with its window
+    Adapter* m_adapter = nullptr;   // one reference held here, one by the list view
     SOUI::SAutoRefPtr<CDropTarget> m_dropTarget;
 
     std::atomic<bool> m_initialised{false};  // read by the loader thread
@@ -144,3 +201,7 @@ protected:
     int m_notifiedRows = -1;  // the row count the list view last heard of
     std::unique_ptr<pressa::mission::CMissionStopWaiter> m_stopWaiter;
 };
+
+// The GIF and video pages' base.
+using CMissionCompressPart = CMissionCompressPartT<CPInfoItem>;
+extern template class CMissionCompressPartT<CPInfoItem>;

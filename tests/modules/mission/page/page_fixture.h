@@ -201,9 +201,15 @@ protected:
         auto* partCtrl = host->FindChildByName2<SCtrlPart>(SOUI::SStringW(std::wstring(part.begin(), part.end())));
         ASSERT_NE(partCtrl, nullptr);
         page = std::make_unique<Page>(host.get(), partCtrl);
-        host->Attach(page.get(), Page::kModuleId);
+        PreparePage(*page);
+        int moduleId = 0;
+        if constexpr (requires { page->GetModuleId(); }) moduleId = page->GetModuleId();
+        else moduleId = Page::kModuleId;
+        host->Attach(page.get(), moduleId);
         host->UpdateLayoutNow();
     }
+    // Between the page's construction and its first showing (the Office pages' document type).
+    virtual void PreparePage(Page&) {}
     // Stops what runs, then the page and the host go.
     void ClosePage() {
         if (!page) return;

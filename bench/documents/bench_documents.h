@@ -1,0 +1,19 @@
+#pragma once
+// The documents of the document benchmarks, made from gnome-backgrounds' photographs.
+#include <filesystem>
+#include <vector>
+
+namespace bench {
+
+// A .docx (word) or .pptx package with `count` photographs (every fifth a PNG), packed by the
+// zip command the way office programs do: text deflated, pictures stored. `work` holds the
+// package's tree while it is made.
+bool MakeBenchPackage(const std::filesystem::path& work, const std::filesystem::path& target, bool word, int count,
+                      const std::vector<std::filesystem::path>& pictures, int seed);
+
+// A document of four photographs, one per page, made with gs's viewjpeg.ps; the photographs
+// are written into `work`.
+bool MakePhotoPdf(const std::filesystem::path& work, const std::vector<std::filesystem::path>& pictures, int index,
+                  const std::filesystem::path& pdf);
+
+}  // namespace bench

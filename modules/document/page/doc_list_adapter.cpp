@@ -1,0 +1,160 @@
+#include "modules/document/page/doc_list_adapter.h"
+
+#include <mutex>
+
+#include "modules/mission/page/page_services.h"
+#include "modules/mission/page/row_attrs.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/item_panel.h"
+#include "services/text.h"
+#include "ui/tooltip.h"
+
+using pressa::mission::EnableRowCell;
+using pressa::mission::SetRowAttr;
+using pressa::mission::SetRowText;
+using pressa::mission::SetRowTip;
+using pressa::mission::ShowRowCell;
+using pressa::mission::Tr;
+using SOUI::SStringW;
+using SOUI::SWindow;
+using RunState = CDocInfoItem::RunState;
+using RunPhase = CDocInfoItem::RunPhase;
+
+namespace {
+
+// The row's controls, found once per drawing.
+struct DocRowCells {
+    SWindow *name, *size, *compressSize;
+    SWindow *winState, *winStatus, *iconStatus, *txtStatus, *winProgress;
+    SWindow *start, *openDir, *remove;
+    SOUI::SProgress* progress;
+
+    explicit DocRowCells(SWindow* row) {
+        auto find = [row](const wchar_t* n) { return row->FindChildByName(n); };
+        name = find(L"itemFileName"), size = find(L"itemSize"), compressSize = find(L"itemCompressSize");
+        winState = find(L"winState"), winStatus = find(L"winStatus"), iconStatus = find(L"iconStatus");
+        txtStatus = find(L"itemTextStatus"), winProgress = find(L"winProgress");
+        start = find(L"btnLvStart"), openDir = find(L"btn_lvopenfiledir"), remove = find(L"btnLvRemove");
+        progress = row->FindChildByName2<SOUI::SProgress>(L"proProgress");
+    }
+};
+
+// How a row looks in each run state (idle, running, done, failed).
+struct DocRowLook {
+    const wchar_t* textClass;
+    const wchar_t* icon;  // null: hidden
+    const wchar_t* cursor;
+    bool bar;
+    const wchar_t* posSkin;
+    bool openDir, remove;
+    const wchar_t* stateTop;
+    const wchar_t* textLeft;
+    const wchar_t* barTop;
+};
+constexpr DocRowLook kLooks[] = {
+    {L"ft-wryh-13--ct-24C0A0", nullptr, L"arrow", false, L"list_progress_bar_pos1", false, true, L"14", L"0", L"0"},
+    {L"ft-wryh-13--ct-333333", nullptr, L"arrow", true, L"list_progress_bar_pos1", false, false, L"10", L"0", L"4"},
+    {L"ft-wryh-13--ct-24C0A0", L"list_icon_success", L"arrow", true, L"list_progress_bar_pos1", true, true, L"10", L"4",
+     L"4"},
+    {L"ft-wryh-13--ct-F73838", L"list_icon_fail", L"hand", true, L"list_progress_bar_pos2", false, true, L"10", L"4",
+     L"4"},
+};
+const wchar_t* const kStartSkin[] = {L"list_btn_start", L"list_btn_cancel", L"list_btn_rerun"};
+
+}  // namespace
+
+CPDocListAdapter::CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
+                                   pressa::document::CDocCompressController* controller)
+    : CPListAdapterT<CDocInfoItem>(parts.dropButton, parts.rightPanel, parts.header,
+                                   controller ? &controller->m_manager : nullptr, parts.tooltip, parts.tooltipMgr),
+      m_controller(controller) {}
+
+CPDocListAdapter::~CPDocListAdapter() = default;
+
+bool CPDocListAdapter::IsBusy(CDocInfoItem* item) { return item->runPhase.load() == RunPhase::Started; }
+
+void CPDocListAdapter::BindRow(SWindow* row) {
+    DocRowCells c(row);
+    BindCommonCells(c.name, c.openDir, c.remove, c.start);
+}
+
+void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
+    CDocInfoItem* item = BeginRow(position, pItem, xmlTemplate);
+    if (!item) return;
+    DocRowCells c(pItem);
+    FillFixedCells(c.name, c.size, *item);
+
+    RunState run;
+    RunPhase phase;
+    int progress;
+    SStringW errorTip;
+    {
+        std::lock_guard<std::mutex> guard(item->lock);
+        SetRowText(c.compressSize, item->resultSizeText);
+        run = item->runState.load();
+        phase = item->runPhase.load();
+        progress = static_cast<int>(item->progress);
+        if (run == RunState::Failed) {
+            errorTip = pressa::mission::FailureTip(item->resultCode, item->errorText);
+        }
+    }
+
+    auto phaseIndex = static_cast<int>(phase);
+    if (phaseIndex >= 0 && phaseIndex <= 2) SetRowAttr(c.start, L"skin", kStartSkin[phaseIndex]);
+    if (c.progress && c.progress->GetValue() != progress) c.progress->SetValue(progress);
+
+    auto runIndex = static_cast<int>(run);
+    if (runIndex < 0 || runIndex > 3) return;
+    const DocRowLook& look = kLooks[runIndex];
+    SStringW text;
+    if (run == RunState::Idle) text = Tr(L"待处理");
+    else if (run == RunState::Failed) text = Tr(L"失败");
+    else text.Format(L"%d %%", progress);
+    SetRowText(c.txtStatus, text);
+    SetRowAttr(c.txtStatus, L"class", look.textClass);
+    SetRowAttr(c.txtStatus, L"extend_left", look.textLeft);
+    ShowRowCell(c.iconStatus, look.icon != nullptr);
+    if (look.icon) SetRowAttr(c.iconStatus, L"skin", look.icon);
+    SetRowTip(c.winStatus, errorTip);
+    SetRowAttr(c.winStatus, L"cursor", look.cursor);
+    SetRowAttr(c.winState, L"extend_top", look.stateTop);
+    ShowRowCell(c.winProgress, look.bar);
+    SetRowAttr(c.winProgress, L"extend_top", look.barTop);
+    if (c.progress) SetRowAttr(c.progress, L"posSkin", look.posSkin);
+    EnableRowCell(c.openDir, look.openDir);
+    EnableRowCell(c.remove, look.remove);
+}
+
+bool CPDocListAdapter::OnStart(SOUI::EventArgs* e) {
+    int position = -1;
+    CDocInfoItem* item = ItemOfEvent(e, &position);
+    if (!item) return true;
+    KeepRow(item);
+    if (m_controller) m_controller->Start(item, item->runPhase.load());
+    notifyItemDataChanged(position);
+    return true;
+}
+
+namespace pressa::mission {
+
+MissionRowProgress MissionPageTraits<CDocInfoItem>::ProgressOf(CDocInfoItem& item) {
+    MissionRowProgress row;
+    RunState run = item.runState.load();
+    if (run == RunState::Idle) return row;
+    row.started = true;
+    row.finished = run != RunState::Running;
+    if (run == RunState::Failed) {
+        row.percent = 100;
+    } else {
+        std::lock_guard<std::mutex> guard(item.lock);
+        row.percent = static_cast<int>(item.progress);
+    }
+    return row;
+}
+
+MissionRowResult MissionPageTraits<CDocInfoItem>::ResultOf(CDocInfoItem& item) {
+    std::lock_guard<std::mutex> guard(item.lock);
+    return {item.finishState, item.resultCode, item.path, item.errorText, item.outputPath};
+}
+
+}  // namespace pressa::mission

@@ -1,0 +1,423 @@
+#pragma once
+// The definitions of CMissionCompressPartT, included where a record's page base is
+// instantiated (mission_compress_part.cpp for CPInfoItem, the document pages for
+// CDocInfoItem).
+#include "modules/mission/page/mission_compress_part.h"
+#include "modules/mission/page/page_services.h"
+#include "modules/mission/page/run_result.h"
+#include "platform/kit/controls.h"
+#include "services/app_messages.h"
+#include "services/code_data.h"
+#include "services/folder_scan.h"
+#include "services/text.h"
+#include "ui/combobox_ex.h"
+#include "ui/ctrl_header_ctrl.h"
+#include "ui/dlg_base_wnd.h"
+#include "ui/drop_target.h"
+#include "ui/mc_listview_ex.h"
+#include "ui/tooltip.h"
+#include "ui/window_helpers.h"
+
+namespace pressa::mission::detail {
+
+// Tooltip windows: a hidden top-most pop-up tool window that never takes activation.
+inline constexpr DWORD kTooltipStyle = 0x82000003;
+inline constexpr DWORD kTooltipExStyle = 0x08000088;
+
+inline void SetButtonText(SOUI::SWindow* button, const wchar_t* text) {
+    if (button) button->SetWindowText(pressa::mission::Tr(text));
+}
+
+}  // namespace pressa::mission::detail
+
+template <class Record>
+CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId,
+                                                     MissionPageControls controls)
+    : ICompressPart(hostWnd, partCtrl),
+      m_moduleId(moduleId),
+      m_controls(controls),
+      m_sink(hostWnd ? hostWnd->m_hWnd : nullptr) {
+    readyToClose = false;
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::Build(Controller& controller, AdapterArg arg) {
+    m_controller = &controller;
+    m_summary.Clear();
+
+    SOUI::SWindow* dropArea = Find(m_controls.dropArea);
+    m_dropButton = Find(L"btnDropfile");
+    m_rightPanel = Find(m_controls.rightPanel);
+    if (m_rightPanel) m_rightPanel->EnableWindow(FALSE, TRUE);
+    SOUI::SWindow* header = Find(m_controls.header);
+    if (header && header->IsClass(SCtrlHeaderCtrl::GetClassName())) m_header = static_cast<SCtrlHeaderCtrl*>(header);
+    if (m_header) m_header->SetItemText(0, pressa::mission::Tr(L"   文件名称"));
+    m_progressBar = Find(L"proTotalProgress");
+    m_statusText = Find(L"txtTotalStatus");
+
+    m_tooltip = new STooltip;
+    if (m_tooltip->Create(nullptr, pressa::mission::detail::kTooltipStyle, pressa::mission::detail::kTooltipExStyle, 0,
+                          0, 0, 0)) {
+        ::SendMessage(m_tooltip->m_hWnd, WM_INITDIALOG, 0, 0);
+        m_tooltip->ShowWindow(SW_HIDE);
+    }
+
+    SMgrTooltip* tipMgr = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
+    m_adapter = Traits::MakeAdapter({m_dropButton, m_rightPanel, m_header, m_tooltip, tipMgr}, controller, arg);
+    SOUI::SWindow* list = Find(m_controls.list);
+    if (list && list->IsClass(SMCListViewEx::GetClassName())) static_cast<SMCListViewEx*>(list)->SetAdapter(m_adapter);
+
+    m_dropTarget.Attach(new CDropTarget(this));
+    if (dropArea) RegisterDropTargetTree(dropArea, m_dropTarget);
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::Shutdown() {
+    if (m_stopWaiter) m_stopWaiter.reset();
+    m_sink.Disconnect();
+    if (m_controller) GetManager().StopAll();
+}
+
+template <class Record>
+CMissionCompressPartT<Record>::~CMissionCompressPartT() {
+    if (m_dropTarget) m_dropTarget->SetHandler(nullptr);
+    if (m_tooltip && ::IsWindow(m_tooltip->m_hWnd)) m_tooltip->DestroyWindow();
+    if (m_adapter) {
+        // The page's controller, and with it every mission worker, is gone by now.
+        m_adapter->ReleaseAll();
+        m_adapter->Release();
+    }
+}
+
+// ---- initialisation and list state ------------------------------------------------------------
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
+    OnEveryInit();
+    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(0);
+    if (m_statusText) m_statusText->SetWindowText(pressa::mission::Tr(L"无转换任务"));
+    pressa::mission::ClearTaskbarProgress(pressa::mission::MainWindowOf(*this));
+
+    pressa::mission::OutDirSettings outDir = OutDir();
+    SOUI::SWindow* comboWnd = Find(L"cbx_outdir");
+    if (comboWnd && comboWnd->IsClass(SComboBoxEx::GetClassName())) {
+        auto* combo = static_cast<SComboBoxEx*>(comboWnd);
+        if (combo->GetCount() == 0 && combo->GetListBox()) {
+            const wchar_t* const items[] = {L"软件路径", L"与源文件目录相同", L"自定义目录"};
+            for (int i = 0; i < 3; ++i) combo->GetListBox()->InsertString(-1, pressa::mission::Tr(items[i]), i, i);
+        }
+        int sel = outDir.outputType == 0 ? 1 : 0;
+        combo->SetCurSel(sel);
+        lastOutDirChoice = sel;
+    }
+
+    RefreshListState();
+
+    if (m_initialised.load()) {
+        if (m_adapter) m_adapter->notifyDataSetChanged();
+        UpdateOutDirText(*this, outDir.outdir);
+        return;
+    }
+    auto click = [this](const wchar_t* name, bool (CMissionCompressPartT<Record>::*handler)(SOUI::EventArgs*)) {
+        if (SOUI::SWindow* w = Find(name)) w->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
+    };
+    click(L"btnDropfile", &CMissionCompressPartT<Record>::AddFiles);
+    click(m_controls.add, &CMissionCompressPartT<Record>::AddFiles);
+    click(m_controls.addFolder, &CMissionCompressPartT<Record>::AddFolder);
+    click(m_controls.empty, &CMissionCompressPartT<Record>::OnRemoveAll);
+    click(m_controls.convert, &CMissionCompressPartT<Record>::OnBtnConvert);
+    click(L"btn_opendir", &CMissionCompressPartT<Record>::OnOpenOutDirClick);
+    if (comboWnd)
+        comboWnd->subscribeEvent(EventCBSelChanging::EventID,
+                                 SOUI::Subscriber(&CMissionCompressPartT<Record>::OnOutDirSel, this));
+    OnFirstInit();
+    // The combo's first item shows the folder itself from the start.
+    UpdateOutDirText(*this, outDir.outdir);
+    m_initialised.store(true);
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::RefreshListState() {
+    int rows = m_adapter ? m_adapter->getCount() : 0;
+    if (m_dropButton) m_dropButton->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
+    if (m_rightPanel) m_rightPanel->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
+    UpdateHeaderTitle(m_header, rows);
+    // Rows the loader added show at once, not at the next tick of the progress timer.
+    if (m_adapter && rows != m_notifiedRows) {
+        m_notifiedRows = rows;
+        m_adapter->notifyDataSetChanged();
+    }
+    RefreshPageControls();
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnSettingChanged(bool) {
+    UpdateOutDirText(*this, OutDir().outdir);
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::OnActivate(int, LPARAM) {
+    return ::OnActivate(*this);
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnDragEnter() {
+    ::OnDragEnter(*this);
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnDragLeave() {
+    ::OnDragLeave(*this);
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+template <class Record>
+LRESULT CMissionCompressPartT<Record>::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MISSION_FINISHED) {
+        if (lParam == 0 && wParam) OnMissionFinished(reinterpret_cast<Record*>(wParam));
+        else if (lParam == 1) OnQueueEnded();
+    } else if (msg == WM_STOP_FINISHED) {
+        OnStopFinished();
+    } else if (msg == WM_BROWSE_OUTDIR) {
+        OnBrowseOutDir(*this, OutDir());
+    }
+    return 0;
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnMissionFinished(Record* item) {
+    // Only a record of this page's own list is read: the main window hands every page's
+    // messages to whichever page is current.
+    if (!m_adapter || m_adapter->FindRow(item) < 0) return;
+    pressa::mission::MissionRowResult r = Traits::ResultOf(*item);
+    pressa::mission::RecordFinishedFile(m_summary, r.finishState, r.path, r.error);
+    std::map<std::wstring, std::wstring> params = UsageValues(item);
+    bool ok = r.finishState == pressa::mission::FinishState::Succeeded;
+    params[L"result"] = ok ? L"1" : L"0";
+    params[L"cause"] = ok ? std::wstring() : FormatWString(L"%d %ls", r.code, r.error.c_str());
+    ReportModuleEvent(L"MainWnd", L"<开始转换>按钮", L"click", std::move(params));
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnQueueEnded() {
+    if (m_adapter) m_adapter->SweepRemovals();
+    // A file queued in between has started the worker again: the run goes on.
+    if (GetManager().GetRunningCount() != 0 || m_closePending) return;
+    ShowRunResult();
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::ShowRunResult() {
+    pressa::mission::ShowRunResult(m_summary, pressa::mission::MainWindowOf(*this),
+                                   [this] { return FirstExistingOutput(); });
+    pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"立即压缩");
+    m_running = false;
+}
+
+template <class Record>
+std::wstring CMissionCompressPartT<Record>::FirstExistingOutput() {
+    if (!m_adapter) return {};
+    for (Record* item : m_adapter->GetItems()) {
+        pressa::mission::MissionRowResult r = Traits::ResultOf(*item);
+        if (r.code == 0 && pressa::mission::PathExists(r.output)) return r.output;
+    }
+    return {};
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnStopFinished() {
+    if (m_closePending) {
+        readyToClose = true;
+        ::PostMessage(pressa::mission::MainWindowOf(*this), WM_CLOSE, 0, 0);
+    }
+    if (m_stopWaiter) m_stopWaiter.reset();
+}
+
+// ---- progress -------------------------------------------------------------------------------
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
+    if (id != pressa::mission::kProgressTimerId) {
+        ICompressPart::OnTimer(id);
+        return;
+    }
+    ShowTotalProgress();
+    if (m_adapter) {
+        m_adapter->SweepRemovals();
+        m_notifiedRows = m_adapter->getCount();
+        m_adapter->notifyDataSetChanged();
+    }
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::ShowTotalProgress() {
+    int total = 0, done = 0;
+    int64_t sum = 0;
+    if (m_adapter) {
+        for (Record* item : m_adapter->GetItems()) {
+            pressa::mission::MissionRowProgress row = Traits::ProgressOf(*item);
+            if (!row.started) continue;
+            ++total;
+            if (row.finished) ++done;
+            sum += row.percent;
+        }
+    }
+    pressa::mission::TotalProgress p = pressa::mission::MakeTotalProgress(total, done, sum);
+    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(p.percent);
+    if (m_statusText) m_statusText->SetWindowText(pressa::mission::TotalProgressText(p));
+    pressa::mission::ShowTaskbarProgress(pressa::mission::MainWindowOf(*this), p, loading.load() != 0);
+}
+
+// ---- run ------------------------------------------------------------------------------------
+
+template <class Record>
+bool CMissionCompressPartT<Record>::OnBtnConvert(SOUI::EventArgs* e) {
+    if (e && e->sender) e->sender->KillFocus();
+    if (m_running) {
+        // The run ends through WM_MISSION_FINISHED once the workers have stopped.
+        GetManager().StopAll();
+        return true;
+    }
+    if (!m_adapter) return true;
+    std::vector<Record*> rows;
+    for (Record* item : m_adapter->GetItems())
+        if (!m_adapter->IsRemovalPending(item)) rows.push_back(item);
+    if (rows.empty()) return true;
+    if (m_controller->StartList(rows)) {
+        pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"停止压缩");
+        m_running = true;
+    }
+    m_adapter->notifyDataSetChanged();
+    return true;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::CanClose() {
+    GetManager().StopAll();
+    bool idle = !m_running && GetManager().GetRunningCount() == 0;
+    ::PostMessage(pressa::mission::MainWindowOf(*this), WM_SHOW_MASK, 0, 0);
+    StopProgressTimer(*this);
+    m_closePending = true;
+    if (!idle && !m_stopWaiter)
+        m_stopWaiter = std::make_unique<pressa::mission::CMissionStopWaiter>(GetManager().runningCount,
+                                                                             pressa::mission::MainWindowOf(*this));
+    SaveSettings();
+    return idle;
+}
+
+// ---- list changes ---------------------------------------------------------------------------
+
+template <class Record>
+bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
+    bool busy = m_running || (!ignoreWorker && GetManager().GetRunningCount() != 0);
+    if (!busy) return true;
+    ShowBusyTip();
+    return false;
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
+    auto* list = new std::vector<std::wstring>(std::move(paths));
+    pressa::kit::PostMessageOwned(
+        pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), m_moduleId,
+        [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::AddFiles(SOUI::EventArgs*) {
+    if (!CheckIdle(true)) return true;
+    std::vector<pressa::services::FileTypeFilter> types = FileTypes();
+    std::vector<std::wstring> paths;
+    PickFiles(pressa::mission::MainWindowOf(*this), types.data(), static_cast<int>(types.size()), paths);
+    if (!paths.empty()) PostLoadFiles(std::move(paths));
+    return true;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::AddFolder(SOUI::EventArgs*) {
+    if (!CheckIdle(true)) return true;
+    std::vector<std::wstring> folders, files;
+    PickFolder(pressa::mission::MainWindowOf(*this), folders);
+    for (const std::wstring& folder : folders) CollectFilesRecursive(folder.c_str(), files);
+    if (!folders.empty()) PostLoadFiles(std::move(files));
+    return true;
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::OnDrop(const std::vector<std::wstring>* paths) {
+    if (!paths) {
+        ShowTipLine(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试");
+        return;
+    }
+    if (!CheckIdle(true)) return;
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : *paths) {
+        if (path.empty()) break;
+        CollectFilesRecursive(path.c_str(), files);
+    }
+    PostLoadFiles(std::move(files));
+}
+
+template <class Record>
+void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
+    failures.clear();
+    currentIndex = 0;
+    loading = 1;
+    HWND main = pressa::mission::MainWindowOf(*this);
+    int handled = 0;
+    for (const std::wstring& path : paths) {
+        if (cancel.load() != 0) break;
+        std::wstring reason;
+        if (!AcceptsPath(path, reason)) {
+            AddPath(reason, path);
+        } else {
+            int32_t code = 0;
+            std::wstring text;
+            if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); })) {
+                if (m_initialised.load()) ::PostMessage(main, WM_FILE_ADDED, 0, 0);
+            } else {
+                AddPath(text, path);
+            }
+        }
+        currentIndex = ++handled;
+    }
+    int rows = m_adapter ? m_adapter->getCount() : 0;
+    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures), rows > 0 ? m_moduleId : -1);
+    loading = 0;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::OnRemoveAll(SOUI::EventArgs*) {
+    if (!m_adapter || m_adapter->getCount() == 0) return true;
+    if (!CheckIdle(false)) return true;
+    if (AskConfirm(pressa::mission::Tr(L"是否从列表中移除所有文件？"))) m_adapter->ClearAll();
+    return true;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::ConfirmSwitch(const std::wstring& targetTitle) {
+    if (!CheckIdle(false)) return false;
+    if (m_adapter && m_adapter->getCount() > 0) {
+        std::wstring question =
+            pressa::mission::Tr(L"切换将清空当前列表文件\n是否确认切换至") + targetTitle + pressa::mission::Tr(L"？");
+        if (!AskConfirm(question, true)) return false;
+        m_adapter->ClearAll();
+    }
+    if (m_adapter && m_adapter->getCount() > 0) return false;
+    SaveSettings();
+    StopProgressTimer(*this);
+    return true;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::OnOpenOutDirClick(SOUI::EventArgs*) {
+    OnOpenOutDir(*this, OutDir().outdir);
+    return true;
+}
+
+template <class Record>
+bool CMissionCompressPartT<Record>::OnOutDirSel(SOUI::EventArgs* e) {
+    OnOutDirSelChange(*this, OutDir(), e);
+    return true;
+}

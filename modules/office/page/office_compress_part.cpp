@@ -1,0 +1,145 @@
+#include "modules/office/page/office_compress_part.h"
+
+#include <algorithm>
+
+#include "modules/mission/page/page_services.h"
+#include "modules/office/page/office_adapter.h"
+#include "platform/kit/edit.h"
+#include "services/office_file_types.h"
+#include "services/text.h"
+#include "ui/share_custom.h"
+#include "ui/tooltip.h"
+
+using pressa::mission::Tr;
+using pressa::services::LeadingInt;
+using SOUI::SWindow;
+
+namespace {
+
+constexpr int kRatioMin = 1;
+constexpr int kRatioMax = 100;
+
+// What differs between the three document types.
+struct DocTypeRow {
+    int moduleId;
+    const wchar_t* hint;
+    pressa::services::FileTypeFilter filter;
+    bool (*accepts)(const std::wstring& path);
+    DocUsageValues usage;
+};
+
+const DocTypeRow* RowOf(int docType) {
+    static const DocTypeRow rows[] = {
+        {7, L"仅支持docx格式文件", {L"Word File (*.docx)", L"*.docx"}, IsWordFile, {L"Word", L"docx"}},
+        {8, L"仅支持xlsx格式文件", {L"Excel File (*.xlsx)", L"*.xlsx"}, IsExcelFile, {L"Excel", L"xlsx"}},
+        {6, L"仅支持pptx格式文件", {L"PPT File (*.pptx)", L"*.pptx"}, IsPowerPointFile, {L"PPT", L"pptx"}},
+    };
+    return docType >= 1 && docType <= 3 ? &rows[docType - 1] : nullptr;
+}
+
+SOUI::SEdit* RatioEdit(ICompressPart& page) {
+    SWindow* w = page.FindChildByName(L"editOfficeCompressRatio");
+    return w && w->IsClass(SOUI::SEdit::GetClassName()) ? static_cast<SOUI::SEdit*>(w) : nullptr;
+}
+
+}  // namespace
+
+COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
+    : CDocCompressPart(hostWnd, partCtrl, kOtherModuleId,
+                       {L"winOfficeDropall", L"winOfficeRight", L"lvOfficeHeader", L"lvOffice", L"btnAdd",
+                        L"btnAddFolder", L"btnEmpty", L"btnOfficeConvert"},
+                       {L"cbxOfficeCompressModel", L"cbxOfficeCompressLevel"}),
+      m_officeController(&m_sink) {
+    m_officeController.SetPrompts(GetUIShareCustom());
+    Build(m_officeController, &CPOfficeAdapter::Make);
+}
+
+COfficeCompressPart::~COfficeCompressPart() { Shutdown(); }
+
+int COfficeCompressPart::ModuleIdOf(int docType) {
+    const DocTypeRow* row = RowOf(docType);
+    return row ? row->moduleId : kOtherModuleId;
+}
+
+void COfficeCompressPart::SetDocType(int docType) {
+    m_docType = docType;
+    m_officeController.m_docType = docType;
+    m_officeController.m_param.Load(docType);
+    m_moduleId = ModuleIdOf(docType);
+}
+
+void COfficeCompressPart::SaveSettings() { m_officeController.m_param.Save(m_docType); }
+
+bool COfficeCompressPart::AcceptsPath(const std::wstring& path, std::wstring& reason) {
+    const DocTypeRow* row = RowOf(m_docType);
+    if (row && row->accepts(path)) return true;
+    reason = CPDocListAdapter::kReasonUnsupported;
+    return false;
+}
+
+std::vector<pressa::services::FileTypeFilter> COfficeCompressPart::FileTypes() {
+    const DocTypeRow* row = RowOf(m_docType);
+    if (!row) return {};
+    return {row->filter};
+}
+
+DocUsageValues COfficeCompressPart::Usage() const {
+    const DocTypeRow* row = RowOf(m_docType);
+    return row ? row->usage : DocUsageValues{nullptr, nullptr};
+}
+
+void COfficeCompressPart::OnFirstInit() {
+    if (const DocTypeRow* row = RowOf(m_docType)) SetHint(row->hint);
+    InitModeAndLevel();
+    if (SOUI::SEdit* edit = RatioEdit(*this)) {
+        edit->SetWindowText(FormatWString(L"%d", GetParam().ratio));
+        EnableRatioSteps(LeadingInt(edit->GetWindowText().c_str()));
+        edit->subscribeEvent(SOUI::EventRENotify::EventID,
+                             SOUI::Subscriber(&COfficeCompressPart::OnRatioEditChange, this));
+    }
+    if (SWindow* up = Find(L"btnCompressRatioUp"))
+        up->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&COfficeCompressPart::OnRatioUp, this));
+    if (SWindow* down = Find(L"btnCompressRatioDown"))
+        down->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&COfficeCompressPart::OnRatioDown, this));
+    if (SWindow* help = Find(L"btnHelpCompressRatio")) {
+        if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
+            hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
+        help->SetToolTipText(Tr(L"范围: 1～100,质量参数越低,导出的文件越小,\n图片清晰度也会越低"));
+    }
+}
+
+void COfficeCompressPart::EnableRatioSteps(int value) {
+    if (SWindow* up = Find(L"btnCompressRatioUp")) up->EnableWindow(value < kRatioMax ? TRUE : FALSE, TRUE);
+    if (SWindow* down = Find(L"btnCompressRatioDown")) down->EnableWindow(value > kRatioMin ? TRUE : FALSE, TRUE);
+}
+
+bool COfficeCompressPart::OnRatioEditChange(SOUI::EventArgs* e) {
+    if (static_cast<SOUI::EventRENotify*>(e)->iNotify != SOUI::EN_CHANGE) return false;
+    SOUI::SEdit* edit = RatioEdit(*this);
+    if (!edit) return false;
+    int typed = LeadingInt(edit->GetWindowText().c_str());
+    EnableRatioSteps(typed);
+    int value = std::clamp(typed, kRatioMin, kRatioMax);
+    if (value != typed) {
+        edit->SetWindowText(FormatWString(L"%d", value));
+        int end = edit->GetWindowTextLength();
+        edit->SetSel(end, end);
+    }
+    GetParam().ratio = value;
+    return true;
+}
+
+bool COfficeCompressPart::OnRatioUp(SOUI::EventArgs*) { return StepRatio(1); }
+
+bool COfficeCompressPart::OnRatioDown(SOUI::EventArgs*) { return StepRatio(-1); }
+
+bool COfficeCompressPart::StepRatio(int step) {
+    SOUI::SEdit* edit = RatioEdit(*this);
+    if (!edit) return false;
+    int value = LeadingInt(edit->GetWindowText().c_str()) + step;
+    EnableRatioSteps(value);
+    if (value < kRatioMin || value > kRatioMax) return false;
+    // The edit's change notification stores the value.
+    edit->SetWindowText(FormatWString(L"%d", value));
+    return true;
+}

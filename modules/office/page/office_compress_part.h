@@ -1,0 +1,52 @@
+#pragma once
+// COfficeCompressPart: the page of the Word (module 7), Excel (8) and PowerPoint (6) modules.
+// The page manager builds one on each of the part controls "part_word", "part_excel" and
+// "part_ppt" (layout "layout:part_office_compress") and gives it its document type at once.
+// It lists the packages of its type, lets the user choose the mode, the strength or the
+// quality ratio and the output folder, and recompresses the pictures inside each package as a
+// document mission.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modules/document/page/doc_compress_part.h"
+#include "modules/office/office_compress_controller.h"
+
+class COfficeCompressPart : public CDocCompressPart {
+public:
+    // Before SetDocType: a type the page does not know.
+    static constexpr int kOtherModuleId = 9;
+
+    COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~COfficeCompressPart() override;
+
+    // 1 Word, 2 Excel, 3 PowerPoint: selects the module and loads that type's settings.
+    void SetDocType(int docType);
+    int GetDocType() const { return m_docType; }
+
+    COfficeCompressController& GetController() { return m_officeController; }
+    pressa::document::CDocOutParamBase& GetParam() override { return m_officeController.m_param; }
+
+    // The module id of a document type (7, 8, 6; 9 for any other).
+    static int ModuleIdOf(int docType);
+
+protected:
+    void SaveSettings() override;
+    bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
+    std::vector<pressa::services::FileTypeFilter> FileTypes() override;
+    void OnFirstInit() override;
+    DocUsageValues Usage() const override;
+
+    bool OnRatioEditChange(SOUI::EventArgs* e);
+    bool OnRatioUp(SOUI::EventArgs* e);
+    bool OnRatioDown(SOUI::EventArgs* e);
+
+private:
+    // Up is enabled below 100, down above 1.
+    void EnableRatioSteps(int value);
+    // The field's number plus the step, when it stays within 1..100.
+    bool StepRatio(int step);
+
+    COfficeCompressController m_officeController;
+    int m_docType = 0;
+};

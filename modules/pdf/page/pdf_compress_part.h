@@ -1,0 +1,39 @@
+#pragma once
+// CPDFCompressPart: the page of the PDF module (module 4), built once by the page manager on
+// the part control "part_pdf" (layout "layout:part_pdf_compress"). It lists PDF documents,
+// lets the user choose the mode, the strength or the quality ratio (a combo of 10 to 100) and
+// the output folder, and rewrites each document through Ghostscript as a document mission.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modules/document/page/doc_compress_part.h"
+#include "modules/pdf/pdf_compress_controller.h"
+
+class CPDFCompressPart : public CDocCompressPart {
+public:
+    static constexpr int kModuleId = 4;
+
+    // Loads the settings.
+    CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~CPDFCompressPart() override;
+
+    CPDFCompressController& GetController() { return m_pdfController; }
+    pressa::document::CDocOutParamBase& GetParam() override { return m_pdfController.m_param; }
+
+    // The page's test of a path: the extension after the name's last dot is "pdf" in any case.
+    static bool IsAcceptedPath(const std::wstring& path);
+
+protected:
+    void SaveSettings() override;
+    bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
+    std::vector<pressa::services::FileTypeFilter> FileTypes() override;
+    void OnFirstInit() override;
+    DocUsageValues Usage() const override { return {L"PDF", L"pdf"}; }
+
+    // Item i stands for the ratio (i + 1) * 10.
+    bool OnRatioSelChange(SOUI::EventArgs* e);
+
+private:
+    CPDFCompressController m_pdfController;
+};
