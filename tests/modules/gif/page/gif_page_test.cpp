@@ -63,36 +63,8 @@ TEST_F(GifPageTest, TheColourLevelAndTheSizeRatioGoToTheSettings) {
     level->SetCurSel(3);
     EXPECT_EQ(page->GetParam().compresslevel, 3);
 
-    auto* edit = host->FindChildByName2<SOUI::SEdit>(L"edit_wantpixel");
-    SOUI::SWindow* up = Find(L"btn_wantpixel_up");
-    SOUI::SWindow* down = Find(L"btn_wantpixel_down");
-    struct Case {
-        const wchar_t* typed;
-        const wchar_t* shown;
-        int ratio;
-        bool upEnabled, downEnabled;
-    };
-    const Case cases[] = {
-        {L"0", L"1", 1, true, false},   {L"", L"1", 1, true, false},        {L"150", L"100", 100, false, true},
-        {L"37", L"37", 37, true, true}, {L"100", L"100", 100, false, true}, {L"1", L"1", 1, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "typed " << WStringToUtf8(c.typed));
-        edit->SetWindowText(c.typed);
-        EXPECT_EQ(edit->GetWindowText(), c.shown);
-        EXPECT_EQ(page->GetParam().pixratio, c.ratio);
-        EXPECT_EQ(up->IsDisabled() == 0, c.upEnabled);
-        EXPECT_EQ(down->IsDisabled() == 0, c.downEnabled);
-    }
-    edit->SetWindowText(L"99");
-    Click(L"btn_wantpixel_up");
-    EXPECT_EQ(edit->GetWindowText(), L"100");
-    EXPECT_TRUE(up->IsDisabled());
-    edit->SetWindowText(L"2");
-    Click(L"btn_wantpixel_down");
-    EXPECT_EQ(edit->GetWindowText(), L"1");
-    EXPECT_TRUE(down->IsDisabled());
-    EXPECT_EQ(page->GetParam().pixratio, 1);
+    CheckPercentEdit(L"edit_wantpixel", L"btn_wantpixel_up", L"btn_wantpixel_down",
+                     [&] { return page->GetParam().pixratio; });
 }
 
 TEST_F(GifPageTest, WhileAPageRunIsActiveAddingClearingAndLeavingAreRefused) {

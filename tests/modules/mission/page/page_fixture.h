@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modules/mission/page/page_services.h"
+#include "platform/kit/edit.h"
 #include "platform/kit/testing/test_driver.h"
 #include "services/code_data.h"
 #include "services/global_setting.h"
@@ -248,6 +249,42 @@ protected:
     bool WaitForRunEnd(std::chrono::seconds guard = std::chrono::seconds(180)) {
         return pressa::kit::TestDriver::RunUntil(
             [&] { return !page->IsRunning() && page->GetManager().GetRunningCount() == 0; }, guard);
+    }
+    // A percent edit with step buttons (1 to 100): what is typed is clamped, the setting
+    // follows, and a button at its end is disabled; the steps stop at the ends.
+    void CheckPercentEdit(const wchar_t* editName, const wchar_t* upName, const wchar_t* downName,
+                          const std::function<int()>& setting) {
+        auto* edit = host->FindChildByName2<SOUI::SEdit>(editName);
+        SOUI::SWindow* up = Find(upName);
+        SOUI::SWindow* down = Find(downName);
+        ASSERT_TRUE(edit && up && down);
+        struct Case {
+            const wchar_t* typed;
+            const wchar_t* shown;
+            int ratio;
+            bool upEnabled, downEnabled;
+        };
+        const Case cases[] = {
+            {L"0", L"1", 1, true, false},   {L"", L"1", 1, true, false},        {L"150", L"100", 100, false, true},
+            {L"37", L"37", 37, true, true}, {L"100", L"100", 100, false, true}, {L"1", L"1", 1, true, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "typed " << WStringToUtf8(c.typed));
+            edit->SetWindowText(c.typed);
+            EXPECT_EQ(edit->GetWindowText(), c.shown);
+            EXPECT_EQ(setting(), c.ratio);
+            EXPECT_EQ(up->IsDisabled() == 0, c.upEnabled);
+            EXPECT_EQ(down->IsDisabled() == 0, c.downEnabled);
+        }
+        edit->SetWindowText(L"99");
+        Click(upName);
+        EXPECT_EQ(edit->GetWindowText(), L"100");
+        EXPECT_TRUE(up->IsDisabled());
+        edit->SetWindowText(L"2");
+        Click(downName);
+        EXPECT_EQ(edit->GetWindowText(), L"1");
+        EXPECT_TRUE(down->IsDisabled());
+        EXPECT_EQ(setting(), 1);
     }
     // One tick of the progress timer.
     void Tick() { clock_.Advance(1000); }

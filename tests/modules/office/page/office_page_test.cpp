@@ -32,36 +32,8 @@ TEST_F(OfficePageTest, TheModeShowsEitherTheStrengthOrTheRatioAndEveryControlWri
     EXPECT_EQ(page->GetParam().level, 2);
 
     model->SetCurSel(1);  // the ratio row shows
-    auto* edit = host->FindChildByName2<SOUI::SEdit>(L"editOfficeCompressRatio");
-    SOUI::SWindow* up = Find(L"btnCompressRatioUp");
-    SOUI::SWindow* down = Find(L"btnCompressRatioDown");
-    struct Case {
-        const wchar_t* typed;
-        const wchar_t* shown;
-        int ratio;
-        bool upEnabled, downEnabled;
-    };
-    const Case cases[] = {
-        {L"0", L"1", 1, true, false},   {L"", L"1", 1, true, false},        {L"150", L"100", 100, false, true},
-        {L"37", L"37", 37, true, true}, {L"100", L"100", 100, false, true}, {L"1", L"1", 1, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "typed " << WStringToUtf8(c.typed));
-        edit->SetWindowText(c.typed);
-        EXPECT_EQ(edit->GetWindowText(), c.shown);
-        EXPECT_EQ(page->GetParam().ratio, c.ratio);
-        EXPECT_EQ(up->IsDisabled() == 0, c.upEnabled);
-        EXPECT_EQ(down->IsDisabled() == 0, c.downEnabled);
-    }
-    edit->SetWindowText(L"99");
-    Click(L"btnCompressRatioUp");
-    EXPECT_EQ(edit->GetWindowText(), L"100");
-    EXPECT_TRUE(up->IsDisabled());
-    edit->SetWindowText(L"2");
-    Click(L"btnCompressRatioDown");
-    EXPECT_EQ(edit->GetWindowText(), L"1");
-    EXPECT_TRUE(down->IsDisabled());
-    EXPECT_EQ(page->GetParam().ratio, 1);
+    CheckPercentEdit(L"editOfficeCompressRatio", L"btnCompressRatioUp", L"btnCompressRatioDown",
+                     [&] { return page->GetParam().ratio; });
     EXPECT_FALSE(std::wstring(Find(L"btnHelpCompressRatio")->GetToolTipText()).empty());
 
     // Closing saves them to the section of the page's type.
