@@ -15,13 +15,15 @@ using pressa::services::DataFolderError;
 namespace {
 
 // A bare file name is looked for next to the program first, as the program's own folder is
-// searched first for its libraries; then the loader's usual search applies.
+// searched first for its libraries, then where an installation puts the program's libraries
+// (<program folder>/../lib/pressa); then the loader's usual search applies.
 void* OpenLibrary(const std::string& library) {
     if (library.find('/') == std::string::npos) {
         std::wstring exe;
         if (GetModuleFilePath(exe)) {
-            std::string beside = WStringToUtf8(GetFolderOfPath(exe)) + library;
-            if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+            const std::string folder = WStringToUtf8(GetFolderOfPath(exe));
+            for (const std::string& path : {folder + library, folder + "../lib/pressa/" + library})
+                if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
         }
     }
     return dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
