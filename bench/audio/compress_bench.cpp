@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/audio/audio_bench_support.h"
+#include "bench/summary.h"
 #include "modules/audio/ca_encode_params.h"
 #include "modules/audio/ca_task.h"
 #include "modules/audio/ca_task_manager.h"
@@ -29,6 +30,7 @@ using pressa::audio::kAudioFormatMp3;
 using pressa::audio::kCaTaskKindCompress;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -52,9 +54,10 @@ bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : flags.quick ? 8 : 20;
+    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : flags.quick ? 60 : 180;
 
     const pressa::test::TempDir folder("pressa-audio-bench");
     const fs::path& dir = folder.path();
@@ -149,6 +152,10 @@ int main(int argc, char** argv) {
     // The same work on both sides shows as outputs of about the same size.
     std::printf("  output bytes: manager %ju, ffmpeg %ju\n", bench::BytesIn(outModule), bench::BytesIn(outFfmpeg));
     if (failures) std::printf("  %d conversions failed\n", failures);
+    bench::PrintSummary(flags, {"audio", std::to_string(fileCount) + " WAV of " + std::to_string(seconds) + " s to MP3",
+                                "ffmpeg", bestModule, bestFfmpeg,
+                                static_cast<double>(bench::BytesIn(outModule)) /
+                                    static_cast<double>(std::max<uintmax_t>(1, bench::BytesIn(outFfmpeg)))});
 
     manager.files.Clear();
     return failures ? 1 : 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "modules/mission/info_item.h"
 #include "modules/video/video_mission.h"
 #include "modules/video/video_options.h"
@@ -117,8 +118,11 @@ std::vector<std::string> CommandFor(const CPInfoItem& item, int mode, const fs::
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    int first = 0, last = 4;
+    // Quick: one 720p clip, cut to a few seconds.
+    int first = flags.quick ? 1 : 0, last = flags.quick ? 1 : 4;
+    const int longest = flags.quick ? 6 : 3600;
     if (argc > 3) {
         first = std::clamp(std::atoi(argv[2]), 0, 4);
         last = std::clamp(std::atoi(argv[3]), first, 4);
@@ -138,9 +142,10 @@ int main(int argc, char** argv) {
     for (int c = first; c <= last; ++c) {
         const Clip& clip = kClips[c];
         const fs::path source = work / "in" / (std::string(clip.name) + ".mp4");
-        std::printf("making %s (%d s)...\n", clip.name, clip.seconds);
+        const int length = std::min(clip.seconds, longest);
+        std::printf("making %s (%d s)...\n", clip.name, length);
         std::fflush(stdout);
-        const std::string seconds = std::to_string(clip.seconds);
+        const std::string seconds = std::to_string(length);
         if (!RunFfmpeg({"-f",           "lavfi",   "-i",       clip.source,
                         "-f",           "lavfi",   "-i",       "sine=frequency=330:sample_rate=48000",
                         "-t",           seconds,   "-ac",      "2",
@@ -234,5 +239,20 @@ int main(int argc, char** argv) {
         "(%d rounds)\n",
         missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
         static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
+    for (int mode = kVideoModeSpeed; mode <= kVideoModeQuality; ++mode) {
+        double m = 0, c = 0;
+        uint64_t mb = 0, cb = 0;
+        std::string clips;
+        for (const auto& p : pairs) {
+            if (p.mode != mode) continue;
+            m += Median(p.missionSeconds);
+            c += Median(p.commandSeconds);
+            mb += p.missionBytes;
+            cb += p.commandBytes;
+            clips += (clips.empty() ? "" : ",") + p.clip;
+        }
+        bench::PrintSummary(flags, {"video", std::string(kModeNames[mode]) + ": " + clips, "ffmpeg", m, c,
+                                    static_cast<double>(mb) / static_cast<double>(std::max<uint64_t>(1, cb))});
+    }
     return 0;
 }
