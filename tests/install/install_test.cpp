@@ -19,24 +19,17 @@
 #include <vector>
 
 #include "platform/os/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::test::Eventually;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr char kTitlePattern[] = "^砾森图片压缩软件\\(联运版\\)$";
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
 
 class Installation : public ::testing::Test {
 protected:
