@@ -1,9 +1,13 @@
 // Pressa's entry.
+#include "app/part_bottom.h"
+#include "app/part_caption.h"
 #include "app/program_pages.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
     pressa::app::ProgramSetup setup;
     setup.pages = pressa::app::ProgramPages();
+    setup.caption = SPartCaption::Factory();
+    setup.bottom = SPartBottom::Factory();
     return pressa::app::RunProgram(pressa::app::ProgramArguments(argc, argv), std::move(setup));
 }

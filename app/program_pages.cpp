@@ -2,8 +2,11 @@
 
 #include "modules/audio/page/audio_page_hooks.h"
 #include "modules/audio/page/part_module_audio_controller.h"
+#include "modules/gif/page/gif_compress_part.h"
 #include "modules/image/page/part_image_controller.h"
 #include "modules/image/page/result_box.h"
+#include "modules/mission/page/page_services.h"
+#include "modules/video/page/video_compress_part.h"
 #include "services/online_info.h"
 #include "ui/dlg_tip_h.h"
 #include "ui/open_url.h"
@@ -24,6 +27,9 @@ void InstallPageServices() {
         return ShowResultBox(owner, SDlgTipH::kModeExportSuccess, L"", L"", L"导出成功", L"确认", L"取消");
     });
     pressa::audio::SetResultBox(&ShowResultBox);
+    pressa::mission::SetResultBox([](HWND owner) {
+        return ShowResultBox(owner, SDlgTipH::kModeExportSuccess, L"", L"", L"导出成功", L"确认", L"取消");
+    });
     SPartMoudleImageController::SetHelpLinkOpener([] {
         const std::wstring url =
             pressa::services::GetOnlineInfoSource().GetEndpoint(pressa::services::OnlineEndpoint::Tutorial);
@@ -38,11 +44,11 @@ PageFactoryTable ProgramPages() {
     PageFactoryTable pages;
     pages[ModuleId::Image] = MakePageFactory<SPartMoudleImageController>();
     pages[ModuleId::Audio] = MakePageFactory<SPartModuleAudioController>();
+    pages[ModuleId::Video] = MakePageFactory<CVVideoCompressPart>();
+    pages[ModuleId::Gif] = MakePageFactory<CGGifCompressPart>();
     // One line per module page, as each page joins the program (and its library in
     // app/CMakeLists.txt):
-    //   pages[ModuleId::Video] = MakePageFactory<CVVideoCompressPart>();
     //   pages[ModuleId::Pdf] = MakePageFactory<CPDFCompressPart>();
-    //   pages[ModuleId::Gif] = MakePageFactory<CGGifCompressPart>();
     //   pages[ModuleId::PowerPoint] = MakeDocumentPageFactory<COfficeCompressPart>(3);
     //   pages[ModuleId::Word] = MakeDocumentPageFactory<COfficeCompressPart>(1);
     //   pages[ModuleId::Excel] = MakeDocumentPageFactory<COfficeCompressPart>(2);

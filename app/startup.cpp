@@ -6,18 +6,21 @@
 #include "app/channel_later_instance_ops.h"
 #include "app/dlg_main.h"
 #include "app/later_instance.h"
+#include "app/program_dialogs.h"
 #include "app/program_resources.h"
 #include "app/program_ui.h"
 #include "online/dump_catch_upload.h"
-#include "online/web_address.h"
+#include "online/official_site.h"
 #include "platform/kit/host.h"
-#include "platform/os/child_process.h"
 #include "services/crash_loader.h"
 #include "services/global_setting.h"
 #include "services/online_info.h"
 #include "services/single_instance.h"
 #include "services/text.h"
+#include "ui/dlg_error_result.h"
 #include "ui/tip_china.h"
+#include "ui/toast_own.h"
+#include "ui/wke_webkit.h"
 
 using pressa::crashcatch::IDumpCatchMgr;
 
@@ -25,7 +28,6 @@ using pressa::services::DataFolderError;
 using pressa::services::GetOnlineInfoSource;
 using pressa::services::GetSingleInstance;
 using pressa::services::kProductDisplayName;
-using pressa::services::OnlineEndpoint;
 
 namespace pressa::app {
 
@@ -38,21 +40,12 @@ constexpr wchar_t kIncompleteText[] = L"检测到程序不完整，请重新下�
 
 SOUI::SStringW Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }
 
-// The official site in the browser (http and https addresses only).
-void OpenOfficialSite() {
-    IOnlineInfoSource& source = GetOnlineInfoSource();
-    std::wstring site = source.GetOfficialSite();
-    if (site.empty()) site = source.GetEndpoint(OnlineEndpoint::OfficialSite);
-    const std::string url = WStringToUtf8(site);
-    if (pressa::online::IsWebAddress(url)) pressa::os::SpawnDetached({"xdg-open", url});
-}
-
 // The tip of an incomplete installation. Without the message box's own layout it can only
 // be written out.
 void ShowIncompleteInstallationTip(const std::string& resources) {
     SDlgTipChina tip(kProductDisplayName, Tr(kIncompleteText), L"", L"", Tr(L"前往官网"), Tr(L"取消"));
     const INT_PTR answer = tip.DoModal(nullptr);
-    if (answer == SDlgTipChina::kResultOk) OpenOfficialSite();
+    if (answer == SDlgTipChina::kResultOk) OpenOfficialSite(nullptr);
     if (answer < 0)
         std::fprintf(stderr, "Pressa: %s (resources %s%s)\n", WStringToUtf8(kIncompleteText).c_str(),
                      resources.empty() ? "not found" : "incomplete in ", resources.c_str());
@@ -72,21 +65,29 @@ int RunFirstInstance(SOUI::SApplication& app, std::vector<std::wstring> args, Pr
     }
     EnsureDataFolders();
 
+    // The toast lives beside the main window, hidden until a toast shows.
+    GetToastOwn()->CreateHidden();
+    InstallDialogOpeners();
+
     MainWindowSetup window;
     window.pages = std::move(setup.pages);
     window.caption = std::move(setup.caption);
     window.bottom = std::move(setup.bottom);
+    window.generalSettings = ShowGeneralSettings;
     window.channel = DefaultChannelPlace();
     SDlgMain::Configure(std::move(window));
     SDlgMain* main = SDlgMain::GetInstance(std::move(args));
-    if (!main) {
+    int code = 1;
+    if (main) {
+        // Reports saved by earlier crashes go out on a worker, now that the window is up.
+        if (uploader) uploader->StartUpload();
+        code = app.Run(main->m_hWnd);
+    } else {
         std::fprintf(stderr, "Pressa: the main window could not be built from %s\n", resources.c_str());
-        return 1;
     }
-    // Reports saved by earlier crashes go out on a worker, now that the window is up.
-    if (uploader) uploader->StartUpload();
-    const int code = app.Run(main->m_hWnd);
+    GetToastOwn()->DestroyWindow();
     SDlgMain::DeleteInstance();
+    SDlgErrorResult::SetFeedbackOpener(nullptr);
     return code;
 }
 
@@ -133,6 +134,8 @@ int RunProgram(std::vector<std::wstring> args, ProgramSetup setup) {
             return 1;
         }
         ProgramUi ui(SOUI::HostKind::Gtk, ProgramResourceFolder());
+        // Web pages are drawn at the screen's scale; measuring it starts no web engine.
+        ScreenDpiScale = MeasureScreenDpiScale();
 
         CSingleExe& guard = GetSingleInstance();
         guard.mutexName = kMutexName;

@@ -1,21 +1,14 @@
 #pragma once
-// WebCommandData: a command for a part of the main window, sent in-process as WM_COPYDATA
-// (dwData 0, cbData 536, lpData the record) with SendMessage. Receivers know the record by
-// its size alone. The script pointer is valid in the sending process and only while the
-// send lasts.
-#include <cstddef>
+// WebCommandData: a command for a part of the main window, handed to it by a direct call on
+// the interface thread. It never travels as a window message: a message may come from
+// outside the process, and no address or script may come with one.
 #include <cstdint>
+#include <string>
 
 struct WebCommandData {
     std::int32_t command = 0;
-    char16_t text[260] = {};
-    std::uint32_t padding = 0;
-    const char16_t* script = nullptr;  // zero-terminated UTF-16
+    std::wstring script;  // a script for the part's page
 };
 
 // The advertising page's status script for the bottom bar.
 inline constexpr std::int32_t kWebCommandAdvertisingStatus = 20002;
-inline constexpr std::uint32_t kWebCommandDataSize = 536;
-
-static_assert(sizeof(WebCommandData) == kWebCommandDataSize, "the record's size is its mark");
-static_assert(offsetof(WebCommandData, text) == 4 && offsetof(WebCommandData, script) == 528, "fields at their places");

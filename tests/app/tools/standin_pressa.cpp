@@ -4,6 +4,8 @@
 // instance and hands it a list through a second start of the real program.
 #include <cstdio>
 
+#include "app/part_bottom.h"
+#include "app/part_caption.h"
 #include "app/startup.h"
 #include "tests/app/standin/standin_page.h"
 
@@ -18,5 +20,7 @@ int main(int argc, char** argv) {
             };
             return std::unique_ptr<ICompressPart>(std::move(page));
         };
+    setup.caption = SPartCaption::Factory();
+    setup.bottom = SPartBottom::Factory();
     return pressa::app::RunProgram(pressa::app::ProgramArguments(argc, argv), std::move(setup));
 }

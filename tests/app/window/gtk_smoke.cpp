@@ -1,18 +1,22 @@
-// The real program on the display (ctest runs under Xvfb): it shows its window, a second
-// start with a keyword and a selection list hands the list over and ends, and the running
-// window reads the list and loads it into the module (a build with stand-in pages says what
-// it loaded).
+// The real program on the display (ctest runs under Xvfb): it shows its window without
+// starting the web engine, a second start with a keyword and a selection list hands the list
+// over and ends, and the running window reads the list and loads it into the module (a build
+// with stand-in pages says what it loaded).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os/child_process.h"
 #include "shellext/selection_list.h"
@@ -29,6 +33,36 @@ namespace {
 constexpr char kTitle[] = "砾森图片压缩软件(联运版)";
 // The title as xdotool's pattern (a regular expression).
 constexpr char kTitlePattern[] = "^砾森图片压缩软件\\(联运版\\)$";
+
+// The process behind a pidfd (its fdinfo names it).
+pid_t PidOf(const pressa::os::ChildProcess& child) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(child.Pidfd()));
+    std::string line;
+    while (std::getline(info, line))
+        if (line.rfind("Pid:", 0) == 0) return static_cast<pid_t>(std::atoi(line.c_str() + 4));
+    return -1;
+}
+
+// The processes whose parent is `pid`, by name.
+std::vector<std::string> ChildrenOf(pid_t pid) {
+    std::vector<std::string> names;
+    DIR* proc = opendir("/proc");
+    if (!proc) return names;
+    while (dirent* e = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        const size_t open = text.find('('), close = text.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (open == std::string::npos || close == std::string::npos ||
+            std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
+            continue;
+        if (ppid == pid) names.push_back(text.substr(open + 1, close - open - 1));
+    }
+    closedir(proc);
+    return names;
+}
 
 class GtkSmoke : public ::testing::Test {
 protected:
@@ -111,6 +145,15 @@ TEST_F(GtkSmoke, TheProgramShowsItsWindowAndASecondStartHandsItsListOver) {
     // The running window took the command: it read the list and deleted it.
     EXPECT_TRUE(Eventually([&] { return !fs::exists(list); }));
     EXPECT_FALSE(first_.TryWait()) << "the first instance still runs";
+}
+
+TEST_F(GtkSmoke, StartUpLeavesTheWebEngineToTheFirstWebPage) {
+    StartFirst(PRESSA_PROGRAM);
+    const pid_t pid = PidOf(first_);
+    ASSERT_GT(pid, 0);
+    // Long enough for an engine started by start-up to have its processes.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(ChildrenOf(pid), std::vector<std::string>{});
 }
 
 TEST_F(GtkSmoke, TheHandedOverListLoadsIntoItsModule) {

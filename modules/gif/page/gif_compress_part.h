@@ -1,0 +1,47 @@
+#pragma once
+// CGGifCompressPart, the page of module 5: lists GIF animations, lets the user choose the
+// colour level and the size ratio, and compresses each file as a GIF mission. The page manager
+// builds it once with the main window and the part control "part_gif" (layout
+// "layout:part_gif_compress").
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modules/gif/gif_controller.h"
+#include "modules/mission/page/mission_compress_part.h"
+
+class CGGifCompressPart : public CMissionCompressPart {
+public:
+    static constexpr int kModuleId = 5;
+    // Longest path the page takes.
+    static constexpr size_t kMaxPathLength = 260;
+
+    CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    ~CGGifCompressPart() override;
+
+    CGGifCompressControler& GetController() { return m_gifController; }
+    CGGifOutParam& GetParam() { return m_gifController.GetParam(); }
+
+    // The page's test of a path: a ".gif" name (any case) of at most 260 characters.
+    static bool IsAcceptedPath(const std::wstring& path, std::wstring& reason);
+
+protected:
+    pressa::mission::OutDirSettings OutDir() override;
+    void SaveSettings() override;
+    bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
+    std::vector<pressa::services::FileTypeFilter> FileTypes() override;
+    void OnFirstInit() override;
+    void OnEveryInit() override;
+    std::map<std::wstring, std::wstring> UsageValues(CPInfoItem* item) override;
+
+    bool OnCompressLevelChange(SOUI::EventArgs* e);
+    bool OnPixRatioChange(SOUI::EventArgs* e);
+    bool OnPixRatioUp(SOUI::EventArgs* e);
+    bool OnPixRatioDown(SOUI::EventArgs* e);
+
+private:
+    void StepPixRatio(int step);
+    void EnableArrows(int value, int downFloor);
+
+    CGGifCompressControler m_gifController;
+};

@@ -1,0 +1,146 @@
+#pragma once
+// The module page that keeps its files as CPInfoItem rows and runs them as missions: what the
+// GIF page and the video page share. It loads, lists and removes files, refuses list changes
+// while busy, starts and stops its run from btn_convert, records every finished file and its
+// usage event, shows the result dialog at the end of a run, refreshes the total progress once
+// a second and lets the program close while missions wind down (the stop thread).
+//
+// A page is constructed once by the page manager with the main window and its part control
+// (whose layout holds the page's controls), and lives as long as the main window. The main
+// window hands it WM_TIMER and the application messages while it is the current page.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/mission/mission_output.h"
+#include "modules/mission/page/compress_adapter.h"
+#include "modules/mission/page/mission_page_helpers.h"
+#include "modules/mission/page/mission_stop_waiter.h"
+#include "modules/mission/page/page_message_sink.h"
+#include "platform/kit/obj_ref.h"
+#include "services/export_result.h"
+#include "services/video_file_types.h"
+#include "ui/compress_part.h"
+
+class CDropTarget;
+class STooltip;
+class SCtrlHeaderCtrl;
+
+// The controls whose names differ between the pages.
+struct MissionPageControls {
+    const wchar_t* dropArea;    // the list area that takes drops
+    const wchar_t* rightPanel;  // the option panel, disabled while the list is empty
+    const wchar_t* header;      // the list header
+    const wchar_t* list;        // the list view
+};
+
+class CMissionCompressPart : public ICompressPart, public IFileDropHandler {
+public:
+    ~CMissionCompressPart() override;
+
+    // ---- ICompressPart ----
+    void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(UINT code, UINT id, LPARAM lParam) override {}
+    // Acts on WM_MISSION_FINISHED, WM_STOP_FINISHED and WM_BROWSE_OUTDIR; answers 0.
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnCopyData(WPARAM wParam, LPARAM lParam) override {}
+    // Timer 38: the total progress; other timers are left to the other parts.
+    void OnTimer(UINT_PTR id) override;
+    void OnSettingChanged(bool doneCreatDir) override;
+    bool OnActivate(int moduleId, LPARAM arg) override;
+    bool CanClose() override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
+    void RefreshListState() override;
+    void LoadFiles(std::vector<std::wstring> paths) override;
+
+    // ---- IFileDropHandler ----
+    void OnDrop(const std::vector<std::wstring>* paths) override;
+    void OnDragEnter() override;
+    void OnDragLeave() override;
+
+    int GetModuleId() const { return m_moduleId; }
+    CPCompressAdapter* GetAdapter() const { return m_adapter; }
+    CPMissionManager& GetManager() { return m_controller->GetManager(); }
+    CExportResult& GetRunSummary() { return m_summary; }
+    bool IsRunning() const { return m_running; }
+    bool IsClosePending() const { return m_closePending; }
+    bool IsInitialised() const { return m_initialised.load(); }
+    STooltip* GetTooltipWindow() const { return m_tooltip; }
+
+protected:
+    CMissionCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls);
+
+    // The construction steps that need the page's controller (it is built after this base):
+    // the run summary, the controls, the tooltip window, the adapter and the drop target.
+    void Build(pressa::mission::CPOutputControler& controller, CPCompressAdapter::Kind kind);
+    // Before the page's controller goes: the stop thread is joined, the manager's messages go
+    // nowhere any more and every mission is told to stop. The page's destructor calls it
+    // first.
+    void Shutdown();
+
+    // ---- what the pages do differently ----
+    virtual pressa::mission::OutDirSettings OutDir() = 0;
+    virtual void SaveSettings() = 0;
+    // Loader thread: whether the page takes the path; otherwise the reason it is filed under.
+    virtual bool AcceptsPath(const std::wstring& path, std::wstring& reason) = 0;
+    // Loader thread: fills a new record before its row appears.
+    virtual void PrepareRow(CPInfoItem* item) {}
+    // The picker's file types.
+    virtual std::vector<pressa::services::FileTypeFilter> FileTypes() = 0;
+    // First OnInitDialog, after the shared subscriptions: the page's own handlers and option
+    // controls.
+    virtual void OnFirstInit() = 0;
+    // Every OnInitDialog, first: the page looks up its own controls.
+    virtual void OnEveryInit() {}
+    // RefreshListState, after the shared part.
+    virtual void RefreshPageControls() {}
+    // "function_module", "export_format" and "material_phonology" of a finished file.
+    virtual std::map<std::wstring, std::wstring> UsageValues(CPInfoItem* item) = 0;
+
+    // The busy rule: refused (with the busy tip) while the page's run is active, or, unless
+    // the worker is ignored, while the manager still runs a mission started from a row.
+    bool CheckIdle(bool ignoreWorker);
+
+    // ---- shared handlers ----
+    bool AddFiles(SOUI::EventArgs* e);
+    bool AddFolder(SOUI::EventArgs* e);
+    bool OnRemoveAll(SOUI::EventArgs* e);
+    bool OnBtnConvert(SOUI::EventArgs* e);
+    bool OnOpenOutDirClick(SOUI::EventArgs* e);
+    bool OnOutDirSel(SOUI::EventArgs* e);
+
+    void OnMissionFinished(CPInfoItem* item);
+    void OnQueueEnded();
+    void OnStopFinished();
+    void ShowRunResult();
+    // The first row, in list order, whose run left an output that still exists.
+    std::wstring FirstExistingOutput();
+    void PostLoadFiles(std::vector<std::wstring> paths);
+    void ShowTotalProgress();
+
+    SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
+
+    const int m_moduleId;
+    const MissionPageControls m_controls;
+    pressa::mission::CPageMessageSink m_sink;
+    pressa::mission::CPOutputControler* m_controller = nullptr;  // the page's own, built after this base
+    CExportResult m_summary;
+
+    SOUI::SWindow* m_dropButton = nullptr;
+    SOUI::SWindow* m_rightPanel = nullptr;
+    SCtrlHeaderCtrl* m_header = nullptr;
+    SOUI::SWindow* m_progressBar = nullptr;
+    SOUI::SWindow* m_statusText = nullptr;
+    STooltip* m_tooltip = nullptr;           // deletes itself with its window
+    CPCompressAdapter* m_adapter = nullptr;  // one reference held here, one by the list view
+    SOUI::SAutoRefPtr<CDropTarget> m_dropTarget;
+
+    std::atomic<bool> m_initialised{false};  // read by the loader thread
+    bool m_running = false;
+    bool m_closePending = false;
+    int m_notifiedRows = -1;  // the row count the list view last heard of
+    std::unique_ptr<pressa::mission::CMissionStopWaiter> m_stopWaiter;
+};

@@ -1,0 +1,15 @@
+#include "modules/mission/page/page_message_sink.h"
+
+namespace pressa::mission {
+
+LRESULT CPageMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_window.load();
+    return window ? ::SendMessage(window, msg, wParam, lParam) : 0;
+}
+
+bool CPageMessageSink::PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_window.load();
+    return window && ::PostMessage(window, msg, wParam, lParam);
+}
+
+}  // namespace pressa::mission

@@ -1,0 +1,143 @@
+#include "modules/mission/page/run_result.h"
+
+#include <filesystem>
+
+#include "modules/mission/page/mission_page_helpers.h"
+#include "modules/mission/page/page_services.h"
+#include "platform/kit/host_wnd.h"
+#include "services/taskbar_progress.h"
+#include "services/text.h"
+#include "services/top_level_windows.h"
+#include "ui/dlg_error_result.h"
+#include "ui/modal_stack.h"
+
+using pressa::services::kReasonUserCancelled;
+
+namespace pressa::mission {
+
+namespace {
+
+CTaskbarProgress& Taskbar() {
+    static CTaskbarProgress taskbar;
+    return taskbar;
+}
+
+SDlgErrorResult::FailureMap CopyFailures(CExportResult& summary) {
+    std::lock_guard<std::mutex> guard(summary.lock);
+    return summary.reasons;
+}
+
+// Selects the first output in the file manager, or says that none is left.
+void ShowFirstOutput(HWND mainWnd, const std::function<std::wstring()>& firstOutput) {
+    std::wstring path = firstOutput ? firstOutput() : std::wstring();
+    if (!path.empty()) {
+        ShowFileInFolder(mainWnd, path);
+        return;
+    }
+    // The line break is the box's own: this text is not translated.
+    ShowTipLine(L"文件不存在；文件可能被删除/重命名\n或被移动到其他路径", false);
+}
+
+}  // namespace
+
+void RecordFinishedFile(CExportResult& summary, FinishState state, const std::wstring& path,
+                        const std::wstring& errorText) {
+    std::lock_guard<std::mutex> guard(summary.lock);
+    switch (state) {
+        case FinishState::Succeeded:
+            ++summary.successCount;
+            break;
+        case FinishState::Cancelled:
+            summary.reasons[kReasonUserCancelled].push_back(path);
+            ++summary.cancelCount;
+            break;
+        default:
+            summary.reasons[errorText].push_back(path);
+            ++summary.failureCount;
+            break;
+    }
+}
+
+RunResultView RunResultViewFor(int succeeded, int failed, int cancelled) {
+    if (failed > 0) return succeeded > 0 ? RunResultView::MixedList : RunResultView::FailedList;
+    return succeeded > 0 ? RunResultView::SuccessBox : RunResultView::Nothing;
+}
+
+std::wstring MixedResultMessage(int succeeded, int failed, int cancelled) {
+    if (cancelled == 0)
+        return FormatWString(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下").c_str(), succeeded, failed);
+    return FormatWString(Tr(L"导出完成！成功%d个，失败%d个，用户取消%d个，失败原因如下").c_str(), succeeded, failed,
+                         cancelled);
+}
+
+RunResultView ShowRunResult(CExportResult& summary, HWND mainWnd, const std::function<std::wstring()>& firstOutput) {
+    int succeeded, failed, cancelled;
+    {
+        std::lock_guard<std::mutex> guard(summary.lock);
+        succeeded = summary.successCount;
+        failed = summary.failureCount;
+        cancelled = summary.cancelCount;
+    }
+    RunResultView view = RunResultViewFor(succeeded, failed, cancelled);
+    if (view != RunResultView::Nothing && ::IsWindow(mainWnd)) {
+        if (SOUI::SHostWnd* host = SOUI::SHostWnd::FromHwnd(mainWnd)) host->ShowWindow(SW_SHOW);
+        BringWindowToFront(mainWnd);
+    }
+    HWND top = CDlgModalStack::GetInstance().GetTopWindow();
+    switch (view) {
+        case RunResultView::SuccessBox:
+            if (ShowResultBox(top) == 1) ShowFirstOutput(mainWnd, firstOutput);
+            break;
+        case RunResultView::MixedList: {
+            SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::ExportWithFolder),
+                                 MixedResultMessage(succeeded, failed, cancelled), CopyFailures(summary), L"",
+                                 Tr(L"提示"));
+            if (list.DoModal(top) == SDlgErrorResult::kResultOk) ShowFirstOutput(mainWnd, firstOutput);
+            break;
+        }
+        case RunResultView::FailedList: {
+            SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::Export), Tr(L"导出失败，失败原因如下"),
+                                 CopyFailures(summary), L"", Tr(L"提示"));
+            list.DoModal(top);
+            break;
+        }
+        case RunResultView::Nothing:
+            break;
+    }
+    summary.Clear();
+    return view;
+}
+
+TotalProgress MakeTotalProgress(int total, int done, int64_t sum) {
+    TotalProgress p;
+    p.total = total;
+    p.done = done;
+    if (total <= 0) return p;
+    // The mean, truncated; when every row has finished it is whole, whatever the rounding of
+    // 1/total left.
+    p.percent = done >= total ? 100 : static_cast<int>(1.0 / total * static_cast<double>(sum));
+    if (p.percent > 100) p.percent = 100;
+    if (p.percent < 0) p.percent = 0;
+    return p;
+}
+
+std::wstring TotalProgressText(const TotalProgress& progress) {
+    if (progress.total <= 0) return Tr(L"无转换任务");
+    return FormatWString(L"%d%% %d/%d", progress.percent, progress.done, progress.total);
+}
+
+void ShowTaskbarProgress(HWND mainWnd, const TotalProgress& progress, bool loading) {
+    CTaskbarProgress& taskbar = Taskbar();
+    if (!taskbar.GetWindow()) taskbar.SetWindow(mainWnd);
+    if (progress.total > 0 && progress.done < progress.total)
+        taskbar.SetProgress(static_cast<uint64_t>(progress.percent), 100);
+    else if (progress.total > 0 || !loading) taskbar.ClearProgress();
+}
+
+void ClearTaskbarProgress(HWND mainWnd) {
+    CTaskbarProgress& taskbar = Taskbar();
+    if (!taskbar.GetWindow()) taskbar.SetWindow(mainWnd);
+    taskbar.ClearProgress();
+}
+
+}  // namespace pressa::mission
