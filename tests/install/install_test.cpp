@@ -1,7 +1,8 @@
 // The installation: `cmake --install` of this build into a fresh prefix gives a program that
 // works from any folder without the build tree, since an installed program takes nothing
-// from it: its resources, crash catcher and helpers come from the prefix, and the desktop
-// entries name the installed programs.
+// from it: its resources, crash catcher, advertising library and helpers come from the
+// prefix, and the desktop entries name the installed programs. The installed programs run
+// where the build and source trees are out of reach (empty folders mounted over them).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -45,6 +46,7 @@ protected:
     static void TearDownTestSuite() { root_.reset(); }
     void SetUp() override {
         ASSERT_TRUE(installed_);
+        ASSERT_TRUE(CanHideTrees()) << "bwrap cannot mount over the build tree here (scripts/install-deps installs it)";
         // Somewhere else entirely, with a data folder and a runtime folder of its own.
         fs::create_directories(dir_ / "elsewhere");
         fs::create_directories(dir_ / "data");
@@ -67,7 +69,22 @@ protected:
         options.inputNull = true;
         options.folder = (dir_ / "elsewhere").string();
         options.environment = env.get();
-        return pressa::test::RunProgram(argv, options);
+        return pressa::test::RunProgram(WithoutTrees(argv), options);
+    }
+    // argv run with empty folders over the build and source trees.
+    static std::vector<std::string> WithoutTrees(const std::vector<std::string>& argv) {
+        std::vector<std::string> hidden = {
+            "bwrap",   "--dev-bind",       "/",       "/", "--tmpfs",           PRESSA_BUILD_DIR,
+            "--tmpfs", PRESSA_SOURCE_TREE, "--chdir", "/", "--die-with-parent", "--"};
+        hidden.insert(hidden.end(), argv.begin(), argv.end());
+        return hidden;
+    }
+    // Whether this machine lets bwrap mount over the trees (it needs a user or mount namespace).
+    static bool CanHideTrees() {
+        const pressa::test::ProgramRun probe = pressa::test::RunProgram(
+            WithoutTrees({"test", "!", "-e", std::string(PRESSA_BUILD_DIR) + "/CMakeCache.txt"}),
+            {pressa::test::Output::Null, pressa::test::Output::Null});
+        return probe.Ok();
     }
 
     static inline std::unique_ptr<pressa::test::TempDir> root_;
@@ -80,6 +97,7 @@ TEST_F(Installation, PutsEveryPartWhereTheInstalledProgramLooksForIt) {
         "bin/Pressa",
         "bin/pressa-open",
         "lib/pressa/libcrashwarden.so",
+        "lib/pressa/libpromobox.so",
         "libexec/pressa/pressa-gs-helper",
         "share/pressa/resources/index.xml",
         "share/pressa/resources/layout",
@@ -112,14 +130,20 @@ TEST_F(Installation, TheInstalledProgramStartsWithItsCrashCatcherAndSaysWhenTher
 TEST_F(Installation, TheInstalledLauncherHandsFilesToTheInstalledProgramFromAnyFolder) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display (ctest runs under xvfb-run)";
-    pressa::test::ChildEnvironment env(Environment(true));
+    // Tracing on: the program says on standard error when the advertising library is missing.
+    std::vector<std::string> settings = Environment(true);
+    settings.push_back("PRESSA_TRACE=1");
+    pressa::test::ChildEnvironment env(settings);
+    const fs::path trace = dir_ / "trace.txt";
+    const int traceFd = open(trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(traceFd, 0);
     pressa::os::ChildProcess first;
-    pressa::os::ChildSpec spec({(prefix() / "bin/Pressa").string()});
-    spec.searchPath = false;
+    pressa::os::ChildSpec spec(WithoutTrees({(prefix() / "bin/Pressa").string()}));
     spec.environment = env.get();
     spec.folder = (dir_ / "elsewhere").string();
-    spec.fds = {{0, -1}, {1, -1, true}};
+    spec.fds = {{0, -1}, {1, -1, true}, {2, traceFd}};
     ASSERT_EQ(first.Start(spec), 0);
+    close(traceFd);
     // The window shows only with complete resources, which the installed program can take
     // only from its prefix.
     ASSERT_TRUE(Eventually([] {
@@ -139,6 +163,8 @@ TEST_F(Installation, TheInstalledLauncherHandsFilesToTheInstalledProgramFromAnyF
     }));
     EXPECT_FALSE(first.TryWait()) << "the first instance still runs";
     first.Stop(2s);
+    const std::string said = pressa::test::read_file(trace);
+    EXPECT_EQ(said.find("no advertising"), std::string::npos) << said;
 }
 
 TEST_F(Installation, TheInstalledHelpersRun) {
@@ -151,9 +177,9 @@ TEST_F(Installation, TheInstalledHelpersRun) {
     int status[2];
     ASSERT_EQ(pipe(status), 0);
     pressa::os::ChildProcess gs;
-    pressa::os::ChildSpec spec({(prefix() / "libexec/pressa/pressa-gs-helper").string(), "ghostscript",
-                                "-sDEVICE=pdfwrite", "-dNOPAUSE", "-sOutputFile=" + out.string(), in.string()});
-    spec.searchPath = false;
+    pressa::os::ChildSpec spec(
+        WithoutTrees({(prefix() / "libexec/pressa/pressa-gs-helper").string(), "ghostscript", "-sDEVICE=pdfwrite",
+                      "-dNOPAUSE", "-sOutputFile=" + out.string(), in.string()}));
     spec.fds = {{0, -1}, {1, -1, true}, {3, status[1]}};
     ASSERT_EQ(gs.Start(spec), 0);
     close(status[1]);
@@ -173,7 +199,8 @@ TEST_F(Installation, TheInstalledHelpersRun) {
     int encoded[2];
     ASSERT_EQ(pipe(encoded), 0);
     pressa::os::ChildProcess node;
-    pressa::os::ChildSpec nodeSpec({"node", (silk / "silk_helper.mjs").string(), silk.string(), "encode", "24000"});
+    pressa::os::ChildSpec nodeSpec(
+        WithoutTrees({"node", (silk / "silk_helper.mjs").string(), silk.string(), "encode", "24000"}));
     nodeSpec.fds = {{0, fd}, {1, encoded[1]}};
     ASSERT_EQ(node.Start(nodeSpec), 0);
     close(encoded[1]);
