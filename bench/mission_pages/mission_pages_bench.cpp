@@ -8,13 +8,15 @@
 // pages' one-second refresh (the total progress over every row and the redraw of the rows in
 // view) with 1,000 rows, which must stay under 2 ms.
 //
-//   mission_pages_bench [--full] [--rounds N] [--only gif|video|refresh]
+//   mission_pages_bench [--full | --quick] [--rounds N] [--only gif|video|refresh] [--summary]
 //
 // The default run is quick (8 of the GIF benchmark's 20 animations and the video benchmark's
 // first two clips cut to 6 s: a few minutes); --full runs all of both benchmarks' files at
 // full length. Each of the three rounds runs both ways, alternating which goes first; a side's
 // time is the best of its rounds, and the median processor time (this process's threads and
 // gifsicle's) is printed beside it. Run it on an idle machine, or under `taskset -c 0-2`.
+// --quick runs one round of 4 animations and one clip cut to 4 s; --summary adds the lines of
+// bench/run-all's table (the page against its missions alone; the refresh has no peer).
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/page/gif_compress_part.h"
 #include "modules/mission/page/page_services.h"
@@ -82,8 +85,8 @@ double ThreadSeconds() {
 
 // Runs both sides `rounds` times, alternating which goes first, and prints the comparison.
 template <class Bench>
-void Compare(const char* what, size_t files, int rounds, Bench& bench, const std::function<double()>& alone,
-             const std::function<void()>& between) {
+void Compare(const char* what, size_t files, int rounds, const RunFlags& flags, Bench& bench,
+             const std::function<double()>& alone, const std::function<void()>& between) {
     auto page = [&] { return bench.Run(); };
     std::vector<double> pageWall, aloneWall, pageCpu, aloneCpu, interfaceCpu;
     for (int r = 0; r < rounds; ++r) {
@@ -113,6 +116,7 @@ void Compare(const char* what, size_t files, int rounds, Bench& bench, const std
     // is measured on its own, since wall times on a shared machine vary by more than 2 %.
     std::printf("%s adds %.1f ms of interface-thread work = %.2f %% of the missions' time (limit 2 %%) %s\n", what,
                 own * 1000, own / a * 100, own / a <= 0.02 ? "ok" : "OVER");
+    PrintSummary(flags, {what, std::to_string(files) + " files through the page", "its missions alone", p, a});
 }
 
 struct Options {
@@ -230,7 +234,7 @@ private:
 };
 
 // The GIF files through the page and through their missions alone.
-void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rounds) {
+void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rounds, const RunFlags& flags) {
     PageBench<CGGifCompressPart> bench("part_gif", "part_gif_compress");
     bench.inputs = files;
     CGGifOutParam& param = bench.page().GetParam();
@@ -247,20 +251,20 @@ void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rou
         }
         return Seconds(Clock::now() - start);
     };
-    Compare("GIF page", files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+    Compare("GIF page", files.size(), rounds, flags, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The video files through the page and through their missions alone, with the settings the
 // page gives new rows.
-void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int rounds) {
+void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int rounds, const RunFlags& flags) {
     PageBench<CVVideoCompressPart> bench("part_video", "part_video_compress");
     bench.inputs = files;
     CVVideoOutParam& param = bench.page().GetParam();
     param.outdir = Utf8ToWString(out.string()) + L"/";
     param.outputType = 1;
-    param.OutputFormat = kVideoOutputMp4;
-    param.compresslevel = kVideoModeBalance;
-    param.compresspercent = kVideoPercentDefault;
+    param.OutputFormat = pressa::video::kVideoOutputMp4;
+    param.compresslevel = pressa::video::kVideoModeBalance;
+    param.compresspercent = pressa::video::kVideoPercentDefault;
     auto alone = [&] {
         auto start = Clock::now();
         for (const auto& f : files) {
@@ -276,7 +280,7 @@ void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int r
         }
         return Seconds(Clock::now() - start);
     };
-    Compare("video page", files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+    Compare("video page", files.size(), rounds, flags, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The timer's refresh of a page holding 1,000 rows in every state, some of them moving on
@@ -345,13 +349,14 @@ void MeasureRefresh(const fs::path& dir) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
     bench::Options opt;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--full")) opt.full = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) opt.rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) opt.only = argv[++i];
     }
-    if (opt.rounds == 0) opt.rounds = 3;
+    if (opt.rounds == 0) opt.rounds = flags.quick ? 1 : 3;
     const pressa::test::TempDir work("pressa-mission-pages-bench");
     setenv("PRESSA_DATA_DIR", (work.path() / "data").c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -381,16 +386,22 @@ int main(int argc, char** argv) {
     if (opt.only.empty() || opt.only == "gif") {
         std::printf("making the GIF benchmark's animations...\n");
         std::fflush(stdout);
-        auto files = bench::MakeAnimations(work.path() / "gif", opt.full ? 20 : 8);
+        auto files = bench::MakeAnimations(work.path() / "gif", opt.full ? 20 : flags.quick ? 4 : 8);
         if (files.empty()) return 1;
-        withHost("part_gif", "part_gif_compress", [&] { bench::CompareGif(files, out, opt.rounds); });
+        withHost("part_gif", "part_gif_compress", [&] { bench::CompareGif(files, out, opt.rounds, flags); });
     }
     if (opt.only.empty() || opt.only == "video") {
         std::printf("making the video benchmark's clips...\n");
         std::fflush(stdout);
-        auto files = bench::MakeClips(work.path() / "video", opt.full ? 5 : 2, opt.full ? 0 : 6);
+        auto files = bench::MakeClips(work.path() / "video",
+                                      opt.full      ? 5
+                                      : flags.quick ? 1
+                                                    : 2,
+                                      opt.full      ? 0
+                                      : flags.quick ? 4
+                                                    : 6);
         if (files.empty()) return 1;
-        withHost("part_video", "part_video_compress", [&] { bench::CompareVideo(files, out, opt.rounds); });
+        withHost("part_video", "part_video_compress", [&] { bench::CompareVideo(files, out, opt.rounds, flags); });
     }
     if (opt.only.empty() || opt.only == "refresh")
         withHost("part_gif", "part_gif_compress", [&] { bench::MeasureRefresh(work.path() / "rows"); });
