@@ -22,6 +22,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -116,7 +117,10 @@ void Compare(const char* what, size_t files, int rounds, const RunFlags& flags, 
     // is measured on its own, since wall times on a shared machine vary by more than 2 %.
     std::printf("%s adds %.1f ms of interface-thread work = %.2f %% of the missions' time (limit 2 %%) %s\n", what,
                 own * 1000, own / a * 100, own / a <= 0.02 ? "ok" : "OVER");
-    PrintSummary(flags, {what, std::to_string(files) + " files through the page", "its missions alone", p, a});
+    std::string module = what;  // "GIF page" -> "gif page", as the table names modules
+    for (char& c : module) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    PrintSummary(flags, {module, std::to_string(files) + (files == 1 ? " file" : " files") + " through the page",
+                         "its missions alone", p, a});
 }
 
 struct Options {

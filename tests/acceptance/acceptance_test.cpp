@@ -423,12 +423,14 @@ void Acceptance::CompressThroughTheWindow() {
         std::error_code ec;
         return fs::is_empty(dir_ / "data" / "temp", ec) && !ec;
     })) << "the running program did not take the selection list";
-    int quiet = 0;
+    // Loaded once no dialog has shown for two seconds (the loading dialog may come late).
+    auto quietSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(Eventually([&] {
-        quiet = Dialogs().empty() ? quiet + 1 : 0;
-        return quiet >= 20;  // a second without a dialog
+        const auto now = std::chrono::steady_clock::now();
+        if (!Dialogs().empty()) quietSince = now;
+        return now - quietSince >= 2s;
     })) << "a dialog stayed open after loading: "
-        << Dialogs().front();
+        << ::testing::PrintToString(Dialogs());
 
     // The start button, clicked.
     ASSERT_TRUE(RunProgram({"xdotool", "mousemove", "--window", window, std::to_string(buttonX),
