@@ -239,10 +239,11 @@ std::map<fs::path, std::string> Contents(const fs::path& folder) {
     return contents;
 }
 
-// The visible top-level windows with a name: id and name.
+// The program's visible top-level windows with a name (its windows' class is its file name,
+// so that windows of other programs on the display never count): id and name.
 std::vector<std::pair<std::string, std::string>> NamedWindows() {
     std::vector<std::pair<std::string, std::string>> windows;
-    std::istringstream ids(pressa::test::CaptureProgram({"xdotool", "search", "--onlyvisible", "--name", "."}));
+    std::istringstream ids(pressa::test::CaptureProgram({"xdotool", "search", "--onlyvisible", "--class", "^Pressa$"}));
     for (std::string id; ids >> id;) {
         std::string name = pressa::test::CaptureProgram({"xdotool", "getwindowname", id});
         while (!name.empty() && name.back() == '\n') name.pop_back();
