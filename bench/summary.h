@@ -7,7 +7,9 @@
 //              (ratios are Pressa over the peer; "-" where the benchmark does not measure it).
 // bench/run-all runs every benchmark program that holds kSummaryMarker.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace bench {
@@ -39,6 +41,17 @@ inline RunFlags TakeRunFlags(int& argc, char** argv) {
     argc = kept;
     argv[argc] = nullptr;
     return flags;
+}
+
+// The peak resident memory of this process, in KiB, since the last ResetPeakMemory() (the
+// kernel's high-water mark, which writing "5" to clear_refs starts again); for a job run in
+// this process, against a peer's ru_maxrss.
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 struct SummaryLine {

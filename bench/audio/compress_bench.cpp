@@ -35,11 +35,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Waits until one of the children has ended and drops it; true when it exited with 0.
-bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
+bool WaitForOne(std::vector<pressa::os::ChildProcess>& running, long& peakKb) {
     for (;;) {
         for (auto it = running.begin(); it != running.end(); ++it) {
             if (!it->TryWait()) continue;
             const bool ok = it->ExitedOk();
+            peakKb = std::max(peakKb, static_cast<long>(it->Usage().ru_maxrss));
             running.erase(it);
             return ok;
         }
@@ -105,11 +106,16 @@ int main(int argc, char** argv) {
     double kbps = item.media.audio.bitRateKbps;
     ChooseAudioEncodeParams(item, args, &channels, &rate, &kbps, &formatId);
 
+    // Peak memory: the manager's process, against as many ffmpeg processes at their peak as
+    // run at once.
+    long modulePeakKb = 0, ffmpegPeakKb = 0;
     auto runModule = [&] {
         bench::ClearFolder(outModule);
+        bench::ResetPeakMemory();
         const int target = idle + 1;
         manager.SubmitCompressAll(counter);
         pressa::kit::MessageLoop::RunUntil([&] { return idle >= target; }, std::chrono::hours(1));
+        modulePeakKb = std::max(modulePeakKb, bench::PeakMemoryKb());
     };
     auto runFfmpeg = [&] {
         bench::ClearFolder(outFfmpeg);
@@ -128,7 +134,7 @@ int main(int argc, char** argv) {
                 else running.push_back(std::move(child));
                 ++next;
             }
-            if (!running.empty() && !WaitForOne(running)) ++failures;
+            if (!running.empty() && !WaitForOne(running, ffmpegPeakKb)) ++failures;
         }
     };
 
@@ -155,7 +161,10 @@ int main(int argc, char** argv) {
     bench::PrintSummary(flags, {"audio", std::to_string(fileCount) + " WAV of " + std::to_string(seconds) + " s to MP3",
                                 "ffmpeg", bestModule, bestFfmpeg,
                                 static_cast<double>(bench::BytesIn(outModule)) /
-                                    static_cast<double>(std::max<uintmax_t>(1, bench::BytesIn(outFfmpeg)))});
+                                    static_cast<double>(std::max<uintmax_t>(1, bench::BytesIn(outFfmpeg))),
+                                ffmpegPeakKb > 0 ? static_cast<double>(modulePeakKb) /
+                                                       static_cast<double>(ffmpegPeakKb * std::min(workers, fileCount))
+                                                 : -1});
 
     manager.files.Clear();
     return failures ? 1 : 0;

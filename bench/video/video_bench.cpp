@@ -26,6 +26,7 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -82,6 +83,7 @@ struct Pair {
     std::vector<double> missionSeconds, commandSeconds;
     std::vector<double> missionCpu, commandCpu;
     uint64_t missionBytes = 0, commandBytes = 0;
+    long missionPeakKb = 0, commandPeakKb = 0;  // the highest of the rounds
 };
 
 // The ffmpeg command doing what the mission asks of the engine: x264 at the listed bit rate with
@@ -177,11 +179,13 @@ int main(int argc, char** argv) {
 
     auto runMission = [&](Pair& p) {
         p.item->ResetForRun();
+        bench::ResetPeakMemory();
         const double cpu = ProcessorSeconds(RUSAGE_SELF);
         auto start = Clock::now();
         int rc = CVVideoCompressMission(p.item, param).Run();
         p.missionSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         p.missionCpu.push_back(ProcessorSeconds(RUSAGE_SELF) - cpu);
+        p.missionPeakKb = std::max(p.missionPeakKb, bench::PeakMemoryKb());
         if (rc != 0) std::fprintf(stderr, "mission failed on %s: %d\n", p.clip.c_str(), rc);
         const fs::path output(WStringToUtf8(p.item->outputPath));
         std::error_code ec;
@@ -191,7 +195,11 @@ int main(int argc, char** argv) {
     auto runCommand = [&](Pair& p) {
         const double cpu = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = Clock::now();
-        bool ok = RunFfmpeg(p.command);
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        ffmpeg.insert(ffmpeg.end(), p.command.begin(), p.command.end());
+        const pressa::test::ProgramRun run = pressa::test::RunProgram(ffmpeg);
+        const bool ok = run.Ok();
+        p.commandPeakKb = std::max(p.commandPeakKb, static_cast<long>(run.usage.ru_maxrss));
         p.commandSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         p.commandCpu.push_back(ProcessorSeconds(RUSAGE_CHILDREN) - cpu);
         if (!ok) std::fprintf(stderr, "ffmpeg failed on %s\n", p.clip.c_str());
@@ -242,6 +250,7 @@ int main(int argc, char** argv) {
     for (int mode = kVideoModeSpeed; mode <= kVideoModeQuality; ++mode) {
         double m = 0, c = 0;
         uint64_t mb = 0, cb = 0;
+        long mk = 0, ck = 0;
         std::string clips;
         for (const auto& p : pairs) {
             if (p.mode != mode) continue;
@@ -249,10 +258,13 @@ int main(int argc, char** argv) {
             c += Median(p.commandSeconds);
             mb += p.missionBytes;
             cb += p.commandBytes;
+            mk = std::max(mk, p.missionPeakKb);
+            ck = std::max(ck, p.commandPeakKb);
             clips += (clips.empty() ? "" : ",") + p.clip;
         }
         bench::PrintSummary(flags, {"video", std::string(kModeNames[mode]) + ": " + clips, "ffmpeg", m, c,
-                                    static_cast<double>(mb) / static_cast<double>(std::max<uint64_t>(1, cb))});
+                                    static_cast<double>(mb) / static_cast<double>(std::max<uint64_t>(1, cb)),
+                                    ck > 0 ? static_cast<double>(mk) / static_cast<double>(ck) : -1});
     }
     return 0;
 }
