@@ -21,6 +21,13 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kRequired[] = {
     {L"UIDEFGLOBAL", L"global_color"}, {L"UIDEFGLOBAL", L"global_theme_style"},
 };
 
+bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(folder, ec);
+    const fs::path rel = path.lexically_normal().lexically_relative(ec ? folder.lexically_normal() : real);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 }  // namespace
 
 std::string FindResourceFolder(const std::vector<std::string>& candidates) {
@@ -34,12 +41,14 @@ std::string FindResourceFolder(const std::vector<std::string>& candidates) {
 std::string ProgramResourceFolder() {
     std::vector<std::string> candidates;
     std::wstring program;
-    if (GetModuleFilePath(program))
-        candidates.push_back((fs::path(WStringToUtf8(program)).parent_path() / ".." / "share" / "pressa" / "resources")
-                                 .lexically_normal()
-                                 .string());
-#ifdef PRESSA_BUILD_RESOURCES
-    candidates.push_back(PRESSA_BUILD_RESOURCES);
+    const bool known = GetModuleFilePath(program);
+    const fs::path programPath(known ? WStringToUtf8(program) : std::string());
+    if (known)
+        candidates.push_back(
+            (programPath.parent_path() / ".." / "share" / "pressa" / "resources").lexically_normal().string());
+#if defined(PRESSA_BUILD_RESOURCES) && defined(PRESSA_BUILD_TREE)
+    // An installed program never falls back to a source tree that may change or go away.
+    if (known && IsInsideFolder(programPath, PRESSA_BUILD_TREE)) candidates.push_back(PRESSA_BUILD_RESOURCES);
 #endif
     return FindResourceFolder(candidates);
 }

@@ -7,8 +7,8 @@
 namespace pressa::app {
 
 // The resource folder: an installed copy beside the program (<program folder>/../share/
-// pressa/resources), else the source tree's resources that the build recorded. Empty when
-// neither holds an index.
+// pressa/resources), else, for a program that runs from the build tree, the source tree's
+// resources that the build recorded. Empty when neither holds an index.
 std::string ProgramResourceFolder();
 // The first candidate folder that holds an index ("index.xml"); empty when none does.
 std::string FindResourceFolder(const std::vector<std::string>& candidates);

@@ -3,22 +3,10 @@
 #include <dlfcn.h>
 
 #include "services/debug_str.h"
-#include "services/paths.h"
+#include "services/program_library.h"
 #include "services/text.h"
 
 namespace {
-
-// A bare file name is looked for next to the program first, where the library ships.
-void* OpenLibrary(const std::string& library) {
-    if (library.find('/') == std::string::npos) {
-        std::wstring exe;
-        if (GetModuleFilePath(exe)) {
-            const std::string beside = WStringToUtf8(GetFolderOfPath(exe)) + library;
-            if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-        }
-    }
-    return dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
 
 void TraceNoAdvertising(const std::string& why) { CDebugStr::Trace(0, L"no advertising: " + Utf8ToWString(why)); }
 
@@ -37,7 +25,7 @@ void CBLLAdvertiseMgrLoader::Clear() {
 
 CBLLAdvertiseMgrLoader::LoadResult CBLLAdvertiseMgrLoader::Load() {
     Unload();
-    module_ = OpenLibrary(library_);
+    module_ = pressa::services::OpenProgramLibrary(library_);
     if (!module_) {
         const char* error = dlerror();
         TraceNoAdvertising(error ? error : library_);

@@ -6,6 +6,7 @@
 
 #include "services/global_setting.h"
 #include "services/paths.h"
+#include "services/program_library.h"
 #include "services/text.h"
 
 using pressa::crashcatch::kCrashCatchExportName;
@@ -13,19 +14,6 @@ using pressa::services::CrashReportFolder;
 using pressa::services::DataFolderError;
 
 namespace {
-
-// A bare file name is looked for next to the program first, as the program's own folder is
-// searched first for its libraries; then the loader's usual search applies.
-void* OpenLibrary(const std::string& library) {
-    if (library.find('/') == std::string::npos) {
-        std::wstring exe;
-        if (GetModuleFilePath(exe)) {
-            std::string beside = WStringToUtf8(GetFolderOfPath(exe)) + library;
-            if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-        }
-    }
-    return dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
 
 std::wstring FileNameOf(const std::string& library) {
     size_t slash = library.rfind('/');
@@ -84,7 +72,7 @@ void CCrashwardenDll::Fail(const std::wstring& text) {
 
 bool CCrashwardenDll::Load() {
     Release();
-    module = OpenLibrary(library_);
+    module = pressa::services::OpenProgramLibrary(library_);
     if (!module) {
         Fail(L"无法加载DLL," + FileNameOf(library_));
         return false;

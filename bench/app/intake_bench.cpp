@@ -23,6 +23,7 @@
 
 #include "app/dlg_main.h"
 #include "app/program_ui.h"
+#include "bench/summary.h"
 #include "platform/kit/msgloop.h"
 #include "platform/kit/native.h"
 #include "platform/kit/testing/test_driver.h"
@@ -123,7 +124,8 @@ Peer FindAndStat(const fs::path& tree) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
     pressa::test::TempDir dir("pressa-intake-bench");
     setenv("PRESSA_DATA_DIR", (dir / "data").c_str(), 1);
     const fs::path tree = dir / "photos";
@@ -170,5 +172,7 @@ int main(int argc, char** argv) {
                 fixed[fixed.size() / 2]);
     std::printf("  frames painted during the load (fewest of the rounds): %d (%.0f per second)\n", frames,
                 frames * 1000.0 / o);
+    bench::PrintSummary(flags, {"app", std::to_string(bench::kFolders * bench::kFilesPerFolder) + " files dropped",
+                                "find -type f + stat", o / 1000.0, p / 1000.0});
     return 0;
 }

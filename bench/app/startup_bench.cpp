@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/summary.h"
 #include "platform/os/child_process.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -157,7 +158,8 @@ double Median(std::vector<double> v) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 3 : 7;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "no display: run under xvfb-run\n");
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     std::printf("  zenity --info   %8.1f ms\n", mp);
     std::printf("  ratio           %8.2f   (goal <= 1.50)\n", mo / mp);
     std::printf("  Pressa's child processes when painted: %d (the web engine would add its own)\n", children);
+    bench::PrintSummary(flags, {"app", "start to painted window", "zenity --info", mo / 1000.0, mp / 1000.0});
     XCloseDisplay(dpy);
     return 0;
 }

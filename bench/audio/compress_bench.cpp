@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/audio/audio_bench_support.h"
+#include "bench/summary.h"
 #include "modules/audio/ca_encode_params.h"
 #include "modules/audio/ca_task.h"
 #include "modules/audio/ca_task_manager.h"
@@ -29,15 +30,17 @@ using pressa::audio::kAudioFormatMp3;
 using pressa::audio::kCaTaskKindCompress;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Waits until one of the children has ended and drops it; true when it exited with 0.
-bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
+bool WaitForOne(std::vector<pressa::os::ChildProcess>& running, long& peakKb) {
     for (;;) {
         for (auto it = running.begin(); it != running.end(); ++it) {
             if (!it->TryWait()) continue;
             const bool ok = it->ExitedOk();
+            peakKb = std::max(peakKb, static_cast<long>(it->Usage().ru_maxrss));
             running.erase(it);
             return ok;
         }
@@ -52,9 +55,10 @@ bool WaitForOne(std::vector<pressa::os::ChildProcess>& running) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : flags.quick ? 8 : 20;
+    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : flags.quick ? 60 : 180;
 
     const pressa::test::TempDir folder("pressa-audio-bench");
     const fs::path& dir = folder.path();
@@ -102,11 +106,16 @@ int main(int argc, char** argv) {
     double kbps = item.media.audio.bitRateKbps;
     ChooseAudioEncodeParams(item, args, &channels, &rate, &kbps, &formatId);
 
+    // Peak memory: the manager's process, against as many ffmpeg processes at their peak as
+    // run at once.
+    long modulePeakKb = 0, ffmpegPeakKb = 0;
     auto runModule = [&] {
         bench::ClearFolder(outModule);
+        bench::ResetPeakMemory();
         const int target = idle + 1;
         manager.SubmitCompressAll(counter);
         pressa::kit::MessageLoop::RunUntil([&] { return idle >= target; }, std::chrono::hours(1));
+        modulePeakKb = std::max(modulePeakKb, bench::PeakMemoryKb());
     };
     auto runFfmpeg = [&] {
         bench::ClearFolder(outFfmpeg);
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
                 else running.push_back(std::move(child));
                 ++next;
             }
-            if (!running.empty() && !WaitForOne(running)) ++failures;
+            if (!running.empty() && !WaitForOne(running, ffmpegPeakKb)) ++failures;
         }
     };
 
@@ -149,6 +158,13 @@ int main(int argc, char** argv) {
     // The same work on both sides shows as outputs of about the same size.
     std::printf("  output bytes: manager %ju, ffmpeg %ju\n", bench::BytesIn(outModule), bench::BytesIn(outFfmpeg));
     if (failures) std::printf("  %d conversions failed\n", failures);
+    bench::PrintSummary(flags, {"audio", std::to_string(fileCount) + " WAV of " + std::to_string(seconds) + " s to MP3",
+                                "ffmpeg", bestModule, bestFfmpeg,
+                                static_cast<double>(bench::BytesIn(outModule)) /
+                                    static_cast<double>(std::max<uintmax_t>(1, bench::BytesIn(outFfmpeg))),
+                                ffmpegPeakKb > 0 ? static_cast<double>(modulePeakKb) /
+                                                       static_cast<double>(ffmpegPeakKb * std::min(workers, fileCount))
+                                                 : -1});
 
     manager.files.Clear();
     return failures ? 1 : 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/audio/audio_bench_support.h"
+#include "bench/summary.h"
 #include "modules/audio/page/audio_page_hooks.h"
 #include "modules/audio/page/ca_bll_main.h"
 #include "modules/audio/page/part_module_audio_controller.h"
@@ -33,6 +34,8 @@
 #include "ui/control_registration.h"
 #include "ui/dlg_base_wnd.h"
 
+using pressa::audio::kAudioFormatMp3;
+using pressa::audio::kCaTaskKindCompress;
 using pressa::ui::AttachPartHandler;
 
 namespace {
@@ -56,9 +59,10 @@ CaConvertArgs QuickMp3(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 180;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int fileCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : flags.quick ? 8 : 20;
+    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : flags.quick ? 60 : 180;
 
     const pressa::test::TempDir folder("pressa-audio-page-bench");
     const fs::path& dir = folder.path();
@@ -184,6 +188,11 @@ int main(int argc, char** argv) {
     std::printf("  one progress refresh of %zu rows: %.3f ms (%.2f %% of its 500 ms period)\n",
                 bll.taskManager.files.Count(), refreshMs, refreshMs / 5.0);
     if (failures) std::printf("  %d conversions of the manager failed\n", failures);
+    bench::PrintSummary(flags,
+                        {"audio page", std::to_string(fileCount) + " WAV of " + std::to_string(seconds) + " s to MP3",
+                         "task manager alone", bestPage, bestManager,
+                         static_cast<double>(bench::BytesIn(outPage)) /
+                             static_cast<double>(std::max<uintmax_t>(1, bench::BytesIn(outManager)))});
 
     manager->files.Clear();
     manager.reset();

@@ -14,6 +14,7 @@
 #include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_photos.h"
 #include "bench/documents/bench_util.h"
+#include "bench/summary.h"
 #include "modules/office/office_package_compressor.h"
 #include "platform/archive/archive.h"
 #include "services/global_setting.h"
@@ -34,7 +35,9 @@ struct Package {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int packageCount = flags.quick ? 4 : 10;
     const bench::WorkFolder folder("pressa-office-bench", {"in", "out", "trees", "zip"});
     const fs::path& work = folder.path();
 
@@ -43,9 +46,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gnome-backgrounds is not installed\n");
         return 1;
     }
-    std::printf("making 10 packages...\n");
+    std::printf("making %d packages...\n", packageCount);
     std::vector<Package> packages;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < packageCount; ++i) {
         const bool word = i % 2 == 0;
         const fs::path path =
             work / "in" / ((word ? "report" : "slides") + std::to_string(i) + (word ? ".docx" : ".pptx"));
@@ -139,6 +142,10 @@ int main(int argc, char** argv) {
         }
         std::printf("%-6d %10.3f %10.3f %8.3f %12ju %12ju\n", int(level), ours, peer, ours / peer, oursSize / 1024,
                     peerSize / 1024);
+        bench::PrintSummary(
+            flags,
+            {"office", "packing " + std::to_string(trees.size()) + " packages at level " + std::to_string(int(level)),
+             "zip", ours, peer, double(oursSize) / double(std::max<uintmax_t>(1, peerSize))});
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_photos.h"
 #include "bench/documents/bench_util.h"
+#include "bench/summary.h"
 #include "modules/pdf/pdf_compress_controller.h"
 #include "services/global_setting.h"
 #include "services/text.h"
@@ -54,25 +55,29 @@ struct Document {
     fs::path path;
     std::vector<double> mission, command;
     uintmax_t missionSize = 0;  // kept by the mission: a copy of the source when not smaller
+    uintmax_t commandSize = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const size_t wanted = flags.quick ? 4 : 10;
     const bench::WorkFolder folder("pressa-pdf-bench", {"in", "out", "cmd", "photos"});
     const fs::path& work = folder.path();
     GlobalSetting::Instance().doneCreatDir.store(false);
 
     std::vector<Document> docs;
     for (const char* shipped : kShippedPdfs) {
+        if (docs.size() >= wanted) break;
         fs::path name = fs::path(shipped).filename();
         if (name.extension() == ".gz") name = name.stem();
         const fs::path target = work / "in" / name;
         if (fs::exists(shipped) && CopyMaybeGzipped(shipped, target)) docs.push_back(Document{target, {}, {}});
     }
     const auto pictures = bench::BackgroundPictures();
-    for (int i = 0; docs.size() < 10 && !pictures.empty(); ++i) {
+    for (int i = 0; docs.size() < wanted && !pictures.empty(); ++i) {
         const fs::path pdf = work / "in" / ("photos" + std::to_string(i) + ".pdf");
         if (!bench::MakePhotoPdf(work / "photos", pictures, i, pdf)) {
             std::fprintf(stderr, "could not make %s\n", pdf.c_str());
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
                     d.command.push_back(bench::Seconds([&] {
                         if (!bench::RunCommand(args)) std::fprintf(stderr, "gs failed on %s\n", d.path.c_str());
                     }));
+                    std::error_code ec;
+                    d.commandSize = fs::file_size(out, ec);
                     fs::remove(out);
                 };
                 if ((round + int(i)) % 2 == 0) {
@@ -129,15 +136,21 @@ int main(int argc, char** argv) {
                     params.presetType == 1 ? "/screen" : "/default", params.resolution);
         std::printf("%-30s %10s %10s %10s %8s %8s\n", "document", "source KB", "mission s", "gs s", "ratio", "out KB");
         double missionTotal = 0, commandTotal = 0;
+        uintmax_t missionBytes = 0, commandBytes = 0;
         for (const auto& d : docs) {
             const double m = bench::Median(d.mission), c = bench::Median(d.command);
             missionTotal += m;
             commandTotal += c;
+            missionBytes += d.missionSize;
+            commandBytes += d.commandSize;
             std::printf("%-30s %10ju %10.3f %10.3f %8.3f %8ju\n", d.path.filename().c_str(),
                         fs::file_size(d.path) / 1024, m, c, m / c, d.missionSize / 1024);
         }
         std::printf("total: mission %.3f s, gs %.3f s, ratio %.3f (goal <= 1.05), %d rounds\n", missionTotal,
                     commandTotal, missionTotal / commandTotal, rounds);
+        bench::PrintSummary(
+            flags, {"pdf", std::to_string(docs.size()) + " documents, quick level " + std::to_string(level), "gs",
+                    missionTotal, commandTotal, double(missionBytes) / double(std::max<uintmax_t>(1, commandBytes))});
     }
     return 0;
 }

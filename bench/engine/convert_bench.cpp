@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "engine/converter.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -60,14 +61,20 @@ struct Job {
     std::vector<std::string> ffmpegArgs;
 };
 
+// Lengths of the clip and of the WAV file, in seconds.
+struct Lengths {
+    int clip = 20;
+    int wav = 180;
+};
+
 // The two jobs, on the inputs made in `dir`.
-std::vector<Job> MakeJobs(const fs::path& dir) {
+std::vector<Job> MakeJobs(const fs::path& dir, const Lengths& lengths = {}) {
     const std::string clip = (dir / "clip1080.mp4").string();
     const std::string wav = (dir / "music.wav").string();
     std::vector<Job> jobs;
     {
         Job j;
-        j.name = "1080p 20 s -> H.264 medium 4 Mbit/s + AAC 128k";
+        j.name = "1080p " + std::to_string(lengths.clip) + " s -> H.264 medium 4 Mbit/s + AAC 128k";
         j.input = clip;
         j.engineOut = (dir / "engine.mp4").string();
         j.ffmpegOut = (dir / "ffmpeg.mp4").string();
@@ -85,7 +92,7 @@ std::vector<Job> MakeJobs(const fs::path& dir) {
     }
     {
         Job j;
-        j.name = "WAV 3 min -> MP3 192k";
+        j.name = "WAV " + std::to_string(lengths.wav) + " s -> MP3 192k";
         j.input = wav;
         j.engineOut = (dir / "engine.mp3").string();
         j.ffmpegOut = (dir / "ffmpeg.mp3").string();
@@ -110,20 +117,29 @@ int ConvertWithEngine(const fs::path& dir, const char* index) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--engine") == 0) return ConvertWithEngine(argv[2], argv[3]);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const Lengths lengths = flags.quick ? Lengths{6, 60} : Lengths{};
     const pressa::test::TempDir folder("pressa-convert-bench");
     const fs::path& dir = folder.path();
-    const std::vector<Job> jobs = MakeJobs(dir);
+    const std::vector<Job> jobs = MakeJobs(dir, lengths);
     const std::string& clip = jobs[0].input;
     const std::string& wav = jobs[1].input;
     std::printf("making inputs in %s ...\n", dir.c_str());
-    if (!Ffmpeg({"-f",   "lavfi",   "-i",       "testsrc2=size=1920x1080:rate=25:duration=20",
-                 "-f",   "lavfi",   "-i",       "sine=frequency=440:sample_rate=44100:duration=20",
-                 "-c:v", "libx264", "-preset",  "ultrafast",
-                 "-crf", "18",      "-pix_fmt", "yuv420p",
-                 "-c:a", "aac",     "-b:a",     "192k",
+    if (!Ffmpeg({"-f",       "lavfi",
+                 "-i",       "testsrc2=size=1920x1080:rate=25:duration=" + std::to_string(lengths.clip),
+                 "-f",       "lavfi",
+                 "-i",       "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(lengths.clip),
+                 "-c:v",     "libx264",
+                 "-preset",  "ultrafast",
+                 "-crf",     "18",
+                 "-pix_fmt", "yuv420p",
+                 "-c:a",     "aac",
+                 "-b:a",     "192k",
                  clip}) ||
-        !Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=180",
+        !Ffmpeg({"-f", "lavfi", "-i",
+                 "aevalsrc=0.4*sin(2*PI*440*t)*sin(2*PI*0.5*t)|0.3*sin(2*PI*660*t):s=44100:d=" +
+                     std::to_string(lengths.wav),
                  "-c:a", "pcm_s16le", wav})) {
         std::fprintf(stderr, "could not make the inputs\n");
         return 1;
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
         std::printf("%-48s %10.2f %10.2f %7.3f %10.1f %10.1f %7.3f %7.3f\n", j.name.c_str(), bestEngine.seconds,
                     bestFfmpeg.seconds, bestEngine.seconds / bestFfmpeg.seconds, bestEngine.peakKb / 1024.0,
                     bestFfmpeg.peakKb / 1024.0, static_cast<double>(bestEngine.peakKb) / bestFfmpeg.peakKb, sizeRatio);
+        bench::PrintSummary(flags, {"engine", j.name, "ffmpeg", bestEngine.seconds, bestFfmpeg.seconds, sizeRatio,
+                                    static_cast<double>(bestEngine.peakKb) / static_cast<double>(bestFfmpeg.peakKb)});
     }
     std::printf("time, memory and size are engine / ffmpeg (goal: time <= 1.05, size within 2%%)\n");
     return 0;

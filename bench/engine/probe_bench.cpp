@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "engine/media_probe.h"
 #include "engine/mediainfo_binding.h"
 #include "tests/engine/media_fixtures.h"
@@ -48,7 +49,8 @@ double BestOf(int rounds, F&& once) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
     const pressa::test::TempDir folder("pressa-probe-bench");
     const fs::path& dir = folder.path();
 
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
     std::printf("  ratio engine / ffprobe less start-up    %6.3f\n", engine / ffprobeWork);
     std::printf("  ratio engine (no MediaInfo) / same      %6.3f\n", engineNoMi / ffprobeWork);
     if (failures) std::printf("  %d probes failed\n", failures);
+    const std::string job = "probe of " + std::to_string(files.size()) + " small files";
+    bench::PrintSummary(flags, {"engine", job, "ffprobe, one run per file", engine, ffprobe});
+    bench::PrintSummary(flags, {"engine", job, "ffprobe less its start-up", engine, ffprobeWork});
 
     return failures ? 1 : 0;
 }

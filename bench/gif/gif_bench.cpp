@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/info_item.h"
@@ -46,12 +47,15 @@ struct Source {
     CPInfoItem* item = nullptr;
     std::vector<std::string> gifsicleArgs;
     std::vector<double> missionSeconds, commandSeconds;
+    uintmax_t missionBytes = 0, commandBytes = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int count = flags.quick ? 8 : 20;
     const pressa::test::TempDir folder("pressa-gif-bench");
     const fs::path& work = folder.path();
     setenv("PRESSA_DATA_DIR", (work / "data").c_str(), 1);
@@ -62,8 +66,8 @@ int main(int argc, char** argv) {
     const char* generators[] = {"testsrc", "testsrc2", "mandelbrot", "smptebars", "rgbtestsrc"};
     const char* sizes[] = {"160x120", "240x180", "320x240", "200x150"};
     std::vector<Source> sources;
-    std::printf("making 20 animations...\n");
-    for (int i = 0; i < 20; ++i) {
+    std::printf("making %d animations...\n", count);
+    for (int i = 0; i < count; ++i) {
         const int frames = 50 + i * 250 / 19;
         Source s;
         s.path = work / "in" / ("anim" + std::to_string(i) + ".gif");
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
         int rc = mission.Run();
         s.missionSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (rc != 0) std::fprintf(stderr, "mission failed on %s: %d\n", s.path.c_str(), rc);
+        std::error_code ec;
+        s.missionBytes = fs::file_size(fs::path(WStringToUtf8(s.item->outputPath)), ec);
         fs::remove(fs::path(WStringToUtf8(s.item->outputPath)));
     };
     auto runCommand = [&](Source& s) {
@@ -118,6 +124,8 @@ int main(int argc, char** argv) {
         bool ok = RunCommand(s.gifsicleArgs);
         s.commandSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (!ok) std::fprintf(stderr, "gifsicle failed on %s\n", s.path.c_str());
+        std::error_code ec;
+        s.commandBytes = fs::file_size(s.gifsicleArgs.back(), ec);
         fs::remove(s.gifsicleArgs.back());
     };
 
@@ -134,16 +142,21 @@ int main(int argc, char** argv) {
     }
 
     double missionTotal = 0, commandTotal = 0;
+    uintmax_t missionBytes = 0, commandBytes = 0;
     std::printf("%-12s %8s %10s %10s %8s\n", "file", "frames", "mission s", "gifsicle s", "ratio");
     for (auto& s : sources) {
         double m = Median(s.missionSeconds), c = Median(s.commandSeconds);
         missionTotal += m;
         commandTotal += c;
+        missionBytes += s.missionBytes;
+        commandBytes += s.commandBytes;
         std::printf("%-12s %8lld %10.3f %10.3f %8.3f\n", s.path.filename().c_str(),
                     static_cast<long long>(s.item->frameCount), m, c, m / c);
         s.item->Release();
     }
     std::printf("total: mission %.3f s, gifsicle %.3f s, time ratio %.3f (%d rounds)\n", missionTotal, commandTotal,
                 missionTotal / commandTotal, rounds);
+    bench::PrintSummary(flags, {"gif", std::to_string(sources.size()) + " animations", "gifsicle", missionTotal,
+                                commandTotal, double(missionBytes) / double(std::max<uintmax_t>(1, commandBytes))});
     return 0;
 }

@@ -35,6 +35,7 @@
 
 #include "bench/image/corpus.h"
 #include "bench/image/reference_encoder.h"
+#include "bench/summary.h"
 #include "modules/image/compress_args.h"
 #include "modules/image/img_task_pool.h"
 #include "platform/imaging/img_convert.h"
@@ -230,6 +231,7 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
     const std::vector<std::string> rest(argv + std::min(argc, 4), argv + argc);
     if (argc >= 4 && std::string(argv[1]) == "--pressa-child") return RunPressaChild(argv[2], std::atoi(argv[3]), rest);
     if (argc >= 4 && std::string(argv[1]) == "--reference-child")
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
         return PrepareCorpusChild(argv[2], std::string(argv[3]) == "default", rest);
 
     Options opt = ParseOptions(argc, argv);
+    if (flags.quick) opt.rounds = 1;
     const bool defaultSources = opt.sources.empty();
     if (defaultSources) opt.sources = bench::DefaultPictureSources();
     if (opt.sources.empty()) {
@@ -267,6 +270,14 @@ int main(int argc, char** argv) {
         ++kinds[KindOf(e.path().stem().string())];
     }
     std::sort(files.begin(), files.end());
+    if (flags.quick && files.size() > 48) {
+        // An even share of the sorted corpus keeps every kind of source.
+        std::vector<std::string> share;
+        for (size_t i = 0; i < files.size(); i += files.size() / 48) share.push_back(files[i]);
+        files = share;
+        kinds.clear();
+        for (const auto& f : files) ++kinds[KindOf(fs::path(f).stem().string())];
+    }
 
     CiFileArgCmps args;
     args.workArgs.mode = 0;
@@ -380,6 +391,12 @@ int main(int argc, char** argv) {
         "memory per worker <= 1/3 of convert: %s; same pixels: %s\n",
         Verdict(bytesToConvert <= 1.0), Verdict(bytesToBefore <= 0.8), Verdict(speed >= 1.0),
         Verdict(memory <= 1.0 / 3.0), Verdict(differing == 0 && compared == int(files.size())));
+    const std::string job =
+        std::to_string(files.size()) + " pictures to JPEG, quick level " + std::to_string(opt.level);
+    bench::PrintSummary(flags, {"image", job, "vips", pressa.seconds, vipsRun.seconds,
+                                double(Total(bytesPressa)) / double(std::max<uintmax_t>(1, Total(bytesVips))),
+                                double(pressaPerWorker) / double(vipsRun.peakKb)});
+    bench::PrintSummary(flags, {"image", job, "convert", pressa.seconds, convertRun.seconds, bytesToConvert, memory});
     if (opt.lossless) {
         std::vector<std::string> lossless = {self, "--lossless-child", work.str(), std::to_string(quality)};
         for (const auto& f : files) {

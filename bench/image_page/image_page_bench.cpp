@@ -30,6 +30,7 @@
 
 #include <vips/vips.h>
 
+#include "bench/summary.h"
 #include "modules/image/page/ci_bll_main.h"
 #include "modules/image/page/part_image_controller.h"
 #include "platform/kit/app.h"
@@ -47,7 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 3;
 constexpr int kQuickQuality = 35;  // quick mode at its first level
 
 struct Outcome {
@@ -241,8 +241,10 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--prepare")
         return PrepareCorpusChild(argv[2], argv[3], std::atoi(argv[4]));
 
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    const int rounds = flags.quick ? 1 : 3;
     const fs::path source = argc > 1 ? argv[1] : "/usr/share/backgrounds/gnome";
-    const int count = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int count = argc > 2 ? std::atoi(argv[2]) : flags.quick ? 100 : 500;
     char tmpl[] = "/tmp/pressa-image-page-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const fs::path work = tmpl;
@@ -286,7 +288,7 @@ int main(int argc, char** argv) {
             {"vips", "copy", f,
              (work / "out-vips" / fs::path(f).filename()).string() + "[Q=" + std::to_string(kQuickQuality) + "]"});
     uintmax_t outBytes[3] = {0, 0, 0};
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const char* out : {"out-page", "out-core", "out-vips"}) {
             fs::remove_all(work / out);
             fs::create_directories(work / out);
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nthe run (best of %d; peak resident memory of the whole contender)\n", kRounds);
+    std::printf("\nthe run (best of %d; peak resident memory of the whole contender)\n", rounds);
     Print("page", page, files.size(), page.peakKb / 1024.0);
     Print("core", core, files.size(), core.peakKb / 1024.0);
     Print("vips", vips, files.size(), vips.peakKb * workers / 1024.0);
@@ -337,6 +339,13 @@ int main(int argc, char** argv) {
         "%.2f%% of its %u ms period\n",
         files.size(), refreshMs, paintMs, 100.0 * paintMs / SPartMoudleImageController::kProgressPeriodMs,
         SPartMoudleImageController::kProgressPeriodMs);
+    const std::string job = "page, " + std::to_string(files.size()) + " photographs, quick mode";
+    bench::PrintSummary(flags, {"image page", job, "image core alone", page.seconds, core.seconds,
+                                double(outBytes[0]) / double(std::max<uintmax_t>(1, outBytes[1])),
+                                double(page.peakKb) / double(core.peakKb)});
+    bench::PrintSummary(flags, {"image page", job, "vips", page.seconds, vips.seconds,
+                                double(outBytes[0]) / double(std::max<uintmax_t>(1, outBytes[2])),
+                                double(page.peakKb) / double(vips.peakKb * workers)});
     std::error_code ec;
     fs::remove_all(work, ec);
     return page.failures + core.failures == 0 ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "platform/kit/app.h"
 #include "platform/kit/host.h"
 #include "tests/support/run_program.h"
@@ -190,7 +191,8 @@ bool RunRows(const char* self, int rows, int frames, Result& r) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--rows")
         return bench::RunChild(std::atoi(argv[2]), argc >= 4 ? std::max(10, std::atoi(argv[3])) : 400);
-    int frames = argc >= 2 ? std::max(10, std::atoi(argv[1])) : 400;
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
+    int frames = argc >= 2 ? std::max(10, std::atoi(argv[1])) : flags.quick ? 100 : 400;
     std::vector<bench::Result> results(2);
     const int counts[] = {10'000, 100'000};
     for (int i = 0; i < 2; ++i)
@@ -222,5 +224,10 @@ int main(int argc, char** argv) {
     std::printf("%-44s %12ld %12ld %9.2f\n", "peak resident set (KiB)", a.peakKb, b.peakKb,
                 a.peakKb > 0 ? static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb) : 0.0);
     std::printf("* per frame: should stay near 1 as the list grows\n");
+    // No peer tool draws this list: the list at 10,000 rows is the yardstick of the list at
+    // 100,000, so the ratios show what a tenfold list costs.
+    bench::PrintSummary(flags, {"ui", "list page frame at 100,000 rows", "the same at 10,000 rows",
+                                b.Get("page_ms") / 1000.0, a.Get("page_ms") / 1000.0, -1,
+                                a.peakKb > 0 ? static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb) : -1});
     return 0;
 }

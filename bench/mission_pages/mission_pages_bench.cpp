@@ -9,21 +9,22 @@
 // pages' one-second refresh (the total progress over every row and the redraw of the rows in
 // view) with 1,000 rows, which must stay under 2 ms.
 //
-//   mission_pages_bench [--quick | --full] [--summary] [--rounds N]
-//                       [--only gif|video|office|pdf|refresh]
+//   mission_pages_bench [--full | --quick] [--rounds N] [--only gif|video|office|pdf|refresh] [--summary]
 //
 // The default run is quick (8 of the GIF benchmark's 20 animations, the video benchmark's
-// first two clips cut to 6 s, 4 of the document benchmarks' packages and photo documents: a
-// few minutes); --full runs all of the benchmarks' files at full length. --summary ends with
-// one tab-separated line per job: module, job, page seconds, missions-alone seconds, time
-// ratio, size ratio (the outputs are the same files), memory ratio ("-": not measured). Each of the three rounds runs
-// both ways, alternating which goes first; a side's time is the best of its rounds, and the median processor time (this
-// process's threads and gifsicle's) is printed beside it. Run it on an idle machine, or under `taskset -c 0-2`.
+// first two clips cut to 6 s, 3 Word packages and 4 photo PDFs: a few minutes); --full runs
+// all of the benchmarks' files at full length. Each of the three rounds runs both ways,
+// alternating which goes first; a side's time is the best of its rounds, and the median
+// processor time (this process's threads and gifsicle's) is printed beside it. Run it on an
+// idle machine, or under `taskset -c 0-2`. --quick runs one round of 4 animations, one clip
+// cut to 4 s and the documents; --summary adds the lines of bench/run-all's table (the page
+// against its missions alone; the refresh has no peer).
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@
 
 #include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_photos.h"
+#include "bench/summary.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/page/gif_compress_part.h"
 #include "modules/mission/page/page_services.h"
@@ -91,16 +93,10 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// One line per job for --summary.
-std::vector<std::string>& SummaryLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 // Runs both sides `rounds` times, alternating which goes first, and prints the comparison.
 template <class Bench>
-void Compare(const char* what, size_t files, int rounds, Bench& bench, const std::function<double()>& alone,
-             const std::function<void()>& between) {
+void Compare(const char* what, size_t files, int rounds, const RunFlags& flags, Bench& bench,
+             const std::function<double()>& alone, const std::function<void()>& between) {
     auto page = [&] { return bench.Run(); };
     std::vector<double> pageWall, aloneWall, pageCpu, aloneCpu, interfaceCpu;
     for (int r = 0; r < rounds; ++r) {
@@ -130,15 +126,14 @@ void Compare(const char* what, size_t files, int rounds, Bench& bench, const std
     // is measured on its own, since wall times on a shared machine vary by more than 2 %.
     std::printf("%s adds %.1f ms of interface-thread work = %.2f %% of the missions' time (limit 2 %%) %s\n", what,
                 own * 1000, own / a * 100, own / a <= 0.02 ? "ok" : "OVER");
-    char line[256];
-    std::snprintf(line, sizeof line, "%s\tpage vs missions (%zu files, interface %.2f %%)\t%.3f\t%.3f\t%.4f\t1.00\t-",
-                  what, files, own / a * 100, p, a, p / a);
-    SummaryLines().push_back(line);
+    std::string module = what;  // "GIF page" -> "gif page", as the table names modules
+    for (char& c : module) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    PrintSummary(flags, {module, std::to_string(files) + (files == 1 ? " file" : " files") + " through the page",
+                         "its missions alone", p, a});
 }
 
 struct Options {
     bool full = false;
-    bool summary = false;
     int rounds = 0;
     std::string only;
 };
@@ -256,7 +251,7 @@ private:
 };
 
 // The GIF files through the page and through their missions alone.
-void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rounds) {
+void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rounds, const RunFlags& flags) {
     PageBench<CGGifCompressPart> bench("part_gif", "part_gif_compress");
     bench.inputs = files;
     CGGifOutParam& param = bench.page().GetParam();
@@ -273,20 +268,20 @@ void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rou
         }
         return Seconds(Clock::now() - start);
     };
-    Compare("GIF page", files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+    Compare("GIF page", files.size(), rounds, flags, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The video files through the page and through their missions alone, with the settings the
 // page gives new rows.
-void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int rounds) {
+void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int rounds, const RunFlags& flags) {
     PageBench<CVVideoCompressPart> bench("part_video", "part_video_compress");
     bench.inputs = files;
     CVVideoOutParam& param = bench.page().GetParam();
     param.outdir = Utf8ToWString(out.string()) + L"/";
     param.outputType = 1;
-    param.OutputFormat = kVideoOutputMp4;
-    param.compresslevel = kVideoModeBalance;
-    param.compresspercent = kVideoPercentDefault;
+    param.OutputFormat = pressa::video::kVideoOutputMp4;
+    param.compresslevel = pressa::video::kVideoModeBalance;
+    param.compresspercent = pressa::video::kVideoPercentDefault;
     auto alone = [&] {
         auto start = Clock::now();
         for (const auto& f : files) {
@@ -302,7 +297,7 @@ void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int r
         }
         return Seconds(Clock::now() - start);
     };
-    Compare("video page", files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+    Compare("video page", files.size(), rounds, flags, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The document benchmarks' files: packages of 10 to 30 photographs (every other one a
@@ -333,7 +328,7 @@ std::vector<fs::path> MakeDocuments(const fs::path& dir, bool pdf, int count) {
 template <class Page, class Mission>
 void CompareDocuments(const char* what, const char* part, const char* layout, const wchar_t* convert,
                       const std::function<void(Page&)>& prepare, const std::vector<fs::path>& files,
-                      const fs::path& out, int rounds, bool lowerCaseExtension) {
+                      const fs::path& out, int rounds, const RunFlags& flags, bool lowerCaseExtension) {
     PageBench<Page> bench(part, layout, convert, prepare);
     bench.inputs = files;
     pressa::document::CDocOutParamBase& param = bench.page().GetParam();
@@ -351,7 +346,7 @@ void CompareDocuments(const char* what, const char* part, const char* layout, co
         }
         return Seconds(Clock::now() - start);
     };
-    Compare(what, files.size(), rounds, bench, alone, [&] { EmptyFolder(out); });
+    Compare(what, files.size(), rounds, flags, bench, alone, [&] { EmptyFolder(out); });
 }
 
 // The timer's refresh of a page holding 1,000 rows in every state, some of them moving on
@@ -420,15 +415,14 @@ void MeasureRefresh(const fs::path& dir) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
     bench::Options opt;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--full")) opt.full = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) opt.rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) opt.only = argv[++i];
-        else if (!std::strcmp(argv[i], "--quick")) opt.full = false;
-        else if (!std::strcmp(argv[i], "--summary")) opt.summary = true;
     }
-    if (opt.rounds == 0) opt.rounds = 3;
+    if (opt.rounds == 0) opt.rounds = flags.quick ? 1 : 3;
     const pressa::test::TempDir work("pressa-mission-pages-bench");
     setenv("PRESSA_DATA_DIR", (work.path() / "data").c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -459,16 +453,22 @@ int main(int argc, char** argv) {
     if (opt.only.empty() || opt.only == "gif") {
         std::printf("making the GIF benchmark's animations...\n");
         std::fflush(stdout);
-        auto files = bench::MakeAnimations(work.path() / "gif", opt.full ? 20 : 8);
+        auto files = bench::MakeAnimations(work.path() / "gif", opt.full ? 20 : flags.quick ? 4 : 8);
         if (files.empty()) return 1;
-        withHost("part_gif", "part_gif_compress", [&] { bench::CompareGif(files, out, opt.rounds); });
+        withHost("part_gif", "part_gif_compress", [&] { bench::CompareGif(files, out, opt.rounds, flags); });
     }
     if (opt.only.empty() || opt.only == "video") {
         std::printf("making the video benchmark's clips...\n");
         std::fflush(stdout);
-        auto files = bench::MakeClips(work.path() / "video", opt.full ? 5 : 2, opt.full ? 0 : 6);
+        auto files = bench::MakeClips(work.path() / "video",
+                                      opt.full      ? 5
+                                      : flags.quick ? 1
+                                                    : 2,
+                                      opt.full      ? 0
+                                      : flags.quick ? 4
+                                                    : 6);
         if (files.empty()) return 1;
-        withHost("part_video", "part_video_compress", [&] { bench::CompareVideo(files, out, opt.rounds); });
+        withHost("part_video", "part_video_compress", [&] { bench::CompareVideo(files, out, opt.rounds, flags); });
     }
     if (opt.only.empty() || opt.only == "office") {
         std::printf("making the Office benchmark's packages...\n");
@@ -478,7 +478,7 @@ int main(int argc, char** argv) {
         withHost("part_word", "part_office_compress", [&] {
             bench::CompareDocuments<COfficeCompressPart, COfficeCompressMission>(
                 "Word page", "part_word", "part_office_compress", L"btnOfficeConvert",
-                [](COfficeCompressPart& page) { page.SetDocType(1); }, files, out, opt.rounds, true);
+                [](COfficeCompressPart& page) { page.SetDocType(1); }, files, out, opt.rounds, flags, true);
         });
     }
     if (opt.only.empty() || opt.only == "pdf") {
@@ -488,12 +488,10 @@ int main(int argc, char** argv) {
         if (files.empty()) return 1;
         withHost("part_pdf", "part_pdf_compress", [&] {
             bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>(
-                "PDF page", "part_pdf", "part_pdf_compress", L"btnPDFConvert", {}, files, out, opt.rounds, false);
+                "PDF page", "part_pdf", "part_pdf_compress", L"btnPDFConvert", {}, files, out, opt.rounds, flags, false);
         });
     }
     if (opt.only.empty() || opt.only == "refresh")
         withHost("part_gif", "part_gif_compress", [&] { bench::MeasureRefresh(work.path() / "rows"); });
-    if (opt.summary)
-        for (const std::string& line : bench::SummaryLines()) std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary.h"
 #include "modules/mission/info_item.h"
 #include "modules/video/video_mission.h"
 #include "modules/video/video_options.h"
@@ -25,6 +26,7 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -81,6 +83,7 @@ struct Pair {
     std::vector<double> missionSeconds, commandSeconds;
     std::vector<double> missionCpu, commandCpu;
     uint64_t missionBytes = 0, commandBytes = 0;
+    long missionPeakKb = 0, commandPeakKb = 0;  // the highest of the rounds
 };
 
 // The ffmpeg command doing what the mission asks of the engine: x264 at the listed bit rate with
@@ -117,8 +120,11 @@ std::vector<std::string> CommandFor(const CPInfoItem& item, int mode, const fs::
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    int first = 0, last = 4;
+    // Quick: one 720p clip, cut to a few seconds.
+    int first = flags.quick ? 1 : 0, last = flags.quick ? 1 : 4;
+    const int longest = flags.quick ? 6 : 3600;
     if (argc > 3) {
         first = std::clamp(std::atoi(argv[2]), 0, 4);
         last = std::clamp(std::atoi(argv[3]), first, 4);
@@ -138,9 +144,10 @@ int main(int argc, char** argv) {
     for (int c = first; c <= last; ++c) {
         const Clip& clip = kClips[c];
         const fs::path source = work / "in" / (std::string(clip.name) + ".mp4");
-        std::printf("making %s (%d s)...\n", clip.name, clip.seconds);
+        const int length = std::min(clip.seconds, longest);
+        std::printf("making %s (%d s)...\n", clip.name, length);
         std::fflush(stdout);
-        const std::string seconds = std::to_string(clip.seconds);
+        const std::string seconds = std::to_string(length);
         if (!RunFfmpeg({"-f",           "lavfi",   "-i",       clip.source,
                         "-f",           "lavfi",   "-i",       "sine=frequency=330:sample_rate=48000",
                         "-t",           seconds,   "-ac",      "2",
@@ -172,11 +179,13 @@ int main(int argc, char** argv) {
 
     auto runMission = [&](Pair& p) {
         p.item->ResetForRun();
+        bench::ResetPeakMemory();
         const double cpu = ProcessorSeconds(RUSAGE_SELF);
         auto start = Clock::now();
         int rc = CVVideoCompressMission(p.item, param).Run();
         p.missionSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         p.missionCpu.push_back(ProcessorSeconds(RUSAGE_SELF) - cpu);
+        p.missionPeakKb = std::max(p.missionPeakKb, bench::PeakMemoryKb());
         if (rc != 0) std::fprintf(stderr, "mission failed on %s: %d\n", p.clip.c_str(), rc);
         const fs::path output(WStringToUtf8(p.item->outputPath));
         std::error_code ec;
@@ -186,7 +195,11 @@ int main(int argc, char** argv) {
     auto runCommand = [&](Pair& p) {
         const double cpu = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = Clock::now();
-        bool ok = RunFfmpeg(p.command);
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        ffmpeg.insert(ffmpeg.end(), p.command.begin(), p.command.end());
+        const pressa::test::ProgramRun run = pressa::test::RunProgram(ffmpeg);
+        const bool ok = run.Ok();
+        p.commandPeakKb = std::max(p.commandPeakKb, static_cast<long>(run.usage.ru_maxrss));
         p.commandSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         p.commandCpu.push_back(ProcessorSeconds(RUSAGE_CHILDREN) - cpu);
         if (!ok) std::fprintf(stderr, "ffmpeg failed on %s\n", p.clip.c_str());
@@ -234,5 +247,24 @@ int main(int argc, char** argv) {
         "(%d rounds)\n",
         missionTotal, commandTotal, missionTotal / commandTotal, missionCpuTotal / commandCpuTotal,
         static_cast<double>(missionBytes) / static_cast<double>(commandBytes), rounds);
+    for (int mode = kVideoModeSpeed; mode <= kVideoModeQuality; ++mode) {
+        double m = 0, c = 0;
+        uint64_t mb = 0, cb = 0;
+        long mk = 0, ck = 0;
+        std::string clips;
+        for (const auto& p : pairs) {
+            if (p.mode != mode) continue;
+            m += Median(p.missionSeconds);
+            c += Median(p.commandSeconds);
+            mb += p.missionBytes;
+            cb += p.commandBytes;
+            mk = std::max(mk, p.missionPeakKb);
+            ck = std::max(ck, p.commandPeakKb);
+            clips += (clips.empty() ? "" : ",") + p.clip;
+        }
+        bench::PrintSummary(flags, {"video", std::string(kModeNames[mode]) + ": " + clips, "ffmpeg", m, c,
+                                    static_cast<double>(mb) / static_cast<double>(std::max<uint64_t>(1, cb)),
+                                    ck > 0 ? static_cast<double>(mk) / static_cast<double>(ck) : -1});
+    }
     return 0;
 }

@@ -405,8 +405,11 @@ CSize IRenderTarget::MeasureText(const SStringW& text, int maxWidth) const {
     PangoLayout* layout = pango_->layout;
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     ApplyFont(layout, font_, fontScale_);
-    pango_layout_set_single_paragraph_mode(layout, maxWidth <= 0);
-    SetPangoText(layout, text, maxWidth <= 0 && text.find(L'\n') == SStringW::npos);
+    // Unwrapped text is one paragraph unless it breaks its lines itself: each break starts a
+    // line, as it does when the text is drawn.
+    const bool oneParagraph = maxWidth <= 0 && text.find(L'\n') == SStringW::npos;
+    pango_layout_set_single_paragraph_mode(layout, oneParagraph);
+    SetPangoText(layout, text, oneParagraph);
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     if (maxWidth > 0) {
         pango_layout_set_width(layout, maxWidth * PANGO_SCALE);

@@ -1,5 +1,7 @@
 #include "modules/audio/readers/analysis_silkv3.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -7,15 +9,25 @@
 #include "modules/audio/readers/sa_file.h"
 #include "modules/audio/readers/wav_writer.h"
 #include "services/debug_str.h"
+#include "services/paths.h"
 #include "services/text.h"
 
 namespace pressa::audio {
 
 std::vector<std::string> SilkHelperCommand() {
-    const char* script = std::getenv("PRESSA_SILK_HELPER");
-    const char* package = std::getenv("PRESSA_SILK_DIR");
-    return {"node", script && *script ? script : PRESSA_SILK_HELPER_SCRIPT,
-            package && *package ? package : PRESSA_SILK_PACKAGE_DIR};
+    std::string script = PRESSA_SILK_HELPER_SCRIPT, package = PRESSA_SILK_PACKAGE_DIR;
+    // An installed program has both beside it, in <program folder>/../share/pressa/silk.
+    std::wstring self;
+    if (GetModuleFilePath(self)) {
+        const std::string installed = WStringToUtf8(GetFolderOfPath(self)) + "../share/pressa/silk";
+        if (::access((installed + "/silk_helper.mjs").c_str(), R_OK) == 0) {
+            script = installed + "/silk_helper.mjs";
+            package = installed;
+        }
+    }
+    if (const char* over = std::getenv("PRESSA_SILK_HELPER"); over && *over) script = over;
+    if (const char* over = std::getenv("PRESSA_SILK_DIR"); over && *over) package = over;
+    return {"node", script, package};
 }
 
 }  // namespace pressa::audio

@@ -46,8 +46,8 @@ private:
 namespace pressa::audio {
 
 // The argument vector that runs the SILK helper ("node", the helper script, the codec
-// package folder). PRESSA_SILK_HELPER and PRESSA_SILK_DIR override the locations of this
-// build.
+// package folder): the installed copies beside the program when there are some, else those of
+// this build. PRESSA_SILK_HELPER and PRESSA_SILK_DIR override either.
 std::vector<std::string> SilkHelperCommand();
 
 }  // namespace pressa::audio

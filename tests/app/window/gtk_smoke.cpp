@@ -20,10 +20,12 @@
 
 #include "platform/os/child_process.h"
 #include "shellext/selection_list.h"
+#include "tests/support/eventually.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using pressa::test::Eventually;
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,15 +33,6 @@ namespace {
 constexpr char kTitle[] = "砾森图片压缩软件(联运版)";
 // The title as xdotool's pattern (a regular expression).
 constexpr char kTitlePattern[] = "^砾森图片压缩软件\\(联运版\\)$";
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
 
 // The process behind a pidfd (its fdinfo names it).
 pid_t PidOf(const pressa::os::ChildProcess& child) {

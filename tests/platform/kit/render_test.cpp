@@ -70,6 +70,11 @@ TEST_F(Render, TextAlignsWrapsAndEllipsises) {
     CSize wrapped = rt_->MeasureText(L"图片压缩图片压缩图片压缩", one.cx);
     EXPECT_LE(wrapped.cx, one.cx);
     EXPECT_GE(wrapped.cy, 2 * one.cy) << "wrapping at the width of four characters makes three lines";
+    for (const wchar_t* broken : {L"图片压缩\n图片压缩", L"图片压缩\r\n图片压缩"}) {
+        const CSize lines = rt_->MeasureText(broken);
+        EXPECT_GE(lines.cy, 2 * one.cy) << "a line break starts a second line";
+        EXPECT_LT(lines.cx, 2 * one.cx) << "the lines stand one below the other";
+    }
 
     RECT calc{0, 0, 60, 100};
     rt_->DrawText(L"a long line that cannot fit", calc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
