@@ -209,10 +209,14 @@ void CMissionCompressPartT<Record>::OnQueueEnded() {
 
 template <class Record>
 void CMissionCompressPartT<Record>::ShowRunResult() {
-    pressa::mission::ShowRunResult(m_summary, pressa::mission::MainWindowOf(*this),
-                                   [this] { return FirstExistingOutput(); });
+    // The page behind the result box shows the ended run: the start button back, the rows and
+    // the total at their final state.
     pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"立即压缩");
     m_running = false;
+    ShowTotalProgress();
+    if (m_adapter) m_adapter->notifyDataSetChanged();
+    pressa::mission::ShowRunResult(m_summary, pressa::mission::MainWindowOf(*this),
+                                   [this] { return FirstExistingOutput(); });
 }
 
 template <class Record>

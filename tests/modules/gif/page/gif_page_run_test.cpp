@@ -24,6 +24,14 @@ TEST_F(GifPageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultBoxS
     EXPECT_EQ(host->filesAdded, 4);
 
     resultBoxAnswer = 1;
+    // What the page shows behind the result box: the ended run, not the last progress tick.
+    SOUI::SStringW buttonBehindBox, totalBehindBox;
+    pressa::mission::SetResultBox([&](HWND) {
+        ++resultBoxes;
+        buttonBehindBox = Find(L"btn_convert")->GetWindowText();
+        totalBehindBox = Find(L"txtTotalStatus")->GetWindowText();
+        return resultBoxAnswer;
+    });
     DialogScript dialogs;
     ASSERT_TRUE(Click(L"btn_convert"));
     EXPECT_TRUE(page->IsRunning());
@@ -36,6 +44,8 @@ TEST_F(GifPageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultBoxS
     EXPECT_EQ(Find(L"btn_convert")->GetWindowText(), L"立即压缩");
 
     EXPECT_EQ(resultBoxes, 1);
+    EXPECT_EQ(buttonBehindBox, L"立即压缩");
+    EXPECT_EQ(totalBehindBox, L"100% 4/4");
     EXPECT_TRUE(dialogs.shown.empty());
     auto outputs = Outputs();
     EXPECT_EQ(outputs.size(), 4u);
@@ -70,7 +80,8 @@ TEST_F(GifPageTest, AFailedFileShowsTheMixedFailureList) {
     EXPECT_EQ(d.kind, "errors");
     EXPECT_EQ(d.mode, 2);
     EXPECT_EQ(d.lines[0], L"导出完成！成功1个，失败1个，失败原因如下");
-    EXPECT_EQ(d.failures.at(L"GIF文件已损坏，无法完整读取"), (std::vector<std::wstring>{Utf8ToWString(broken.string())}));
+    EXPECT_EQ(d.failures.at(L"GIF文件已损坏，无法完整读取"),
+              (std::vector<std::wstring>{Utf8ToWString(broken.string())}));
     EXPECT_EQ(resultBoxes, 0);
     EXPECT_EQ(RowText(1, L"item_txt_status"), L"失败");
     EXPECT_EQ(Outputs().size(), 1u) << "the failed file left no output";
