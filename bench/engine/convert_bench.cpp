@@ -8,7 +8,7 @@
 // the engine gives its encoders (group of pictures, B-frames, quantiser compression), so both
 // do the same work. Each run happens in a child process (for the engine, this program started
 // again with --engine), so peak memory (maximum resident set) is measured the same way for
-// both. Rounds alternate between the two; the best time of each is kept.
+// both. Rounds alternate which side goes first; the best time of each is kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,7 +118,7 @@ int ConvertWithEngine(const fs::path& dir, const char* index) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--engine") == 0) return ConvertWithEngine(argv[2], argv[3]);
     const bench::RunFlags flags = bench::TakeRunFlags(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 1 : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : flags.quick ? 2 : 4;
     const Lengths lengths = flags.quick ? Lengths{6, 60} : Lengths{};
     const pressa::test::TempDir folder("pressa-convert-bench");
     const fs::path& dir = folder.path();
@@ -153,10 +153,17 @@ int main(int argc, char** argv) {
         bestEngine.seconds = bestFfmpeg.seconds = 1e30;
         for (int r = 0; r < rounds; ++r) {
             fs::remove(j.engineOut);
-            Measure e = Run({"/proc/self/exe", "--engine", dir.string(), std::to_string(index)});
             std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
             args.insert(args.end(), j.ffmpegArgs.begin(), j.ffmpegArgs.end());
-            Measure f = Run(args);
+            // The first run of a job pays for a cold start: each side goes first in turn.
+            Measure e, f;
+            if (r % 2 == 0) {
+                e = Run({"/proc/self/exe", "--engine", dir.string(), std::to_string(index)});
+                f = Run(args);
+            } else {
+                f = Run(args);
+                e = Run({"/proc/self/exe", "--engine", dir.string(), std::to_string(index)});
+            }
             if (!e.ok || !f.ok) {
                 std::fprintf(stderr, "%s: a run failed (engine %d, ffmpeg %d)\n", j.name.c_str(), e.ok, f.ok);
                 return 1;

@@ -125,7 +125,10 @@ int main(int argc, char** argv) {
     if (failures) std::printf("  %d probes failed\n", failures);
     const std::string job = "probe of " + std::to_string(files.size()) + " small files";
     bench::PrintSummary(flags, {"engine", job, "ffprobe, one run per file", engine, ffprobe});
-    bench::PrintSummary(flags, {"engine", job, "ffprobe less its start-up", engine, ffprobeWork});
+    // ffprobe's own work is a difference of two timings: in a short run it can drown in their
+    // noise, and then it is no yardstick.
+    if (ffprobe - ffprobeStart > 0.1 * ffprobe)
+        bench::PrintSummary(flags, {"engine", job, "ffprobe less its start-up", engine, ffprobeWork});
 
     return failures ? 1 : 0;
 }
