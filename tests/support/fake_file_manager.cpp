@@ -172,7 +172,18 @@ struct FakeFileManagerBus::State {
 
     ~State() {
         if (service.joinable()) {
-            g_main_loop_quit(loop);
+            // Quit from inside the loop: a quit that came before the thread entered its loop
+            // would be lost, and the join would wait for ever.
+            GSource* quit = g_idle_source_new();
+            g_source_set_callback(
+                quit,
+                [](gpointer l) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(l));
+                    return G_SOURCE_REMOVE;
+                },
+                loop, nullptr);
+            g_source_attach(quit, context);
+            g_source_unref(quit);
             service.join();
         }
         if (loop) g_main_loop_unref(loop);
