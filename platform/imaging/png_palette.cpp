@@ -1,4 +1,4 @@
-// Chunk layout and row filters as the PNG specification gives them: the image data is one
+// PNG chunk layout and row filters: the image data is one
 // zlib stream over all IDAT chunks, each row a filter byte and the row's samples.
 #include "platform/imaging/png_palette.h"
 

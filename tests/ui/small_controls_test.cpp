@@ -36,7 +36,7 @@ TEST_F(SmallControlsTest, StarsFollowTheMouseAtEveryScale) {
             EXPECT_EQ(stars->GetChosenCount(), c.lit) << scale << " at " << c.x;
         }
     }
-    // The case of the specification: stars 20 wide, gap 4, the pointer 50 pixels in.
+    // Stars 20 wide with a gap of 4, the pointer 50 pixels in: the third star is the last lit.
     host_->SetScale(100);
     host_->UpdateLayoutNow();
     drv_->MoveTo(CPoint(stars->GetClientRect().left + 50, stars->GetClientRect().top + 2));
