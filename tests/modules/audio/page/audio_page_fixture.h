@@ -25,6 +25,7 @@
 #include "services/text.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/audio/audio_fixtures.h"
+#include "tests/ui/standin_main.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/combobox_ex.h"
 #include "ui/control_registration.h"
@@ -48,97 +49,9 @@ using pressa::services::SetUsageEventSink;
 inline std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
 
 // The main window as far as the audio page is concerned.
-class StandInMain : public SDlgBaseWnd {
+class StandInMain : public StandInMainWindow {
 public:
-    StandInMain() : SDlgBaseWnd(L"LAYOUT:audio_standin_main") {}
-    ~StandInMain() override { JoinLoader(); }
-
-    SCtrlPart* Part() const { return FindChildByName2<SCtrlPart>(L"part_audio"); }
-    void JoinLoader() {
-        if (loader_.joinable()) loader_.join();
-    }
-    bool LoaderRunning() const { return loader_.joinable(); }
-
-    ICompressPart* page = nullptr;
-    // WM_LOAD_FILES: the lists the page sent; the page's loader runs on a thread of its own,
-    // as under the loading dialog.
-    int loads = 0;
-    std::vector<std::wstring> lastLoad;
-    LPARAM lastLoadModule = 0;
-    // WM_IMPORT_FAILURES: the copied map and the module to switch to.
-    int importReports = 0;
-    ImportFailureMap lastFailures;
-    LPARAM lastImportModule = 0;
-    int filesAdded = 0;
-    int outdirChanged = 0;
-    // The mask counter.
-    int maskDepth = 0, maskShows = 0, maskHides = 0;
-    // The close procedure: asked once, then the page decides.
-    int closeRequests = 0;
-    int closeQuestions = 0;
-    bool closeConfirmed = false;
-    bool destroyedByClose = false;
-
-protected:
-    bool ProcessOwnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
-        switch (msg) {
-            case WM_LOAD_FILES: {
-                std::unique_ptr<std::vector<std::wstring>> paths(reinterpret_cast<std::vector<std::wstring>*>(wParam));
-                ++loads;
-                lastLoad = *paths;
-                lastLoadModule = lParam;
-                if (page && !paths->empty()) {
-                    JoinLoader();
-                    loader_ = std::thread([p = page, list = *paths] { p->LoadFiles(list); });
-                }
-                lResult = 0;
-                return true;
-            }
-            case WM_IMPORT_FAILURES:
-                JoinLoader();
-                ++importReports;
-                lastFailures = *reinterpret_cast<ImportFailureMap*>(wParam);
-                lastImportModule = lParam;
-                if (page) page->RefreshListState();
-                lResult = 0;
-                return true;
-            case WM_FILE_ADDED:
-                ++filesAdded;
-                if (page) page->RefreshListState();
-                return true;
-            case WM_OUTDIR_CHANGED:
-                ++outdirChanged;
-                if (page) page->OnSettingChanged(wParam != 0);
-                return true;
-            case WM_SHOW_MASK:
-                ++maskShows;
-                ++maskDepth;
-                return true;
-            case WM_HIDE_MASK:
-                ++maskHides;
-                --maskDepth;
-                return true;
-            case WM_CLOSE:
-                ++closeRequests;
-                if (!closeConfirmed) {
-                    ++closeQuestions;
-                    SDlgTipChina box(L"提示", L"确定", L"取消");
-                    box.AddText(L"是否关闭客户端?");
-                    if (box.DoModal(m_hWnd) != SDlgTipChina::kResultOk) return true;
-                    closeConfirmed = true;
-                }
-                if (!page || page->readyToClose || page->CanClose()) {
-                    destroyedByClose = true;
-                    DestroyWindow();
-                }
-                return true;
-            default:
-                return SDlgBaseWnd::ProcessOwnMessage(hWnd, msg, wParam, lParam, lResult);
-        }
-    }
-
-private:
-    std::thread loader_;
+    StandInMain() : StandInMainWindow(L"LAYOUT:audio_standin_main", L"part_audio", 3) {}
 };
 
 // A volume with as much room as a test says.

@@ -21,6 +21,7 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/platform/imaging/image_fixtures.h"
+#include "tests/ui/standin_main.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/control_registration.h"
 #include "ui/dlg_error_result.h"
@@ -38,94 +39,9 @@ using pressa::services::IVolumeInfo;
 inline std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
 
 // The main window as far as the image page is concerned.
-class StandInMain : public SDlgBaseWnd {
+class StandInMain : public StandInMainWindow {
 public:
-    StandInMain() : SDlgBaseWnd(L"LAYOUT:image_standin_main") {}
-    ~StandInMain() override { JoinLoader(); }
-
-    SCtrlPart* Part() const { return FindChildByName2<SCtrlPart>(L"part_image"); }
-    void JoinLoader() {
-        if (loader_.joinable()) loader_.join();
-    }
-
-    ICompressPart* page = nullptr;
-    // WM_LOAD_FILES runs the page's loader on a thread of its own, as the loading dialog does.
-    int loads = 0;
-    std::vector<std::wstring> lastLoad;
-    // WM_IMPORT_FAILURES: the copied map and the module to switch to.
-    int importReports = 0;
-    ImportFailureMap lastFailures;
-    LPARAM lastImportModule = 0;
-    bool showImportFailures = false;
-    // The mask counter and every show and hide.
-    int maskDepth = 0, maskShows = 0, maskHides = 0;
-    int outdirChanged = 0;
-    // The close procedure: asked once, then the page decides.
-    int closeRequests = 0;
-    bool closeConfirmed = false;
-    bool destroyedByClose = false;
-
-protected:
-    bool ProcessOwnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
-        switch (msg) {
-            case WM_LOAD_FILES: {
-                std::unique_ptr<std::vector<std::wstring>> paths(reinterpret_cast<std::vector<std::wstring>*>(wParam));
-                ++loads;
-                lastLoad = *paths;
-                if (page && lParam == 1 && !paths->empty()) {
-                    JoinLoader();
-                    loader_ = std::thread([p = page, list = *paths] { p->LoadFiles(list); });
-                }
-                lResult = 0;
-                return true;
-            }
-            case WM_IMPORT_FAILURES:
-                JoinLoader();
-                ++importReports;
-                lastFailures = *reinterpret_cast<ImportFailureMap*>(wParam);
-                lastImportModule = lParam;
-                if (showImportFailures && !lastFailures.empty()) {
-                    SDlgErrorResult dlg(0, L"无法导入该文件，请检查失败原因", lastFailures, L"", L"提示");
-                    dlg.DoModal(m_hWnd);
-                }
-                if (page) page->RefreshListState();
-                lResult = 0;
-                return true;
-            case WM_FILE_ADDED:
-                if (page) page->RefreshListState();
-                return true;
-            case WM_OUTDIR_CHANGED:
-                ++outdirChanged;
-                if (page) page->OnSettingChanged(wParam != 0);
-                return true;
-            case WM_SHOW_MASK:
-                ++maskShows;
-                ++maskDepth;
-                return true;
-            case WM_HIDE_MASK:
-                ++maskHides;
-                --maskDepth;
-                return true;
-            case WM_CLOSE:
-                ++closeRequests;
-                if (!closeConfirmed) {
-                    SDlgTipChina box(L"提示", L"确定", L"取消");
-                    box.AddText(L"确定要退出吗？");
-                    if (box.DoModal(m_hWnd) != SDlgTipChina::kResultOk) return true;
-                    closeConfirmed = true;
-                }
-                if (page && (page->readyToClose || page->CanClose())) {
-                    destroyedByClose = true;
-                    DestroyWindow();
-                }
-                return true;
-            default:
-                return SDlgBaseWnd::ProcessOwnMessage(hWnd, msg, wParam, lParam, lResult);
-        }
-    }
-
-private:
-    std::thread loader_;
+    StandInMain() : StandInMainWindow(L"LAYOUT:image_standin_main", L"part_image", 1) {}
 };
 
 // A volume with as much room as a test says.
