@@ -326,7 +326,8 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         } else {
             {
                 std::lock_guard lock(summary_.lock);
-                summary_.reasons[kReasonCompressFailed].push_back(path);
+                summary_.reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed) : std::wstring(result->errorText)]
+                    .push_back(path);
                 ++summary_.failureCount;
             }
             list.SetState(path, 0);
@@ -378,6 +379,9 @@ void CiBllMain::OnAllDone() {
         failures = summary_.reasons;
     }
     if (succeeded + failed + cancelled == 0) return;
+    // A run without any success leaves no empty output folder of its own making behind.
+    if (succeeded == 0) pool_.runFolders->RemoveCreatedIfEmpty();
+    else pool_.runFolders->Forget();
     // Emptied before the dialog: an idle message served inside it finds nothing to show.
     summary_.Clear();
     ShowResultDialog(succeeded, failed, cancelled, failures);
