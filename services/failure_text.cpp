@@ -37,8 +37,10 @@ FailureCause CauseOfErrno(int err, FileSide side) {
         case ENOMEM:
             return FailureCause::OutOfMemory;
         case ENOENT:
-        case ENOTDIR:
             return output ? FailureCause::OutputFolderMissing : FailureCause::SourceMissing;
+        case ENOTDIR:
+            // A file stands where a folder of the path should be.
+            return output ? FailureCause::OutputPathError : FailureCause::SourceMissing;
         case EACCES:
         case EPERM:
             return output ? FailureCause::FolderNotWritable : FailureCause::SourceUnreadable;

@@ -19,8 +19,8 @@ enum class FailureCause {
     DiskFull,             // ENOSPC, EDQUOT
     FileTooLarge,         // EFBIG: the file system takes no file that large
     FolderNotWritable,    // EACCES, EPERM, EROFS on the output side
-    OutputFolderMissing,  // the output folder is gone (ENOENT, ENOTDIR on the output side)
-    OutputPathError,      // the output path cannot be used
+    OutputFolderMissing,  // the output folder is gone (ENOENT on the output side)
+    OutputPathError,      // the output path cannot be used (ENOTDIR, EEXIST, EISDIR, ...)
     NameTooLong,          // ENAMETOOLONG
     SourceMissing,        // the source file is gone (ENOENT, ENOTDIR on the source side)
     SourceUnreadable,     // EACCES, EPERM, EISDIR on the source side

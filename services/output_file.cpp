@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -383,6 +384,13 @@ int ProbeSourceReadable(const std::wstring& path) {
     int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     ::close(fd);
     return err;
+}
+
+bool VolumeIsFull(const std::wstring& path) {
+    struct statvfs vfs {};
+    if (::statvfs(WStringToUtf8(path).c_str(), &vfs) != 0) return false;
+    // Root writes into the blocks kept for it; others stop where the available ones end.
+    return vfs.f_bfree == 0 || (::geteuid() != 0 && vfs.f_bavail == 0);
 }
 
 }  // namespace pressa::services

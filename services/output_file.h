@@ -107,5 +107,8 @@ LeftoverReport RemoveOutputLeftovers();
 int ProbeFolderTakesFiles(const std::wstring& folder);
 // Whether the source can be read: 0, or the errno (ENOENT when it is gone, EISDIR, EACCES).
 int ProbeSourceReadable(const std::wstring& path);
+// Whether the volume of the path has no block left for this user: after a writer failed
+// without saying why, this tells a full disk.
+bool VolumeIsFull(const std::wstring& path);
 
 }  // namespace pressa::services

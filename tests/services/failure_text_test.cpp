@@ -31,7 +31,7 @@ TEST(FailureText, ErrnoOfEachSideMapsToItsCause) {
         {EPERM, FileSide::Output, FailureCause::FolderNotWritable},
         {EROFS, FileSide::Output, FailureCause::FolderNotWritable},
         {ENOENT, FileSide::Output, FailureCause::OutputFolderMissing},
-        {ENOTDIR, FileSide::Output, FailureCause::OutputFolderMissing},
+        {ENOTDIR, FileSide::Output, FailureCause::OutputPathError},
         {ENOENT, FileSide::Source, FailureCause::SourceMissing},
         {EACCES, FileSide::Source, FailureCause::SourceUnreadable},
         {EISDIR, FileSide::Source, FailureCause::SourceUnreadable},
