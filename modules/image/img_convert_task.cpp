@@ -132,7 +132,8 @@ int CConvertTask::MakeOutputPath() {
     outputPath = path;
     const std::wstring outputFolder = GetFolderOfPath(path);
     if (runFolders) return runFolders->Create(outputFolder);
-    return CreateFolderPath(outputFolder) ? 0 : pressa::services::ProbeFolderTakesFiles(outputFolder);
+    pressa::services::CRunFolders kept;  // made for this task alone: they stay
+    return kept.Create(outputFolder);
 }
 
 std::wstring CConvertTask::FailureTextOf(const CImgTaskResult& result) {

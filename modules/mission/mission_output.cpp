@@ -74,7 +74,8 @@ int PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, c
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
     if (FolderExists(folder)) return 0;
     if (made) return made->Create(folder);
-    return CreateFolderPath(folder) ? 0 : pressa::services::ProbeFolderTakesFiles(folder);
+    pressa::services::CRunFolders kept;  // made for this mission alone: they stay
+    return kept.Create(folder);
 }
 
 // ---- controller -----------------------------------------------------------------------------
