@@ -43,12 +43,13 @@ bool FolderExists(const std::wstring& folder) {
 std::wstring MissionText(const wchar_t* text) { return TranslateText(L"text", text); }
 
 bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
-                              IUIShareCustom* prompts, const IVolumeInfo& volumes) {
+                              IUIShareCustom* prompts, const IVolumeInfo& volumes,
+                              pressa::services::CRunFolders* made) {
     const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
     std::wstring folder = outdir;
     DropTrailingSeparator(folder);
     if (subFolder) folder += L"/" + std::wstring(kProductDisplayName);
-    std::wstring checked = CheckOutputFolder(folder, neededBytes, kProductDisplayName, prompts, volumes);
+    std::wstring checked = CheckOutputFolder(folder, neededBytes, kProductDisplayName, prompts, volumes, made);
     if (checked.empty()) return false;
     if (subFolder) {
         CutLastComponent(folder);
@@ -85,7 +86,8 @@ CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* 
     : m_sink(sink), m_prompts(prompts), m_volumes(volumes), m_neededBytes(neededBytes), m_manager(this, sink) {}
 
 bool CPOutputControler::CheckFolder() {
-    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes);
+    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes,
+                                    m_runFolders.get());
 }
 
 void CPOutputControler::ResetAndQueue(CPInfoItem* item) {

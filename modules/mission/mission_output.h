@@ -28,7 +28,8 @@ inline constexpr int32_t kMissionErrorOutputPath = -3;
 // fails. False when the run must not start. An accepted proposal becomes `outdir` (with a
 // trailing '/') and WM_OUTDIR_CHANGED (wParam: doneCreatDir) is posted to `sink`.
 bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
-                              IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes);
+                              IUIShareCustom* prompts, const pressa::services::IVolumeInfo& volumes,
+                              pressa::services::CRunFolders* made = nullptr);
 
 // The folder a mission writes into, ending with '/': `outdir` when `outputType` is 1, else the
 // source's own folder, plus the product sub-folder while doneCreatDir is set. Created when

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/gif/gif_controller.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/gif_settings.h"
 #include "modules/image/img_task_pool.h"
@@ -17,6 +18,7 @@
 #include "modules/video/video_settings.h"
 #include "services/global_setting.h"
 #include "services/text.h"
+#include "tests/hostile/controller_harness.h"
 #include "tests/hostile/hostile_support.h"
 #include "tests/modules/image/result_sink.h"
 #include "tests/modules/mission/item_ptr.h"
@@ -229,6 +231,30 @@ TEST_F(OutputConditions, A254ByteNameRunsTwiceIntoTheSameFolder) {
         ASSERT_TRUE(second.ok) << WStringToUtf8(second.error);
         EXPECT_EQ(second.output, out / c.second);
         EXPECT_LE(second.output.filename().string().size(), 255u);
+    }
+}
+
+// ---- the output folder a run made ------------------------------------------------------------
+
+TEST_F(OutputConditions, ARunWithoutSuccessRemovesTheOutputFolderItMade) {
+    GlobalSetting::Instance().doneCreatDir = true;
+    for (bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "a file succeeds" : "nothing succeeds");
+        pressa::test::ControllerHarness<CGGifCompressControler> gifs;
+        const fs::path chosen = work / (succeeds ? "kept" : "made") / "deep";
+        gifs.controller.GetParam().outdir = WidePath(chosen) + L"/";
+        gifs.controller.GetParam().outputType = 1;
+        const fs::path source = work / "run.gif";
+        fs::copy_file(sources / "anim.gif", source, fs::copy_options::overwrite_existing);
+        ItemPtr item(new CPInfoItem(WidePath(source)));
+        ASSERT_EQ(item->LoadInfo(), 0);
+        if (!succeeds) fs::remove(source);  // gone after it was listed
+        gifs.RunList({item.get()});
+        EXPECT_EQ(item->resultState.load() == CPInfoItem::ResultState::Done, succeeds);
+        // The check made the folder with the product sub-folder; the page ends the run.
+        ASSERT_TRUE(fs::is_directory(chosen / pressa::test::FsPath(pressa::services::kProductDisplayName)));
+        gifs.controller.RunEnded(succeeds);
+        EXPECT_EQ(fs::exists(work / (succeeds ? "kept" : "made")), succeeds);
     }
 }
 

@@ -99,7 +99,8 @@ bool CiBllMain::CheckOutputDir() {
     const bool sub = DoneCreatDir();
     std::wstring folder = WithoutTrailingSlash(settings_.workArgs.dir);
     if (sub) folder += std::wstring(L"/") + kProductDisplayName;
-    std::wstring result = CheckOutputFolder(folder, kNeededBytes, kProductDisplayName, GetUIShareCustom(), *volumes);
+    std::wstring result = CheckOutputFolder(folder, kNeededBytes, kProductDisplayName, GetUIShareCustom(), *volumes,
+                                            pool_.runFolders.get());
     if (result.empty()) return false;
     result = WithoutTrailingSlash(result);
     if (sub) {
@@ -122,7 +123,7 @@ bool CiBllMain::CheckTargetSize() {
 
 bool CiBllMain::CheckOutputDirExists() {
     const std::wstring& dir = settings_.workArgs.dir;
-    if (dir.empty() || PathExists(dir) || CreateFolderPath(dir)) return true;
+    if (dir.empty() || PathExists(dir) || pool_.runFolders->Create(dir) == 0) return true;
     ShowTip({Tr(L"该输出目录不存在！"), dir}, Tr(L"确定"));
     return false;
 }
