@@ -115,7 +115,7 @@ TEST_F(ConvertTaskTest, FailuresOfThePoolTaskSayWhyInChinese) {
     } cases[] = {
         {"missing source", W(dir / "gone.jpg"), dir / "o1", L"文件不存在；文件可能被删除/重命名或被移动到其他路径"},
         {"damaged source", W(text), dir / "o2", L"文件已损坏，无法完整读取"},
-        {"output folder cannot be made", W(good), dir / "file-in-the-way" / "sub", L"该输出目录不存在！"},
+        {"output folder cannot be made", W(good), dir / "file-in-the-way" / "sub", L"输出路径错误"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
