@@ -169,6 +169,23 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
     }
 }
 
+TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
+    for (bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "one file converted" : "every file failed");
+        List().Clear();
+        const fs::path made = src_ / (succeeds ? "kept" : "made");
+        ASSERT_EQ(Bll().GetPool().runFolders->Create(W(made / "out")), 0);
+        auto paths = WaitingRows(2);
+        Result(paths[0], succeeds ? 2 : 3, false, L"文件压缩失败");
+        Result(paths[1], 3, false, L"文件压缩失败");
+        SeenDialog seen;
+        AnswerNext(&seen, SDlgErrorResult::kResultClose);
+        Idle();
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_EQ(fs::exists(made), succeeds);
+    }
+}
+
 TEST_F(RunControlTest, ConfirmingTheResultShowsTheFirstOutputThatStillExists) {
     auto paths = WaitingRows(3);
     for (const auto& p : paths) Result(p, 2);
