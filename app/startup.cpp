@@ -15,6 +15,7 @@
 #include "services/crash_loader.h"
 #include "services/global_setting.h"
 #include "services/online_info.h"
+#include "services/output_file.h"
 #include "services/single_instance.h"
 #include "services/text.h"
 #include "ui/dlg_error_result.h"
@@ -64,6 +65,7 @@ int RunFirstInstance(SOUI::SApplication& app, std::vector<std::wstring> args, Pr
         return 0;
     }
     EnsureDataFolders();
+    pressa::services::RemoveOutputLeftovers();  // the lock is held: no run of this data folder is alive
 
     // The toast lives beside the main window, hidden until a toast shows.
     GetToastOwn()->CreateHidden();

@@ -1,6 +1,10 @@
 #include "engine/decoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include "engine/engine_error.h"
 
 namespace {
 constexpr const char* kInitModule = "MCDeCoderBase::InitDeCoder";
@@ -20,6 +24,11 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational t
     pressa::av::CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!storedPacket) {
         ret = AVERROR(ENOMEM);
+    } else if (parameters && parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
+               uint64_t(std::max(parameters->width, 0)) * uint64_t(std::max(parameters->height, 0)) >
+                   pressa::engine::kMaxVideoFramePixels) {
+        // Refused before decoding: such frames would take gigabytes of memory.
+        ret = pressa::engine::kEngineErrorFrameTooLarge;
     } else if (!codec) {
         ret = AVERROR_DECODER_NOT_FOUND;
     } else if (!ctx) {

@@ -78,6 +78,7 @@ namespace pressa::engine {
 const int FFmpegErrorTableSize = static_cast<int>(sizeof(FFmpegErrorTable) / sizeof(FFmpegErrorTable[0]));
 
 std::string EngineErrorText(int32_t code) {
+    if (code == kEngineErrorFrameTooLarge) return "视频画面尺寸过大，无法解码";
     for (int i = 0; i < FFmpegErrorTableSize; ++i) {
         if (FFmpegErrorTable[i].code == code) return FFmpegErrorTable[i].text;
     }

@@ -36,7 +36,14 @@ namespace pressa::engine {
 
 extern const int FFmpegErrorTableSize;
 
-// The engine's text for a code: the first table row with that code, else FFmpeg's own text.
+// The engine's own code for video frames with more pixels than it decodes (see
+// kMaxVideoFramePixels): refused before a decoder is opened.
+inline constexpr int32_t kEngineErrorFrameTooLarge = FFERRTAG('P', 'F', 'B', 'G');
+// 8192 x 8192: a frame beyond that would take gigabytes through the decoder and filters.
+inline constexpr uint64_t kMaxVideoFramePixels = uint64_t{8192} * 8192;
+
+// The engine's text for a code: the first table row with that code, the engine's own text for
+// its own codes, else FFmpeg's own text.
 std::string EngineErrorText(int32_t code);
 
 }  // namespace pressa::engine

@@ -106,9 +106,10 @@ const IVolumeInfo& SystemVolumeInfo() {
 }  // namespace pressa::services
 
 std::wstring CheckOutputFolder(std::wstring folder, uint64_t neededBytes, std::wstring subFolder,
-                               IUIShareCustom* prompts, const IVolumeInfo& volumes) {
+                               IUIShareCustom* prompts, const IVolumeInfo& volumes,
+                               pressa::services::CRunFolders* made) {
     const std::wstring work = WithoutTrailingSlash(folder);
-    bool writable = CreateFolderChain(work);
+    bool writable = made ? made->Create(work) == 0 : CreateFolderChain(work);
     if (writable) writable = CanCreateFileIn(work);
     const uint64_t freeBytes = volumes.FreeBytes(work);
     const bool roomy = freeBytes >= neededBytes;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "services/run_folders.h"
+
 // The two prompts of the check; the program's message-box implementation is handed in by the
 // module pages.
 class IUIShareCustom {
@@ -46,10 +48,12 @@ const IVolumeInfo& SystemVolumeInfo();
 }  // namespace pressa::services
 
 // The folder to write into (the given text unchanged when it passes), or an empty text when
-// the run must not start.
+// the run must not start. The levels of the folder it makes are remembered in `made` when
+// given, so that a run without success removes them again.
 std::wstring CheckOutputFolder(std::wstring folder, uint64_t neededBytes, std::wstring subFolder,
                                IUIShareCustom* prompts,
-                               const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo());
+                               const pressa::services::IVolumeInfo& volumes = pressa::services::SystemVolumeInfo(),
+                               pressa::services::CRunFolders* made = nullptr);
 
 // A path in the same folder that names nothing yet: the path itself, else title(1).ext,
 // title(2).ext, ... The answer is created empty (exclusively) before it is returned.

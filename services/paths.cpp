@@ -13,7 +13,10 @@
 
 #include "platform/os/child_process.h"
 #include "platform/os/os_file_manager.h"
+#include "services/output_file.h"
 #include "services/text.h"
+
+using pressa::services::FitNameMax;
 
 namespace {
 
@@ -84,10 +87,6 @@ int Reserve(const std::wstring& path) {
         }
         if (errno != EINTR) return errno;
     }
-}
-
-std::wstring WithExtension(const std::wstring& stem, const std::wstring& ext) {
-    return ext.empty() ? stem : stem + L"." + ext;
 }
 
 }  // namespace
@@ -196,9 +195,12 @@ SOUI::SStringW MakeUniqueFolder(const std::wstring& base) {
 SOUI::SStringW MakeUniqueFileName(const std::wstring& folder, const std::wstring& title, const std::wstring& ext) {
     if (folder.empty()) return {};
     std::wstring dir = folder.back() == L'/' ? folder : folder + L"/";
+    const std::string stem = ToOs(title);
+    const std::string dotExt = ext.empty() ? std::string() : "." + ToOs(ext);
     for (int n = 0; n <= 65534; ++n) {
-        std::wstring stem = n == 0 ? dir + title : dir + title + L"_" + std::to_wstring(n);
-        std::wstring candidate = WithExtension(stem, ext);
+        // Every candidate fits NAME_MAX: a long stem is shortened, never the number.
+        std::string name = FitNameMax(stem, n == 0 ? std::string() : "_" + std::to_string(n), dotExt);
+        std::wstring candidate = dir + Utf8ToWString(name);
         int err = Reserve(candidate);
         if (err == EEXIST) continue;
         if (err != 0) return {};
@@ -210,12 +212,16 @@ SOUI::SStringW MakeUniqueFileName(const std::wstring& folder, const std::wstring
 }
 
 SOUI::SStringW MakeUniqueOutputPath(const std::wstring& path, int, const std::wstring&) {
-    int err = Reserve(path);
-    if (err != EEXIST) return path;  // reserved, or its folder is missing: nothing there to lose
-    std::wstring stem = GetFolderOfPath(path) + TitleOf(path);
-    std::wstring ext = ExtensionOf(path);
+    const std::wstring folder = GetFolderOfPath(path);
+    const std::string stem = ToOs(TitleOf(path));
+    const std::wstring ext = ExtensionOf(path);
+    const std::string dotExt = ext.empty() ? std::string() : "." + ToOs(ext);
+    const bool fits = ToOs(path.substr(NameStart(path))).size() <= pressa::services::kNameMaxBytes;
+    std::wstring first = fits ? path : folder + Utf8ToWString(FitNameMax(stem, {}, dotExt));
+    int err = Reserve(first);
+    if (err != EEXIST) return first;  // reserved, or its folder is missing: nothing there to lose
     for (int n = 0; n < INT_MAX; ++n) {
-        std::wstring candidate = WithExtension(stem + L"_" + std::to_wstring(n), ext);
+        std::wstring candidate = folder + Utf8ToWString(FitNameMax(stem, "_" + std::to_string(n), dotExt));
         if (Reserve(candidate) != EEXIST) return candidate;
     }
     return {};

@@ -12,4 +12,6 @@ CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUISha
 
 CGGifCompressControler::~CGGifCompressControler() { m_param.Save(); }
 
-CPIMission* CGGifCompressControler::CreateMission(CPInfoItem* item) { return new CGGifCompressMission(item, m_param); }
+CPIMission* CGGifCompressControler::CreateMission(CPInfoItem* item) {
+    return WithRunFolders(new CGGifCompressMission(item, m_param));
+}

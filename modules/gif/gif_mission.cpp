@@ -12,6 +12,7 @@
 #include "modules/mission/mission_output.h"
 #include "platform/gifsicle/gifsicle.h"
 #include "services/debug_str.h"
+#include "services/failure_text.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -25,7 +26,8 @@ using pressa::gifsicle::GifsicleLastErrorText;
 using pressa::gifsicle::kGifsicleStopped;
 using pressa::gifsicle::RunGifsicleArgs;
 using pressa::mission::MissionText;
-using pressa::mission::PrepareMissionOutputFolder;
+using pressa::services::FailureTextOfErrno;
+using pressa::services::FileSide;
 
 namespace {
 
@@ -159,13 +161,11 @@ int32_t CGGifCompressMission::Run() {
     // Stopped before it started: nothing to do but settle.
     if (m_cancel.load()) return Settle(kGifsicleStopped);
 
-    std::wstring folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
-    if (folder.empty()) return FailOutputPath();
+    std::wstring folder;
+    if (int err = PrepareFolder(m_outdir, m_outputType, source, folder)) return FailOutput(err);
 
     const int32_t paletteBits = ReadPaletteBits(source);
-    std::wstring output = MakeUniqueFileName(folder, title, L"gif");
-    if (output.empty()) return FailOutputPath();
-    KeepReservedOutput(output);
+    if (int err = BeginOutput(folder, title, L"gif")) return FailOutput(err);
 
     GifArguments arguments;
     arguments.outWidth = m_width;
@@ -173,7 +173,7 @@ int32_t CGGifCompressMission::Run() {
     arguments.colours = GifColourCount(m_level, paletteBits);
     arguments.unoptimize = GifMayUnoptimize(srcWidth, srcHeight, frameCount);
     arguments.input = AbsoluteNarrowPath(source);
-    arguments.output = AbsoluteNarrowPath(output);
+    arguments.output = AbsoluteNarrowPath(m_outputPath);
     int result = m_cancel.load() ? kGifsicleStopped
                                  : RunGifsicleArgs(this, &CGGifCompressMission::OnGifsicleProgress,
                                                    BuildGifsicleArguments(arguments));
@@ -190,6 +190,17 @@ int32_t CGGifCompressMission::FailSettled(int32_t code) {
     return SettleFailed(code, MissionText(m_damaged ? L"GIF文件已损坏，无法完整读取" : L"GIF压缩内部错误"));
 }
 
+int CGGifCompressMission::OutputTrouble() const {
+    // gifsicle tells neither: a folder removed meanwhile, or a volume without room.
+    const std::wstring folder = GetFolderOfPath(m_outputPath);
+    if (!folder.empty() && pressa::services::ProbeFolderTakesFiles(folder) == ENOENT) return ENOENT;
+    return pressa::services::VolumeIsFull(folder) ? ENOSPC : 0;
+}
+
+int32_t CGGifCompressMission::FailWithErrno(int32_t code) {
+    return SettleFailed(code, MissionText(FailureTextOfErrno(-code, FileSide::Output).c_str()));
+}
+
 int32_t CGGifCompressMission::Settle(int result) {
     std::lock_guard<std::mutex> guard(m_lock);
     const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
@@ -203,19 +214,24 @@ int32_t CGGifCompressMission::Settle(int result) {
     }
     // A failed run settles as a failure whatever it left at the output: a partial file that is
     // not smaller must not pass for a result through the copy of the source below.
-    if (result != 0) return FailSettled(result);
+    if (result != 0) {
+        if (int err = OutputTrouble()) return FailWithErrno(-err);
+        return FailSettled(result);
+    }
     if (!m_outputPath.empty() && size >= static_cast<uint64_t>(sourceSize)) {
         // Not smaller: the source itself is the best result, copied over the reserved name.
         int32_t copied = SettleWithSourceCopy();
-        return copied == 0 ? 0 : FailSettled(copied);
+        return copied == 0 ? 0 : FailWithErrno(copied);
     }
 
     SetResultSize(size);
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
     // short), writing nothing, and for an output it could write only in part: no result.
-    if (size == 0 || !IsWholeGif(m_outputPath)) return FailSettled(kGifErrorNoOutput);
-    m_item->resultState.exchange(CPInfoItem::ResultState::Done);
-    return 0;
+    if (size == 0 || !IsWholeGif(m_outputPath)) {
+        if (int err = OutputTrouble()) return FailWithErrno(-err);
+        return FailSettled(kGifErrorNoOutput);
+    }
+    return SettleCommitted(size);
 }
 
 int CGGifCompressMission::OnGifsicleProgress(void* context, uint64_t done, uint64_t total) {

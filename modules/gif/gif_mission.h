@@ -54,6 +54,10 @@ public:
 private:
     int32_t Settle(int result);
     int32_t FailSettled(int32_t code);
+    // Fails with the text of minus `code` as an errno of the output.
+    int32_t FailWithErrno(int32_t code);
+    // ENOENT when the output folder is gone, ENOSPC when its volume is full, else 0.
+    int OutputTrouble() const;
 
     int32_t m_width;
     int32_t m_height;

@@ -51,6 +51,8 @@ public:
     SOUI::SStringW sizeText;
     SOUI::SStringW dimText;
     SOUI::SStringW errorText;
+    // Why a conversion failed, as the conversion library tells it.
+    pressa::imaging::ImgFailureInfo failure;
 };
 
 // One stage's monitor: reports of the stage move the shared counter from base to

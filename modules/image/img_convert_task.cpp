@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 #include "services/app_messages.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
+#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::COutputFile;
+using pressa::services::FileSide;
 using pressa::services::kProductDisplayName;
+using pressa::services::OutputNaming;
 
 using enum pressa::imaging::ImgStage;
 
@@ -88,7 +93,10 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
                 step(conv.c->Write(output.c_str()));
             }();
         }
-        if (!ok) lastError = conv.c->GetLastError();
+        if (!ok) {
+            lastError = conv.c->GetLastError();
+            result->failure = pressa::imaging::LastFailureOf(conv.c);
+        }
     }  // the converter is released before its monitors
     if (!ok) result->errorText = Utf8ToWString(lastError);
     const bool cancelledNow = cancelFlag->load();
@@ -106,7 +114,7 @@ bool CImgConvertTask::Cancel() {
     return true;
 }
 
-void CConvertTask::MakeOutputPath() {
+int CConvertTask::MakeOutputPath() {
     std::wstring ext = param.formatName;
     if (ext.find(L"PNG") != std::wstring::npos) ext = L"PNG";
     std::wstring folder;
@@ -121,9 +129,30 @@ void CConvertTask::MakeOutputPath() {
     }
     std::wstring path = folder + GetNameNoExt(inputPath) + L"." + ToLowerCopy(ext);
     NormalizePathSlashes(path);
-    // The folder must exist before the name is reserved, or nothing would be reserved.
-    CreateFolderPath(GetFolderOfPath(path));
-    outputPath = MakeUniqueOutputPath(path);
+    outputPath = path;
+    const std::wstring outputFolder = GetFolderOfPath(path);
+    if (runFolders) return runFolders->Create(outputFolder);
+    pressa::services::CRunFolders kept;  // made for this task alone: they stay
+    return kept.Create(outputFolder);
+}
+
+std::wstring CConvertTask::FailureTextOf(const CImgTaskResult& result) {
+    using pressa::imaging::ImgFailure;
+    using pressa::services::FailureCause;
+    using pressa::services::FailureText;
+    switch (result.failure.kind) {
+        case ImgFailure::TooLarge:
+            return FailureText(FailureCause::PictureTooLarge);
+        case ImgFailure::Unreadable:
+            return FailureText(FailureCause::Damaged);
+        case ImgFailure::WriteFailed:
+            return pressa::services::FailureTextOfErrno(result.failure.err, FileSide::Output);
+        case ImgFailure::None:
+        case ImgFailure::Cancelled:
+        case ImgFailure::Other:
+            break;
+    }
+    return FailureText(FailureCause::Failed);
 }
 
 void CConvertTask::SendResult(CImgTaskResult* result) {
@@ -136,14 +165,43 @@ void CConvertTask::SendResult(CImgTaskResult* result) {
 bool CConvertTask::Run() {
     int expected = kQueued;
     if (!phase_.compare_exchange_strong(expected, kRunning)) return true;
-    MakeOutputPath();
     auto* result = new CImgTaskResult();
     result->inputPath = inputPath;
-    result->outputPath = outputPath;
     result->state = 3;
-    if (!inputPath.empty() && !outputPath.empty()) CImgConvertTask::Run(result);
+    Convert(result);
+    outputPath = result->outputPath;
     SendResult(result);
     return true;
+}
+
+void CConvertTask::Convert(CImgTaskResult* result) {
+    if (inputPath.empty()) return;
+    auto fail = [&](int err, FileSide side) {
+        result->errorText = pressa::services::FailureTextOfErrno(err, side);
+        result->outputPath.clear();
+        result->cancelled = cancelFlag->load();
+        if (progress) progress->store(100);
+    };
+    if (int err = MakeOutputPath()) return fail(err, FileSide::Output);
+    if (int err = pressa::services::ProbeSourceReadable(inputPath)) return fail(err, FileSide::Source);
+    COutputFile out;
+    if (int err = out.Begin(GetFolderOfPath(outputPath), GetFileBaseName(outputPath, false)))
+        return fail(err, FileSide::Output);
+    result->outputPath = out.TempPath();
+    CImgConvertTask::Run(result);
+    if (result->state != 2) {
+        if (!result->cancelled) {
+            pressa::services::TraceFailure(L"image " + inputPath, WStringToUtf8(result->errorText));
+            result->errorText = FailureTextOf(*result);
+        }
+        result->outputPath.clear();
+        return;
+    }
+    if (int err = out.Commit(OutputNaming::Underscore0)) {
+        result->state = 3;
+        return fail(err, FileSide::Output);
+    }
+    result->outputPath = out.FinalPath();
 }
 
 bool CConvertTask::Cancel() {

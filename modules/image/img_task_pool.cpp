@@ -84,6 +84,7 @@ bool CiTaskPool::SubmitConvert(const CiFileItem& record, const ImgConvertParam& 
     task->param.CopyFrom(settings);
     task->progress = record.progress;
     task->ownerWindow = owner;
+    task->runFolders = runFolders;
     AddTask(record.sourcePath, task);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "modules/image/file_list.h"
 #include "modules/image/img_convert_param.h"
 #include "platform/kit/message.h"
+#include "services/run_folders.h"
 #include "services/task_pool.h"
 
 // Size and pixel size of one picture, read without converting it.
@@ -79,6 +80,8 @@ public:
 
     CiFileList* fileList = nullptr;
     ImgConvertParam param;
+    // The output folders the conversions made, for removal after a run without success.
+    std::shared_ptr<pressa::services::CRunFolders> runFolders = std::make_shared<pressa::services::CRunFolders>();
     std::map<std::wstring, std::wstring> readableExts;
 
 private:

@@ -1,9 +1,14 @@
 #include "modules/mission/info_item.h"
 
+#include <cstring>
+#include <fstream>
 #include <memory>
 
+#include "engine/engine_error.h"
 #include "engine/media_info.h"
 #include "engine/media_probe.h"
+#include "services/failure_text.h"
+#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -76,6 +81,20 @@ int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
     frameRateDen = info.video.frameRateDen;
     audioKbps = info.audio.bitRateKbps <= 0 ? 128 : info.audio.bitRateKbps;
     return 0;
+}
+
+std::wstring CPInfoItem::RefusalText() const {
+    using pressa::services::FailureCause;
+    if (int err = pressa::services::ProbeSourceReadable(path))
+        return pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source);
+    // A GIF's logical screen: "GIF8?a", then width and height, little-endian.
+    std::ifstream in(WStringToUtf8(path), std::ios::binary);
+    unsigned char head[10] = {};
+    if (in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, "GIF8", 4) == 0) {
+        const uint64_t w = head[6] | (head[7] << 8), h = head[8] | (head[9] << 8);
+        if (w * h > pressa::engine::kMaxVideoFramePixels) return pressa::services::FailureText(FailureCause::PictureTooLarge);
+    }
+    return pressa::services::FailureText(FailureCause::UnsupportedFormat);
 }
 
 void CPInfoItem::Release() {

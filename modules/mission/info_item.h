@@ -38,6 +38,9 @@ public:
     // GIF), -22 for an empty path. Runs on the page's loader thread, once, right after
     // construction.
     virtual int32_t LoadInfo();
+    // Why LoadInfo refused the file, in the user's words: a missing or unreadable file, a GIF
+    // canvas beyond the pixels the engine decodes, else "不支持该文件格式".
+    std::wstring RefusalText() const;
     // Steps of LoadInfo after the probe: estimates a missing video bit rate from the file size
     // and duration, then accepts (0) or refuses (234) the probed facts. Changes `info`.
     int32_t LoadFromProbe(MCMediaInfo& info);

@@ -6,10 +6,13 @@
 
 #include "modules/mission/info_item.h"
 #include "services/app_messages.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 
+using pressa::services::FailureTextOfErrno;
+using pressa::services::FileSide;
 using pressa::services::IVolumeInfo;
 using pressa::services::kProductDisplayName;
 using pressa::services::TranslateText;
@@ -40,12 +43,13 @@ bool FolderExists(const std::wstring& folder) {
 std::wstring MissionText(const wchar_t* text) { return TranslateText(L"text", text); }
 
 bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissionMessageSink* sink,
-                              IUIShareCustom* prompts, const IVolumeInfo& volumes) {
+                              IUIShareCustom* prompts, const IVolumeInfo& volumes,
+                              pressa::services::CRunFolders* made) {
     const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
     std::wstring folder = outdir;
     DropTrailingSeparator(folder);
     if (subFolder) folder += L"/" + std::wstring(kProductDisplayName);
-    std::wstring checked = CheckOutputFolder(folder, neededBytes, kProductDisplayName, prompts, volumes);
+    std::wstring checked = CheckOutputFolder(folder, neededBytes, kProductDisplayName, prompts, volumes, made);
     if (checked.empty()) return false;
     if (subFolder) {
         CutLastComponent(folder);
@@ -59,12 +63,20 @@ bool CheckMissionOutputFolder(std::wstring& outdir, uint64_t neededBytes, IMissi
 }
 
 std::wstring PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source) {
-    std::wstring folder = outputType == 0 ? GetFolderOfPath(source) : outdir;
+    std::wstring folder;
+    return PrepareMissionOutputFolder(outdir, outputType, source, folder, nullptr) == 0 ? folder : std::wstring();
+}
+
+int PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source,
+                               std::wstring& folder, pressa::services::CRunFolders* made) {
+    folder = outputType == 0 ? GetFolderOfPath(source) : outdir;
     DropTrailingSeparator(folder);
     folder += L'/';
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    if (!FolderExists(folder) && !CreateFolderPath(folder)) return {};
-    return folder;
+    if (FolderExists(folder)) return 0;
+    if (made) return made->Create(folder);
+    pressa::services::CRunFolders kept;  // made for this mission alone: they stay
+    return kept.Create(folder);
 }
 
 // ---- controller -----------------------------------------------------------------------------
@@ -74,7 +86,8 @@ CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* 
     : m_sink(sink), m_prompts(prompts), m_volumes(volumes), m_neededBytes(neededBytes), m_manager(this, sink) {}
 
 bool CPOutputControler::CheckFolder() {
-    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes);
+    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes,
+                                    m_runFolders.get());
 }
 
 void CPOutputControler::ResetAndQueue(CPInfoItem* item) {
@@ -90,6 +103,16 @@ bool CPOutputControler::Start(CPInfoItem* item, CPInfoItem::RunState op) {
     if (OutputType() == 1 && !CheckFolder()) return false;
     ResetAndQueue(item);
     return false;
+}
+
+CPOutputMission* CPOutputControler::WithRunFolders(CPOutputMission* mission) {
+    if (mission) mission->SetRunFolders(m_runFolders);
+    return mission;
+}
+
+void CPOutputControler::RunEnded(bool anySucceeded) {
+    if (anySucceeded) m_runFolders->Forget();
+    else m_runFolders->RemoveCreatedIfEmpty();
 }
 
 bool CPOutputControler::StartList(const std::vector<CPInfoItem*>& items) {
@@ -117,17 +140,45 @@ int32_t CPOutputMission::FailOutputPath() {
     return -22;
 }
 
-void CPOutputMission::KeepReservedOutput(const std::wstring& path) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_outputPath = path;
-    }
+int32_t CPOutputMission::FailOutput(int err) {
+    m_item->runState.exchange(CPInfoItem::RunState::Finished);
+    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
     std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->outputPath = path;
+    m_item->errorCode = kMissionErrorOutputPath;
+    m_item->errorText = MissionText(FailureTextOfErrno(err, FileSide::Output).c_str());
+    return -22;
+}
+
+int CPOutputMission::PrepareFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source,
+                                   std::wstring& folder) {
+    return PrepareMissionOutputFolder(outdir, outputType, source, folder, m_runFolders.get());
+}
+
+int CPOutputMission::BeginOutput(const std::wstring& folder, const std::wstring& title, const std::wstring& ext) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int err = m_output.Begin(folder, ext.empty() ? title : title + L"." + ext);
+    m_outputPath = err == 0 ? m_output.TempPath() : std::wstring();
+    return err;
+}
+
+int CPOutputMission::CommitOutput() {
+    const int err = m_output.Commit(pressa::services::OutputNaming::Underscore1);
+    m_outputPath = err == 0 ? m_output.FinalPath() : std::wstring();
+    std::lock_guard<std::mutex> guard(m_item->lock);
+    m_item->outputPath = m_outputPath;
+    return err;
+}
+
+int32_t CPOutputMission::SettleCommitted(uint64_t size) {
+    if (int err = CommitOutput())
+        return SettleFailed(kMissionErrorOutputPath, MissionText(FailureTextOfErrno(err, FileSide::Output).c_str()));
+    SettleDone(size);
+    m_item->progress.exchange(100);
+    return 0;
 }
 
 void CPOutputMission::DropOutput() {
-    if (!m_outputPath.empty()) DeleteFileSilently(m_outputPath);
+    m_output.Discard();
     m_outputPath.clear();
     std::lock_guard<std::mutex> guard(m_item->lock);
     m_item->outputPath.clear();
@@ -176,7 +227,9 @@ int32_t CPOutputMission::SettleWithSourceCopy() {
     std::filesystem::copy_file(NativePath(source), NativePath(m_outputPath),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return -(ec.value() ? ec.value() : EIO);
-    SettleDone(GetFileSizeOf(m_outputPath));
+    const uint64_t size = GetFileSizeOf(m_outputPath);
+    if (int err = CommitOutput()) return -err;
+    SettleDone(size);
     m_item->progress.exchange(100);
     return 0;
 }

@@ -20,5 +20,5 @@ CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, 
 CVVideoCompressController::~CVVideoCompressController() { m_param.Save(); }
 
 CPIMission* CVVideoCompressController::CreateMission(CPInfoItem* item) {
-    return new CVVideoCompressMission(item, m_param);
+    return WithRunFolders(new CVVideoCompressMission(item, m_param));
 }

@@ -4,13 +4,16 @@
 #include "modules/mission/info_item.h"
 #include "modules/video/video_options.h"
 #include "modules/video/video_settings.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 
 using pressa::engine::EngineErrorText;
+using pressa::services::FailureText;
+using pressa::services::FailureTextOfErrno;
+using pressa::services::FileSide;
 using pressa::mission::MissionText;
-using pressa::mission::PrepareMissionOutputFolder;
 using pressa::video::BuildVideoConvertParam;
 using pressa::video::kVideoErrorOutputPath;
 using pressa::video::VideoJob;
@@ -66,15 +69,13 @@ int32_t CVVideoCompressMission::Run() {
     // Stopped before it started: nothing to do but settle.
     if (m_cancel.load()) return Settle(0, {});
 
-    m_folder = PrepareMissionOutputFolder(m_outdir, m_outputType, source);
-    if (m_folder.empty()) return FailOutputPath();
+    if (int err = PrepareFolder(m_outdir, m_outputType, source, m_folder)) return FailOutput(err);
     job.outputExtension = VideoOutputExtension(m_outputFormat, writable, source);
-    std::wstring output = MakeUniqueFileName(m_folder, title, job.outputExtension);
-    if (output.empty()) return FailOutputPath();
-    KeepReservedOutput(output);
+    if (int err = BeginOutput(m_folder, title, job.outputExtension)) return FailOutput(err);
 
     // A Stop from here on reaches the engine through its running flag.
-    int32_t result = m_converter->Convert(WStringToUtf8(source), WStringToUtf8(output), BuildVideoConvertParam(job));
+    int32_t result =
+        m_converter->Convert(WStringToUtf8(source), WStringToUtf8(m_outputPath), BuildVideoConvertParam(job));
     return Settle(result, result != 0 ? GetErrorText() : std::wstring());
 }
 
@@ -82,7 +83,19 @@ std::wstring CVVideoCompressMission::GetErrorText() const {
     if (!m_converter || !m_converter->stateMachine) return {};
     const MCErrorInfo& error = m_converter->stateMachine->error;
     if (error.module.empty() || error.text.empty()) return {};
-    return MissionText(L"错误模块:") + Utf8ToWString(error.module) + MissionText(L" ") + Utf8ToWString(error.text);
+    // Where in the engine it failed is for the trace; the user reads why.
+    pressa::services::TraceFailure(L"video " + Utf8ToWString(error.module), error.text);
+    return UserTextOf(error.code, Utf8ToWString(error.text));
+}
+
+std::wstring CVVideoCompressMission::UserTextOf(int32_t code, const std::wstring& engineText) {
+    if (code == pressa::engine::kEngineErrorFrameTooLarge)
+        return FailureText(pressa::services::FailureCause::FrameTooLarge);
+    // The engine's own table speaks Chinese; a code it does not know gets FFmpeg's English.
+    for (wchar_t c : engineText)
+        if (c > 0x7F) return engineText;
+    if (code < 0 && -code < 4096) return pressa::services::FailureTextOfErrno(-code, FileSide::Output);
+    return FailureText(pressa::services::FailureCause::Failed);
 }
 
 void CVVideoCompressMission::OnStopLocked() {
@@ -91,7 +104,7 @@ void CVVideoCompressMission::OnStopLocked() {
 
 int32_t CVVideoCompressMission::Fail(int32_t code, const std::wstring& errorText) {
     // The list judges a file by its error text: a failure must never leave it empty.
-    return SettleFailed(code, errorText.empty() ? Utf8ToWString(EngineErrorText(code)) : errorText);
+    return SettleFailed(code, errorText.empty() ? UserTextOf(code, Utf8ToWString(EngineErrorText(code))) : errorText);
 }
 
 int32_t CVVideoCompressMission::KeepSourceCopy() {
@@ -104,12 +117,10 @@ int32_t CVVideoCompressMission::KeepSourceCopy() {
     // The copy holds the source's container, so it takes the source's extension.
     const std::wstring sourceExt = GetExtensionOf(source);
     if (!SameExtension(GetExtensionOf(m_outputPath), sourceExt)) {
-        std::wstring renamed = MakeUniqueFileName(m_folder, title, sourceExt);
-        if (renamed.empty()) return Fail(kVideoErrorOutputPath, MissionText(L"输出路径错误"));
-        DeleteFileSilently(m_outputPath);
-        m_outputPath = renamed;
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        m_item->outputPath = renamed;
+        m_output.Discard();
+        if (int err = m_output.Begin(m_folder, title + L"." + sourceExt))
+            return Fail(kVideoErrorOutputPath, MissionText(FailureTextOfErrno(err, FileSide::Output).c_str()));
+        m_outputPath = m_output.TempPath();
     }
     const int32_t copied = SettleWithSourceCopy();
     // Minus the error number is also how FFmpeg codes it.
@@ -136,9 +147,7 @@ int32_t CVVideoCompressMission::Settle(int32_t result, const std::wstring& error
         sourceSize = m_item->fileSize;
     }
     if (size >= static_cast<uint64_t>(sourceSize)) return KeepSourceCopy();
-    SettleDone(size);
-    m_item->progress.exchange(100);
-    return 0;
+    return SettleCommitted(size);
 }
 
 bool CVVideoCompressMission::OnConvertProgress(const std::wstring&, int64_t done, int64_t total) {

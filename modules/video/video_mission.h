@@ -34,9 +34,12 @@ public:
     bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override;
     void OnMergeFile(int32_t, int32_t, MCConverter*) override {}
 
-    // "错误模块:" + module + " " + text of the engine's last run; empty when the engine
-    // recorded no module or no text.
+    // The user's text of the engine's last failure (the engine's own Chinese text, or the
+    // text of its cause); empty when the engine recorded no module or no text. Where in the
+    // engine it failed goes to the trace.
     std::wstring GetErrorText() const;
+    // The user's text of an engine code and its text.
+    static std::wstring UserTextOf(int32_t code, const std::wstring& engineText);
 
 protected:
     // A Stop reaches the engine through the converter's running flag.

@@ -109,7 +109,11 @@ thread_local std::string t_lastErrorText;
 int RunGifsicleArgs(void* context, GifsicleProgressCallback callback, const std::vector<std::string>& args) {
     try {
         t_lastErrorText.clear();
-        return RunWithProgress("gifsicle", args, context, callback, &t_lastErrorText);
+        // gifsicle ends with the thread that started it: a killed program leaves no writer
+        // behind that would make a temporary output again after the next start cleared it.
+        std::vector<std::string> wrapped = {"setpriv", "--pdeathsig", "KILL", "--"};
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        return RunWithProgress("setpriv", wrapped, context, callback, &t_lastErrorText);
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }

@@ -81,7 +81,7 @@ bool LoadPlainBmp(const std::string& path, VImg& out, bool& handled, std::string
     if (dataOffset < 14 + infoSize || uint64_t(st.st_size) < dataOffset + rowBytes * height) return false;
     handled = true;
     if (uint64_t(width) * height > GetPixelLimit()) {
-        error = "picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
+        error = std::string(kTooLargeText) + ": " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ public:
         std::string format, error;
         if (!LoadSource(path, img, format, progress, error)) {
             if (Cancelled()) error = kCancelledText;
-            return Fail(error);
+            return Fail(error, error.rfind(kTooLargeText, 0) == 0 ? ImgFailure::TooLarge : ImgFailure::Unreadable);
         }
         struct stat st {};
         if (stat(path, &st) == 0) info_.fileSize = static_cast<uint64_t>(st.st_size);
@@ -136,7 +137,10 @@ public:
         EncodeOptions opt = Options();
         if (!haveEncoded_ && !FinaliseForFormat(image_, format_, opt, ready, error)) return Fail(error);
         int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return Fail("cannot create the output file: " + std::string(strerror(errno)));
+        if (fd < 0) {
+            const int err = errno;
+            return Fail("cannot create the output file: " + std::string(strerror(err)), ImgFailure::WriteFailed, err);
+        }
         bool ok;
         if (haveEncoded_) {
             ok = WriteAll(fd, encoded_, error);
@@ -144,16 +148,18 @@ public:
             EvalWatch watch(this, ready, kImgStageSave, "Save/Image");
             ok = EncodeToFd(ready, format_, opt, fd, error);
         }
+        int writeErr = ok ? 0 : WriteErrno(errno, fd);
         if (close(fd) != 0 && ok) {
             ok = false;
-            error = "cannot write the output file: " + std::string(strerror(errno));
+            writeErr = errno;
+            error = "cannot write the output file: " + std::string(strerror(writeErr));
         }
         if (ok) Report(kImgStageSave, "Save/Image", 100, 100);
         // A small picture may be written before the first report reaches the monitors; a
         // cancel that comes with it still leaves no file.
         if (!ok || Cancelled()) {
             unlink(path);
-            return Fail(Cancelled() ? kCancelledText : error);
+            return Fail(Cancelled() ? kCancelledText : error, ImgFailure::WriteFailed, writeErr);
         }
         return true;
     }
@@ -186,8 +192,10 @@ public:
         width = std::max<uint32_t>(width, 1);
         height = std::max<uint32_t>(height, 1);
         if (uint64_t(width) * height > GetPixelLimit())
-            return Fail("the requested size " + std::to_string(width) + " x " + std::to_string(height) +
-                        " exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels");
+            return Fail(std::string(kTooLargeText) + ": the requested size " + std::to_string(width) + " x " +
+                            std::to_string(height) + " exceeds the limit of " +
+                            std::to_string(GetPixelLimit() / 1000000) + " megapixels",
+                        ImgFailure::TooLarge);
         VImg out;
         std::string error;
         if (!ResizeTo(image_, width, height, out, error)) return Fail(error);
@@ -198,6 +206,7 @@ public:
 
     const ImgInfo* GetInfo() override { return &info_; }
     const char* GetLastError() override { return lastError_.c_str(); }
+    ImgFailureInfo LastFailure() const { return failure_; }
 
     // Used by EvalWatch.
     void Report(int32_t stage, const char* tag, int64_t done, int64_t total) {
@@ -218,9 +227,27 @@ public:
     }
 
 private:
-    bool Fail(const std::string& text) {
+    bool Fail(const std::string& text, ImgFailure kind = ImgFailure::Other, int err = 0) {
         lastError_ = text;
+        failure_ = text == kCancelledText ? ImgFailureInfo{ImgFailure::Cancelled, 0} : ImgFailureInfo{kind, err};
         return false;
+    }
+    // The errno of an encoder's failed write: its own when it is one a file system gives,
+    // else ENOSPC when the file's volume has no free block left.
+    static int WriteErrno(int err, int fd) {
+        switch (err) {
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG:
+            case EIO:
+            case EROFS:
+                return err;
+            default:
+                break;
+        }
+        struct statvfs vfs {};
+        if (fstatvfs(fd, &vfs) == 0 && vfs.f_bfree == 0) return ENOSPC;
+        return 0;
     }
     bool FailVips(const std::string& fallback) {
         std::string text = TakeVipsError(fallback);
@@ -399,6 +426,7 @@ private:
     VImg image_;
     ImgInfo info_;
     std::string lastError_;
+    ImgFailureInfo failure_;
     OutFormat format_;
     bool haveFormat_ = false;
     int32_t quality_ = 75;
@@ -425,6 +453,12 @@ void EvalWatch::OnEval(VipsImage* image, VipsProgress* progress, gpointer self) 
 }
 
 }  // namespace
+
+ImgFailureInfo LastFailureOf(IImgConvert* converter) {
+    auto* ours = dynamic_cast<CImgConvertVips*>(converter);
+    return ours ? ours->LastFailure() : ImgFailureInfo{};
+}
+
 }  // namespace pressa::imaging
 
 void OnInitMagick(const char* programPath, const char* cacheFolder, int32_t) {

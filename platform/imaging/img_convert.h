@@ -80,4 +80,16 @@ uint64_t GetPixelLimit();
 // Threads libvips may use for one conversion (set once at initialisation).
 int LibraryThreadsPerConverter();
 
+// Every refusal of a picture beyond the pixel limit (or too large to decode at all) begins
+// with this text.
+inline constexpr char kTooLargeText[] = "picture too large";
+
+// Why a converter's last call failed, so that the caller can say it in its own words.
+enum class ImgFailure { None, Cancelled, TooLarge, Unreadable, WriteFailed, Other };
+struct ImgFailureInfo {
+    ImgFailure kind = ImgFailure::None;
+    int err = 0;  // WriteFailed: the errno of the write, when one is known
+};
+ImgFailureInfo LastFailureOf(IImgConvert* converter);
+
 }  // namespace pressa::imaging

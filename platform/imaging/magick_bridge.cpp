@@ -96,7 +96,7 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxBlobBytes) {
         close(fd);
-        error = "file too large to decode";
+        error = std::string(kTooLargeText) + ": the file is too large to decode";
         return false;
     }
     data.resize(static_cast<size_t>(st.st_size));
@@ -208,7 +208,7 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, co
     if (!MagickPing(path, coder, header, error)) return false;
     uint64_t pixels = uint64_t(header.width) * header.height;
     if (pixels > GetPixelLimit()) {
-        error = "picture too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+        error = std::string(kTooLargeText) + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                 " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }
@@ -250,7 +250,8 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, co
     const size_t w = image->columns, h = image->rows;
     if (w == 0 || h == 0 || uint64_t(w) * h > GetPixelLimit()) {
         DestroyImageList(image);
-        error = "picture too large or empty";
+        error = w == 0 || h == 0 ? std::string("the picture is empty") : std::string(kTooLargeText) + ": " +
+                std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit";
         return false;
     }
     const bool alpha = image->matte != MagickFalse;

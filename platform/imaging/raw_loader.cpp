@@ -72,7 +72,7 @@ bool RawLoad(const std::string& path, VImg& out, const ProgressFn& progress, std
     uint32_t w = 0, ht = 0;
     if (!OpenRaw(h, path, w, ht, error)) return false;
     if (uint64_t(w) * ht > GetPixelLimit()) {
-        error = "picture too large: " + std::to_string(w) + " x " + std::to_string(ht) +
+        error = std::string(kTooLargeText) + ": " + std::to_string(w) + " x " + std::to_string(ht) +
                 " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }

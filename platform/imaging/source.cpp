@@ -136,7 +136,7 @@ bool OpenSvgBytes(gchar* data, gsize len, VImg& out, std::string& error) {
 
 bool ReadSmallFile(const std::string& path, uint64_t size, gchar*& data, gsize& len, std::string& error) {
     if (size > kMaxVectorBytes) {
-        error = "file too large to decode";
+        error = std::string(kTooLargeText) + ": the file is too large to decode";
         return false;
     }
     if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) {
@@ -184,7 +184,7 @@ bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::strin
 }
 
 std::string TooLargeText(uint64_t w, uint64_t h) {
-    return "picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit of " +
+    return std::string(kTooLargeText) + ": " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit of " +
            std::to_string(GetPixelLimit() / 1000000) + " megapixels";
 }
 

@@ -47,6 +47,41 @@ TEST(DecoderTest, CodecWithoutDecoderIsRecorded) {
     EXPECT_EQ(decoder.codecContext, nullptr);
 }
 
+TEST(DecoderTest, VideoFramesBeyondThePixelLimitAreRefusedBeforeOpening) {
+    struct Case {
+        AVMediaType type;
+        int width, height;
+        bool refused;
+    } cases[] = {
+        {AVMEDIA_TYPE_VIDEO, 8192, 8192, false},
+        {AVMEDIA_TYPE_VIDEO, 8193, 8192, true},
+        {AVMEDIA_TYPE_VIDEO, 16000, 8000, true},
+        {AVMEDIA_TYPE_VIDEO, 65535, 65535, true},
+        {AVMEDIA_TYPE_AUDIO, 16000, 8000, false},  // sound is never measured so
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        av::CodecParametersPtr par(avcodec_parameters_alloc());
+        par->codec_type = c.type;
+        par->codec_id = c.type == AVMEDIA_TYPE_VIDEO ? AV_CODEC_ID_H264 : AV_CODEC_ID_PCM_S16LE;
+        par->width = c.width;
+        par->height = c.height;
+        if (c.type == AVMEDIA_TYPE_AUDIO) {
+            par->sample_rate = 8000;
+            av_channel_layout_default(&par->ch_layout, 1);
+        }
+        MCDeCoderBase decoder;
+        const int ret = decoder.InitDeCoder(par.get(), {1, 25}, nullptr);
+        if (c.refused) {
+            EXPECT_EQ(ret, pressa::engine::kEngineErrorFrameTooLarge);
+            EXPECT_EQ(decoder.error.text, "视频画面尺寸过大，无法解码");
+            EXPECT_EQ(decoder.codecContext, nullptr);
+        } else {
+            EXPECT_EQ(ret, 0);
+        }
+    }
+}
+
 TEST(DecoderTest, VideoDecodesOnSeveralThreads) {
     Opened v;
     ASSERT_TRUE(v.Open(ClipPath(Clip::H264AacMp4).string(), AVMEDIA_TYPE_VIDEO));

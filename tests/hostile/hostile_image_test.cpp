@@ -139,6 +139,22 @@ TEST_F(HostileImages, DamagedAndBombPicturesFailWithAReason) {
     EXPECT_FALSE(RunFile(dir / "empty.jpg"));
 }
 
+TEST_F(HostileImages, PicturesBeyondThePixelLimitSayTheyAreTooLarge) {
+    for (uint32_t side : {30000u, 1000000u}) {
+        SCOPED_TRACE(side);
+        const fs::path path = dir / ("huge" + std::to_string(side) + ".png");
+        std::ofstream(path, std::ios::binary) << Png(side, side, "", std::string(1000, '\0'));
+        CiFileItem record;
+        ASSERT_EQ(pool.AnalyzeFile(Utf8ToWString(path.string()), nullptr, record), 0) << "the header is read";
+        pressa::test::ResultSink sink;
+        ASSERT_TRUE(pool.SubmitConvert(record, Settings(), sink.hwnd));
+        ASSERT_TRUE(sink.WaitForResults(1));
+        EXPECT_EQ(sink.results.front().state, 3);
+        EXPECT_EQ(sink.results.front().error, L"图片尺寸过大，无法压缩");
+        EXPECT_TRUE(FilesBelow(out).empty());
+    }
+}
+
 TEST_F(HostileImages, OddNamesAndLyingExtensionsConvertCorrectly) {
     pressa::test::MakeFixture(Fixture::PngAlpha, dir / "png-named.jpg");
     EXPECT_TRUE(RunFile(dir / "png-named.jpg"));
@@ -161,7 +177,7 @@ TEST_F(HostileImages, AFileRemovedAfterIntakeFailsWithAReason) {
     ASSERT_TRUE(pool.SubmitConvert(record, Settings(), sink.hwnd));
     ASSERT_TRUE(sink.WaitForResults(1));
     EXPECT_EQ(sink.results.front().state, 3);
-    EXPECT_FALSE(sink.results.front().error.empty());
+    EXPECT_EQ(sink.results.front().error, L"文件不存在；文件可能被删除/重命名或被移动到其他路径");
     EXPECT_TRUE(FilesBelow(out).empty());
 }
 

@@ -201,7 +201,8 @@ TEST_F(OutputFolders, AReadOnlyFolderFailsEveryFileWithAReason) {
     ExpectFailedWithAReason(ConvertPicture(picture, dir / "locked"));
     ItemPtr item = CompressGif(gif, dir / "locked");
     ExpectFailedWithAReason(*item);
-    EXPECT_EQ(item->errorText, L"输出路径错误");
+    // The reason is that the folder cannot be written, not just a path error.
+    EXPECT_EQ(item->errorText, L"当前路径下无法创建文件，请更换输出目录");
 
     // The page's own check finds the folder unwritable and asks; refused, nothing is queued.
     pressa::test::ControllerHarness<CGGifCompressControler> gifs;

@@ -167,6 +167,18 @@ TEST(FreeNames, MakeUniqueOutputPathNeverEmptiesAFile) {
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
+TEST(FreeNames, NumberedNamesOfA254ByteNameFitNameMax) {
+    TempDir dir;
+    const std::string stem(250, 'n');
+    dir.write(stem + ".jpg", "first run");
+    // The first run's name is taken; the number must not push the name past 255 bytes.
+    const std::wstring next = MakeUniqueOutputPath(W(dir / (stem + ".jpg")));
+    EXPECT_EQ(next, W(dir / (std::string(249, 'n') + "_0.jpg")));
+    EXPECT_TRUE(fs::exists(WStringToUtf8(next)));
+    const std::wstring other = MakeUniqueFileName(W(dir.path()), Utf8ToWString(stem), L"jpg");
+    EXPECT_EQ(other, W(dir / (std::string(249, 'n') + "_1.jpg")));
+}
+
 TEST(Delete, FilesTreesAndLinks) {
     TempDir dir;
     TempDir outside;

@@ -99,7 +99,8 @@ bool CiBllMain::CheckOutputDir() {
     const bool sub = DoneCreatDir();
     std::wstring folder = WithoutTrailingSlash(settings_.workArgs.dir);
     if (sub) folder += std::wstring(L"/") + kProductDisplayName;
-    std::wstring result = CheckOutputFolder(folder, kNeededBytes, kProductDisplayName, GetUIShareCustom(), *volumes);
+    std::wstring result = CheckOutputFolder(folder, kNeededBytes, kProductDisplayName, GetUIShareCustom(), *volumes,
+                                            pool_.runFolders.get());
     if (result.empty()) return false;
     result = WithoutTrailingSlash(result);
     if (sub) {
@@ -122,7 +123,7 @@ bool CiBllMain::CheckTargetSize() {
 
 bool CiBllMain::CheckOutputDirExists() {
     const std::wstring& dir = settings_.workArgs.dir;
-    if (dir.empty() || PathExists(dir) || CreateFolderPath(dir)) return true;
+    if (dir.empty() || PathExists(dir) || pool_.runFolders->Create(dir) == 0) return true;
     ShowTip({Tr(L"该输出目录不存在！"), dir}, Tr(L"确定"));
     return false;
 }
@@ -326,7 +327,8 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         } else {
             {
                 std::lock_guard lock(summary_.lock);
-                summary_.reasons[kReasonCompressFailed].push_back(path);
+                summary_.reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed) : std::wstring(result->errorText)]
+                    .push_back(path);
                 ++summary_.failureCount;
             }
             list.SetState(path, 0);
@@ -378,6 +380,9 @@ void CiBllMain::OnAllDone() {
         failures = summary_.reasons;
     }
     if (succeeded + failed + cancelled == 0) return;
+    // A run without any success leaves no empty output folder of its own making behind.
+    if (succeeded == 0) pool_.runFolders->RemoveCreatedIfEmpty();
+    else pool_.runFolders->Forget();
     // Emptied before the dialog: an idle message served inside it finds nothing to show.
     summary_.Clear();
     ShowResultDialog(succeeded, failed, cancelled, failures);

@@ -4,7 +4,9 @@
 #include "modules/image/page/page_text.h"
 #include "platform/imaging/img_convert.h"
 #include "services/app_messages.h"
+#include "services/failure_text.h"
 #include "services/folder_scan.h"
+#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 #include "ui/drop_target.h"
@@ -283,7 +285,11 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
                     break;
                 case 1:
                 case 2:
-                    AddPath(kReasonUnreadable, path);
+                    // A file that is gone or cannot be read says so; else it cannot be parsed.
+                    if (int err = pressa::services::ProbeSourceReadable(path))
+                        AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
+                    else
+                        AddPath(kReasonUnreadable, path);
                     break;
                 case 3:
                     AddPath(kReasonNoInfo, path);

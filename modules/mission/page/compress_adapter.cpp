@@ -102,7 +102,7 @@ CPInfoItem* CPCompressAdapter::MakeRecord(const std::wstring& path, int32_t& cod
     int32_t result = item->LoadInfo();
     if (result == 0) return item;
     code = result;
-    text = kReasonUnsupported;
+    text = item->RefusalText();
     item->Release();
     return nullptr;
 }

@@ -215,6 +215,14 @@ void CMissionCompressPartT<Record>::ShowRunResult() {
     m_running = false;
     ShowTotalProgress();
     if (m_adapter) m_adapter->notifyDataSetChanged();
+    if constexpr (requires(Controller& c) { c.RunEnded(true); }) {
+        bool anySucceeded;
+        {
+            std::lock_guard<std::mutex> guard(m_summary.lock);
+            anySucceeded = m_summary.successCount > 0;
+        }
+        if (m_controller) m_controller->RunEnded(anySucceeded);
+    }
     pressa::mission::ShowRunResult(m_summary, pressa::mission::MainWindowOf(*this),
                                    [this] { return FirstExistingOutput(); });
 }

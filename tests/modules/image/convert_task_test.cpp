@@ -30,7 +30,7 @@ protected:
     pressa::test::TempDir dir{"pressa-imgtask"};
 };
 
-TEST_F(ConvertTaskTest, OutputPathNamesAndReservations) {
+TEST_F(ConvertTaskTest, OutputPathNamesReserveNothing) {
     const std::wstring product = kProductDisplayName;
     fs::create_directories(dir / "a");
     const std::wstring src = W(dir / "a" / "p.tif");
@@ -47,9 +47,6 @@ TEST_F(ConvertTaskTest, OutputPathNamesAndReservations) {
         {L"PNG", 1, true, W(dir / "a") + L"/" + product + L"/p.png"},
         {L"JPG", 2, true, W(dir / "out") + L"/" + product + L"/p.jpg"},
         {L"JPG", 1, false, W(dir / "a") + L"/p.jpg"},
-        // p.jpg now exists in out: the next ones are numbered.
-        {L"JPG", 2, false, W(dir / "out") + L"/p_0.jpg"},
-        {L"JPG", 2, false, W(dir / "out") + L"/p_1.jpg"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(WStringToUtf8(tc.expect));
@@ -59,13 +56,98 @@ TEST_F(ConvertTaskTest, OutputPathNamesAndReservations) {
         task.param.outputMode = tc.mode;
         task.param.outputFolder = W(dir / "out");
         task.param.productSubFolder = tc.sub;
-        task.MakeOutputPath();
+        EXPECT_EQ(task.MakeOutputPath(), 0);
         EXPECT_EQ(task.outputPath, tc.expect);
-        // The folder was made and the name reserved by an empty file.
-        struct stat st {};
-        ASSERT_EQ(stat(WStringToUtf8(task.outputPath).c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, 0);
+        // The folder is made; no file stands under the name before the output is complete.
+        const fs::path wanted = WStringToUtf8(task.outputPath);
+        EXPECT_TRUE(fs::is_directory(wanted.parent_path()));
+        EXPECT_FALSE(fs::exists(wanted));
     }
+}
+
+// Runs one pool task to its result.
+pressa::test::ReceivedResult RunPoolTask(const std::wstring& input, const fs::path& outFolder,
+                                         std::shared_ptr<pressa::services::CRunFolders> folders = nullptr) {
+    pressa::test::ResultSink sink;
+    CConvertTask task;
+    task.inputPath = input;
+    task.ownerWindow = sink.hwnd;
+    task.param.formatName = L"JPG";
+    task.param.outputFolder = W(outFolder);
+    task.param.productSubFolder = false;
+    task.runFolders = std::move(folders);
+    task.Run();
+    pressa::kit::MessageLoop::RunUntilIdle();
+    return sink.results.empty() ? pressa::test::ReceivedResult{} : sink.results[0];
+}
+
+TEST_F(ConvertTaskTest, TheFinishedFileTakesTheFirstFreeNumberedName) {
+    fs::path in = dir / "p.png";
+    pressa::test::MakeFixture(Fixture::PngAlpha, in);
+    const fs::path out = dir / "out";
+    // A hidden leftover of a killed run takes no name.
+    fs::create_directories(out);
+    std::ofstream(out / ".pressa-0123456789ab-leftover.jpg") << "";
+    for (const char* expected : {"p.jpg", "p_0.jpg", "p_1.jpg"}) {
+        SCOPED_TRACE(expected);
+        auto r = RunPoolTask(W(in), out);
+        ASSERT_EQ(r.state, 2) << WStringToUtf8(r.error);
+        EXPECT_EQ(r.output, W(out / expected));
+        EXPECT_EQ(DecodeFile(out / expected).loader, "jpegload");
+    }
+    for (const auto& e : fs::directory_iterator(out)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name[0] != '.' || name == ".pressa-0123456789ab-leftover.jpg") << "a temporary file is left: " << name;
+    }
+}
+
+TEST_F(ConvertTaskTest, FailuresOfThePoolTaskSayWhyInChinese) {
+    fs::path good = dir / "good.png";
+    pressa::test::MakeFixture(Fixture::PngAlpha, good);
+    fs::path text = dir / "note.jpg";
+    pressa::test::MakeFixture(Fixture::TextAsJpg, text);
+    dir.write("file-in-the-way", "x");
+    struct Case {
+        const char* name;
+        std::wstring input;
+        fs::path out;
+        std::wstring error;
+    } cases[] = {
+        {"missing source", W(dir / "gone.jpg"), dir / "o1", L"文件不存在；文件可能被删除/重命名或被移动到其他路径"},
+        {"damaged source", W(text), dir / "o2", L"文件已损坏，无法完整读取"},
+        {"output folder cannot be made", W(good), dir / "file-in-the-way" / "sub", L"输出路径错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunPoolTask(c.input, c.out);
+        EXPECT_EQ(r.state, 3);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.output.empty());
+        if (fs::exists(c.out)) {
+            EXPECT_TRUE(fs::is_empty(c.out)) << "no temporary file is left";
+        }
+    }
+}
+
+TEST_F(ConvertTaskTest, APictureBeyondThePixelLimitSaysItIsTooLarge) {
+    fs::path in = dir / "big.png";
+    pressa::test::MakeFixture(Fixture::PngAlpha, in);
+    const uint64_t limit = pressa::imaging::GetPixelLimit();
+    pressa::imaging::SetPixelLimit(100);  // the fixture has more pixels than that
+    auto r = RunPoolTask(W(in), dir / "out");
+    pressa::imaging::SetPixelLimit(limit);
+    EXPECT_EQ(r.state, 3);
+    EXPECT_EQ(r.error, L"图片尺寸过大，无法压缩");
+}
+
+TEST_F(ConvertTaskTest, ARunWithoutSuccessRemovesTheFolderItMade) {
+    auto folders = std::make_shared<pressa::services::CRunFolders>();
+    auto r = RunPoolTask(W(dir / "gone.jpg"), dir / "made" / "out", folders);
+    EXPECT_EQ(r.state, 3);
+    EXPECT_TRUE(fs::is_directory(dir / "made" / "out"));
+    folders->RemoveCreatedIfEmpty();
+    EXPECT_FALSE(fs::exists(dir / "made"));
 }
 
 struct ModeCase {

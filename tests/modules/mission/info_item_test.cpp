@@ -12,6 +12,7 @@
 #include "modules/mission/info_item.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
+#include "services/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -170,6 +171,45 @@ TEST(InfoItemResetTest, ResetClearsEveryMissionFieldIncludingTheOutputPath) {
     EXPECT_EQ(item->errorCode, 0);
     EXPECT_EQ(item->errorText, L"");
     EXPECT_EQ(item->outputPath, L"");
+}
+
+// A well-formed GIF of one 1 x 1 frame on a canvas of the given size.
+std::string GifWithCanvas(uint16_t w, uint16_t h) {
+    std::string g = "GIF89a";
+    g += static_cast<char>(w & 0xFF);
+    g += static_cast<char>(w >> 8);
+    g += static_cast<char>(h & 0xFF);
+    g += static_cast<char>(h >> 8);
+    g += std::string("\x80\x00\x00", 3);                   // a global table of two colours
+    g += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    g += std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // one pixel at 0,0
+    g += std::string("\x02\x02\x44\x01\x00", 5);          // its LZW data
+    g += ';';
+    return g;
+}
+
+TEST(InfoItemTest, ARefusedFileSaysWhy) {
+    pressa::test::TempDir dir("pressa-refusal");
+    const auto huge = dir.write("huge.gif", GifWithCanvas(65535, 65535));
+    const auto small = dir.write("small-canvas.gif", GifWithCanvas(2, 2));
+    const auto text = dir.write("notes.mp4", "not a video");
+    struct Case {
+        std::filesystem::path path;
+        const wchar_t* text;
+    } cases[] = {
+        {huge, L"图片尺寸过大，无法压缩"},
+        {dir / "gone.mp4", L"文件不存在；文件可能被删除/重命名或被移动到其他路径"},
+        {text, L"不支持该文件格式"},
+        {small, L"不支持该文件格式"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        ItemPtr item(new CPInfoItem(Utf8ToWString(c.path.string())));
+        EXPECT_EQ(item->RefusalText(), c.text);
+    }
+    // The canvas is the reason, not the format: the probe refuses the huge one.
+    ItemPtr refused(new CPInfoItem(Utf8ToWString(huge.string())));
+    EXPECT_NE(refused->LoadInfo(), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ extern "C" {
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/modules/video/video_fixtures.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(VideoMissionTest, AFailedCopyOfTheSourceFailsTheFile) {
     EXPECT_EQ(FilesInOut(), 0u);
 }
 
-TEST_F(VideoMissionTest, AnUnreadableInputFailsWithTheEnginesModuleAndText) {
+TEST_F(VideoMissionTest, AnUnreadableInputFailsWithTheEnginesTextAndNoInternalName) {
     struct Case {
         const char* name;
         int64_t listedSize;  // 0: even an empty output is "not smaller"
@@ -220,12 +221,10 @@ TEST_F(VideoMissionTest, AnUnreadableInputFailsWithTheEnginesModuleAndText) {
         EXPECT_EQ(item->runState.load(), CPInfoItem::RunState::Finished);
         EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
         EXPECT_EQ(item->errorCode, result);
-        const std::wstring prefix = L"错误模块:";
-        ASSERT_EQ(item->errorText.compare(0, prefix.size(), prefix), 0) << WStringToUtf8(item->errorText);
-        EXPECT_NE(item->errorText.find(L"::"), std::wstring::npos) << WStringToUtf8(item->errorText);
-        const std::wstring text = Utf8ToWString(EngineErrorText(result));
-        ASSERT_GE(item->errorText.size(), text.size());
-        EXPECT_EQ(item->errorText.substr(item->errorText.size() - text.size()), text);
+        // Where in the engine it failed is for the trace, not for the user.
+        EXPECT_EQ(item->errorText.find(L"错误模块"), std::wstring::npos) << WStringToUtf8(item->errorText);
+        EXPECT_EQ(item->errorText.find(L"::"), std::wstring::npos) << WStringToUtf8(item->errorText);
+        EXPECT_EQ(item->errorText, Utf8ToWString(EngineErrorText(result)));
         EXPECT_EQ(item->outputPath, L"");
         EXPECT_EQ(FilesInOut(), 0u);
     }
@@ -325,6 +324,51 @@ TEST_F(VideoMissionTest, AnOutputFolderThatCannotBeMadeFailsWithThePathError) {
     EXPECT_EQ(item->errorCode, kVideoErrorOutputPath);
     EXPECT_EQ(item->errorText, L"输出路径错误");
     EXPECT_EQ(mission.GetErrorText(), L"");
+}
+
+TEST_F(VideoMissionTest, AnOutputFolderRemovedDuringTheRunFailsTheFileWithItsReason) {
+    ItemPtr item = ListedVideo(fixtures->mov, kVideoModeSpeed);
+    HeldMission mission(item.get(), param);
+    mission.atFirstProgress = [&] { fs::remove_all(out.path()); };
+    EXPECT_NE(mission.Run(), 0);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
+    EXPECT_EQ(item->errorText, L"该输出目录不存在！");
+    EXPECT_EQ(item->outputPath, L"");
+    EXPECT_FALSE(fs::exists(out.path()));
+    // The next file makes the folder again and succeeds.
+    ItemPtr next = ListedVideo(fixtures->mov, kVideoModeSpeed);
+    EXPECT_EQ(Run(next.get()), 0);
+    EXPECT_EQ(FsPath(next->outputPath), out.path() / "clip.mp4");
+}
+
+TEST_F(VideoMissionTest, NoFileStandsUnderTheFinalNameBeforeTheOutputIsComplete) {
+    ItemPtr item = ListedVideo(fixtures->mov, kVideoModeSpeed);
+    HeldMission mission(item.get(), param);
+    std::vector<std::string> seen;
+    mission.atFirstProgress = [&] {
+        for (const auto& e : fs::directory_iterator(out.path())) seen.push_back(e.path().filename().string());
+    };
+    ASSERT_EQ(mission.Run(), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind(".pressa-", 0), 0u) << seen[0];
+    EXPECT_EQ(FsPath(item->outputPath), out.path() / "clip.mp4");
+    EXPECT_EQ(FilesInOut(), 1u);
+}
+
+TEST_F(VideoMissionTest, FramesBeyondTheEnginesPixelLimitAreRefusedBeforeDecoding) {
+    // 8200 x 8200 pixels: just beyond 8192 x 8192.
+    pressa::test::TempDir work("pressa-video-big");
+    const fs::path big = work / "big-frames.mp4";
+    ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=c=blue:s=8200x8200:d=0.08:r=25", "-frames:v", "2", "-c:v",
+                                          "libx264", "-preset", "ultrafast", big.string()})
+                    .Ok());
+    ItemPtr item = ListedVideo(big, kVideoModeSpeed);
+    ASSERT_TRUE(item->infoLoaded);
+    EXPECT_EQ(Run(item.get()), pressa::engine::kEngineErrorFrameTooLarge);
+    EXPECT_EQ(item->resultState.load(), CPInfoItem::ResultState::Failed);
+    EXPECT_EQ(item->errorText, L"视频画面尺寸过大，无法压缩");
+    EXPECT_EQ(FilesInOut(), 0u);
 }
 
 }  // namespace

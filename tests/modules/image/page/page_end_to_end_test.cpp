@@ -252,6 +252,14 @@ TEST_F(PageEndToEndTest, TheLoaderFilesWhatItCannotTake) {
     EXPECT_EQ(page_->loading.load(), 0);
     TestDriver::RunUntilIdle();
     EXPECT_EQ(List().Count(), 1u);
+
+    // A file gone before it is read says so; one that is there but unreadable cannot be parsed.
+    std::ofstream(src_ / "bad.jpg") << "not a picture";
+    page_->LoadFiles({W(src_ / "gone.jpg"), W(src_ / "bad.jpg")});
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(main_->lastFailures[L"文件不存在；文件可能被删除/重命名或被移动到其他路径"],
+              std::vector<std::wstring>{W(src_ / "gone.jpg")});
+    EXPECT_EQ(main_->lastFailures[L"解析失败"], std::vector<std::wstring>{W(src_ / "bad.jpg")});
 }
 
 TEST_F(PageEndToEndTest, DropsWithLongPathsOrWithoutFiles) {

@@ -73,7 +73,7 @@ TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     auto paths = WaitingRows(3);
     Bll().GetSettings().workArgs.SetFormatByExt(L"png");
     Result(paths[0], 2);
-    Result(paths[1], 3, false, L"bad data");
+    Result(paths[1], 3, false, L"硬件(磁盘)存储空间不足");
     Result(paths[2], 3, true);
 
     CiFileItem done = List().GetAt(0), failed = List().GetAt(1), stopped = List().GetAt(2);
@@ -83,7 +83,7 @@ TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     EXPECT_FALSE(done.outputPath.empty());
     EXPECT_EQ(failed.state, 0);
     EXPECT_EQ(failed.errorCode, 3);
-    EXPECT_EQ(failed.errorText, L"bad data");
+    EXPECT_EQ(failed.errorText, L"硬件(磁盘)存储空间不足");
     EXPECT_EQ(failed.rowButton, -1);
     EXPECT_EQ(stopped.state, -2);
     EXPECT_EQ(stopped.rowButton, 1);
@@ -93,7 +93,8 @@ TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     EXPECT_EQ(summary.successCount, 1);
     EXPECT_EQ(summary.failureCount, 1);
     EXPECT_EQ(summary.cancelCount, 1);
-    EXPECT_EQ(summary.reasons[L"文件压缩失败"], std::vector<std::wstring>{paths[1]});
+    // A failure is filed under its cause, so that the result dialog says why.
+    EXPECT_EQ(summary.reasons[L"硬件(磁盘)存储空间不足"], std::vector<std::wstring>{paths[1]});
     EXPECT_EQ(summary.reasons[L"用户取消"], std::vector<std::wstring>{paths[2]});
 
     ASSERT_EQ(sink_.events.size(), 3u);
@@ -104,7 +105,7 @@ TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     }
     EXPECT_NE(sink_.events[0].find(L"\"result\":\"1\""), std::wstring::npos);
     EXPECT_NE(sink_.events[0].find(L"\"cause\":\"\""), std::wstring::npos);
-    EXPECT_NE(sink_.events[1].find(L"\"cause\":\"3 bad data\""), std::wstring::npos);
+    EXPECT_NE(sink_.events[1].find(L"\"cause\":\"3 硬件(磁盘)存储空间不足\""), std::wstring::npos);
     EXPECT_NE(sink_.events[2].find(L"\"result\":\"0\""), std::wstring::npos);
 
     // A result without a record or adapter is refused.
@@ -138,7 +139,7 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
         auto paths = WaitingRows(c.converted + c.failed + c.cancelled);
         size_t i = 0;
         for (int k = 0; k < c.converted; ++k) Result(paths[i++], 2);
-        for (int k = 0; k < c.failed; ++k) Result(paths[i++], 3, false, L"x");
+        for (int k = 0; k < c.failed; ++k) Result(paths[i++], 3, false, L"文件压缩失败");
         for (int k = 0; k < c.cancelled; ++k) Result(paths[i++], 3, true);
         SeenDialog seen;
         if (c.errorList) AnswerNext(&seen, SDlgErrorResult::kResultClose);
@@ -165,6 +166,23 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
         // A second idle after the end finds nothing to show.
         Idle();
         EXPECT_EQ(resultBoxes, c.box ? 1 : 0);
+    }
+}
+
+TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
+    for (bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "one file converted" : "every file failed");
+        List().Clear();
+        const fs::path made = src_ / (succeeds ? "kept" : "made");
+        ASSERT_EQ(Bll().GetPool().runFolders->Create(W(made / "out")), 0);
+        auto paths = WaitingRows(2);
+        Result(paths[0], succeeds ? 2 : 3, false, L"文件压缩失败");
+        Result(paths[1], 3, false, L"文件压缩失败");
+        SeenDialog seen;
+        AnswerNext(&seen, SDlgErrorResult::kResultClose);
+        Idle();
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_EQ(fs::exists(made), succeeds);
     }
 }
 
