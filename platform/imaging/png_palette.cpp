@@ -18,8 +18,10 @@ namespace {
 
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
 
-// libdeflate's best level, its blocks compressed side by side.
-constexpr int kDeflateLevel = 12;
+// Measured on photographs, screenshots and wallpapers (bench/palette_png): level 11 leaves
+// within 0.1 % of level 12's bytes (8 % below zlib's best level) for three quarters of its
+// processor time, less than zlib's best level takes; level 10 gives up half a percent more.
+constexpr int kDeflateLevel = 11;
 // Each block starts without the history of the one before; at this size that costs well
 // under one percent of the bytes.
 constexpr size_t kBlockBytes = size_t(1) << 20;
