@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
 
-// Measured on photographs, screenshots and wallpapers (bench/palette_png): level 11 leaves
-// within 0.1 % of level 12's bytes (8 % below zlib's best level) for three quarters of its
-// processor time, less than zlib's best level takes; level 10 gives up half a percent more.
+// Measured on photographs, screenshots and wallpapers (bench/palette_png): level 11 comes
+// within 0.1 % of level 12's bytes, 8.6 % below zlib's best level, for 0.77 to 0.86 of level
+// 12's processor time, about what zlib's best level takes; level 10 leaves half a percent
+// more. Spread over the machine's threads it takes a fraction of zlib's time on the clock.
 constexpr int kDeflateLevel = 11;
 // Each block starts without the history of the one before; at this size that costs well
 // under one percent of the bytes.
