@@ -10,10 +10,7 @@ namespace fs = std::filesystem;
 
 namespace bench {
 
-// A package of the kind with `count` photographs (every fifth a PNG), packed by the zip
-// command the way office programs do: text deflated, pictures stored.
-bool MakeBenchPackage(const fs::path& work, const fs::path& target, bool word, int count,
-                      const std::vector<fs::path>& pictures, int seed) {
+bool MakePackage(const fs::path& work, const fs::path& target, bool word, const std::vector<PackagePicture>& pictures) {
     const fs::path tree = work / ("tree-" + target.stem().string());
     const std::string type = word ? "word" : "ppt";
     fs::create_directories(tree / "_rels");
@@ -33,17 +30,26 @@ bool MakeBenchPackage(const fs::path& work, const fs::path& target, bool word, i
     write(tree / "docProps/core.xml", "<?xml version=\"1.0\"?><coreProperties/>");
     write(tree / type / (word ? "document.xml" : "presentation.xml"),
           "<?xml version=\"1.0\"?><body>" + body + "</body>");
-    for (int i = 0; i < count; ++i) {
-        const bool png = i % 5 == 4;
-        const fs::path out = tree / type / "media" / ("image" + std::to_string(i + 1) + (png ? ".png" : ".jpeg"));
-        const auto& source = pictures[size_t(seed + i) % pictures.size()];
-        const int width = png ? 640 + 40 * (i % 4) : 1200 + 160 * ((seed + i) % 6);
-        if (!bench::MakePhoto(source, out, width, 88 + (i % 3) * 4, 0.6 + 0.1 * (i % 4))) return false;
-    }
+    for (const PackagePicture& p : pictures)
+        if (!bench::MakePhoto(p.source, tree / type / "media" / p.name, p.width, p.quality, p.crop)) return false;
     const bool ok = bench::RunCommand({"zip", "-q", "-r", "-X", "-n", ".jpeg:.png", fs::absolute(target).string(), "."},
                                       tree.string());
     fs::remove_all(tree);
     return ok;
+}
+
+// A package of the kind with `count` photographs (every fifth a PNG).
+bool MakeBenchPackage(const fs::path& work, const fs::path& target, bool word, int count,
+                      const std::vector<fs::path>& pictures, int seed) {
+    std::vector<PackagePicture> chosen;
+    for (int i = 0; i < count; ++i) {
+        const bool png = i % 5 == 4;
+        const int width = png ? 640 + 40 * (i % 4) : 1200 + 160 * ((seed + i) % 6);
+        chosen.push_back({pictures[size_t(seed + i) % pictures.size()],
+                          "image" + std::to_string(i + 1) + (png ? ".png" : ".jpeg"), width, 88 + (i % 3) * 4,
+                          0.6 + 0.1 * (i % 4)});
+    }
+    return MakePackage(work, target, word, chosen);
 }
 
 namespace {

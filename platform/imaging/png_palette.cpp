@@ -4,14 +4,46 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include "platform/imaging/deflate_stream.h"
 
 namespace pressa::imaging {
 namespace {
 
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Measured on photographs, screenshots and wallpapers (bench/palette_png): level 11 comes
+// within 0.1 % of level 12's bytes, 8.6 % below zlib's best level, for 0.77 to 0.86 of level
+// 12's processor time, about what zlib's best level takes; level 10 leaves half a percent
+// more. Spread over the machine's threads it takes a fraction of zlib's time on the clock.
+constexpr int kDeflateLevel = 11;
+// Each block starts without the history of the one before; at this size that costs well
+// under one percent of the bytes.
+constexpr size_t kBlockBytes = size_t(1) << 20;
+
+// Pictures being compressed at the same time share the machine's threads: the Office module
+// compresses one picture at a time and gets all of them, the image module's workers split
+// them.
+std::atomic<int> g_compressing{0};
+
+class ThreadShare {
+public:
+    ThreadShare() : sharing_(g_compressing.fetch_add(1) + 1) {}
+    ~ThreadShare() { g_compressing.fetch_sub(1); }
+    ThreadShare(const ThreadShare&) = delete;
+    ThreadShare& operator=(const ThreadShare&) = delete;
+
+    int threads() const { return std::max(1, int(std::thread::hardware_concurrency()) / sharing_); }
+
+private:
+    int sharing_;
+};
 
 uint32_t Be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -125,12 +157,14 @@ bool RecompressPalettePng(std::string_view png, std::string& out) {
             dst[x / size_t(perByte)] = static_cast<unsigned char>(dst[x / size_t(perByte)] | (row[x] << shift));
         }
     }
-    uLongf zippedLen = compressBound(static_cast<uLong>(packed.size()));
-    std::string zipped(zippedLen, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(zipped.data()), &zippedLen, packed.data(), static_cast<uLong>(packed.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    zipped.resize(zippedLen);
+    std::string zipped;
+    {
+        const ThreadShare share;
+        const DeflateSettings settings{.level = kDeflateLevel, .blockBytes = kBlockBytes, .threads = share.threads()};
+        if (!CompressZlibStream(
+                std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()), settings, zipped))
+            return false;
+    }
     if (zipped.size() >= idat.size() && depth == 8) {
         out = std::string(png);  // nothing to gain
         return true;
