@@ -7,9 +7,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -141,22 +144,32 @@ FolderState RemoveTempNamesIn(std::string folder, const std::string& prefix, int
         if (name.substr(0, prefix.size()) != prefix) continue;
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlinkat(fd, e->d_name, 0) == 0)
-            ++removed;
-        else
-            state = FolderState::Kept;
+        if (::unlinkat(fd, e->d_name, 0) == 0) ++removed;
+        else state = FolderState::Kept;
     }
     ::closedir(dir);
     return state;
 }
 
 // Removes everything inside the folder (links removed, never followed); the folder stays.
-void EmptyFolder(const std::string& folder) {
+// A selection list that a launcher has handed over (16 letters and digits, no extension): the
+// command that names it may still be on its way to this instance, so only a day-old one is stale.
+bool IsPendingSelectionList(const std::filesystem::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 16 || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
+        return false;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::time(nullptr) - st.st_mtime < 24 * 60 * 60;
+}
+
+void EmptyFolder(const std::string& folder, bool spareSelectionLists = false) {
     std::error_code ec;
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
+        if (spareSelectionLists && IsPendingSelectionList(*it)) continue;
         std::error_code removeError;
         std::filesystem::remove_all(it->path(), removeError);
     }
@@ -342,9 +355,10 @@ LeftoverReport RemoveOutputLeftovers() {
         }
         WriteRecord(record, kept);
         // Folders met again from now on are recorded again.
-        std::erase_if(Recorded(), [&](const std::string& key) { return key.compare(0, data.size() + 1, data + '\0') == 0; });
+        std::erase_if(Recorded(),
+                      [&](const std::string& key) { return key.compare(0, data.size() + 1, data + '\0') == 0; });
     }
-    EmptyFolder(data + "temp");
+    EmptyFolder(data + "temp", /*spareSelectionLists=*/true);
     EmptyFolder(data + "tempOffice");
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator(data, ec); !ec && it != std::filesystem::directory_iterator();

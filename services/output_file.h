@@ -95,7 +95,8 @@ struct LeftoverReport {
 };
 // Start-up clean-up of earlier runs of this data folder: its temporary names in every
 // recorded output folder (regular files only, links never followed), and what is left in the
-// data folder's temp/, tempOffice/ and module-*/cache/ folders. Folders that are gone or
+// data folder's temp/, tempOffice/ and module-*/cache/ folders, but for the selection lists in
+// temp/ that launchers handed over less than a day ago. Folders that are gone or
 // hold nothing of ours any more are dropped from the record. Call it only while no run of
 // this data folder is alive (the single-instance lock is held).
 LeftoverReport RemoveOutputLeftovers();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -97,10 +98,8 @@ TEST(OutputFile, NumberedNamesOfEachRuleNeverReplaceAFile) {
     for (const auto& c : cases) {
         TempDir dir;
         for (const auto& e : c.existing) {
-            if (e.back() == '/')
-                fs::create_directory(dir / e.substr(0, e.size() - 1));
-            else
-                dir.write(e, "old " + e);
+            if (e.back() == '/') fs::create_directory(dir / e.substr(0, e.size() - 1));
+            else dir.write(e, "old " + e);
         }
         COutputFile out;
         ASSERT_EQ(out.Begin(W(dir.path()), L"a.jpg"), 0);
@@ -316,6 +315,22 @@ TEST(OutputLeftovers, StaleWorkFilesOfTheDataFolderGo) {
     EXPECT_EQ(read_file(data / "module-image" / "config_img.ini"), "settings stay");
     EXPECT_EQ(read_file(data / "config.ini"), "settings stay");
     EXPECT_EQ(read_file(outside / "keep.txt"), "outside");
+}
+
+TEST(OutputLeftovers, HandedOverSelectionListsStayUntilTheyAreStale) {
+    TempDir data;
+    ScopedEnv env("PRESSA_DATA_DIR", data.str().c_str());
+    // A launcher writes its list before it starts or reaches the program: the command that
+    // names it may still be queued.
+    data.write("temp/Ab3dEf6hIj9kLm0p", "list");
+    data.write("temp/Zz9yXx8wVv7uTt6s", "old list");
+    data.write("temp/Ab3dEf6hIj9kLm0p.png", "work file");
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    fs::last_write_time(data / "temp" / "Zz9yXx8wVv7uTt6s", dayAgo);
+    RemoveOutputLeftovers();
+    EXPECT_TRUE(fs::exists(data / "temp" / "Ab3dEf6hIj9kLm0p"));
+    EXPECT_FALSE(fs::exists(data / "temp" / "Zz9yXx8wVv7uTt6s"));
+    EXPECT_FALSE(fs::exists(data / "temp" / "Ab3dEf6hIj9kLm0p.png"));
 }
 
 TEST(OutputLeftovers, FoldersAreRecordedAgainAfterACleanUp) {
