@@ -10,14 +10,20 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <new>
 
 #include "modules/image/file_list.h"
 #include "modules/image/img_convert_task.h"
+#include "modules/office/office_failure_text.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 
 using pressa::services::DataFolderError;
+using pressa::services::FailureCause;
+using pressa::services::FailureText;
+using pressa::services::TraceFailure;
 using pressa::services::TranslateText;
 
 namespace fs = std::filesystem;
@@ -52,7 +58,7 @@ void TraceRaw(const std::wstring& line) {
 struct PackageVerdict {
     enum Kind { Ok, NotZip, ReadFailed, Encrypted, NoTypeFolder } kind = Ok;
     int code = 0;
-    std::wstring text;  // the exception's text for ReadFailed
+    bit7z::BitFault fault = bit7z::BitFault::Read;  // for ReadFailed
 };
 
 PackageVerdict TestPackage(CFileManger& reader, const std::wstring& path, bit7z::Bit7zLibrary* library,
@@ -69,7 +75,8 @@ PackageVerdict TestPackage(CFileManger& reader, const std::wstring& path, bit7z:
     } catch (const bit7z::BitException& e) {
         verdict.kind = PackageVerdict::ReadFailed;
         verdict.code = e.posixCode();
-        verdict.text = e.what()[0] ? AnsiToWide(e.what()) : L"Unknown exception";
+        verdict.fault = e.fault();
+        TraceFailure(L"office package", e.what());
         return verdict;
     }
     std::vector<FileInfo*> hits;
@@ -135,7 +142,7 @@ bool COfficePackageCompressor::CheckPackage(const std::wstring& path) {
             Report(-1, T(L"不支持该文件格式"), path);
             return false;
         case PackageVerdict::ReadFailed:
-            Report(v.code, v.text, path);
+            Report(v.code, pressa::office::ArchiveFailureText(v.fault, v.code), path);
             return false;
         case PackageVerdict::Encrypted:
             Report(-2, T(L"文件已加密。请先解密它，然后再继续操作。"), path);
@@ -298,8 +305,11 @@ void COfficePackageCompressor::Run() {
 
             delegate->setCompressionLevel(ZipLevelFor(strength));
             if (errorCallback) {
-                delegate->SetExceptionCallback(
-                    [this](int code, const std::wstring& text, std::wstring path) { Report(code, text, path); });
+                // The user reads why in words of their own; the archive layer's text is traced.
+                delegate->SetExceptionCallback([this](int code, const std::wstring& text, std::wstring path) {
+                    TraceFailure(L"office packing", WStringToUtf8(text));
+                    Report(code, pressa::office::PackingFailureText(code), path);
+                });
             }
             // The archive replaces the reserved output only once it is complete.
             const bool packed = delegate->compressFiles(jobFolder, output, bit7z::BitFormat::Zip, true, L"*");
@@ -321,14 +331,15 @@ void COfficePackageCompressor::Run() {
         } catch (const bit7z::BitException& e) {
             TraceRaw(FormatWString(L"posixCode: %d. Error Message: %ls. File: %ls", e.posixCode(),
                                    AnsiToWide(e.what()).c_str(), GetFileTitleOf(input).c_str()));
-            Report(e.posixCode(), AnsiToWide(e.what()), input);
+            Report(e.posixCode(), pressa::office::ArchiveFailureText(e), input);
             abandon();
             DeleteFileSilently(output);
             countDone();
         } catch (const std::exception& e) {
             TraceRaw(FormatWString(L"Error Message: %ls. File: %ls", AnsiToWide(e.what()).c_str(),
                                    GetFileTitleOf(input).c_str()));
-            Report(-1, AnsiToWide(e.what()), input);
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+            Report(-1, FailureText(memory ? FailureCause::OutOfMemory : FailureCause::Failed), input);
             abandon();
             DeleteFileSilently(output);
             countDone();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -22,14 +23,15 @@ namespace fs = std::filesystem;
 
 namespace bit7z {
 
-BitException::BitException(int posixCode, const std::string& text)
-    : std::runtime_error(text), posixCode_(posixCode != 0 ? posixCode : EIO) {}
+BitException::BitException(int posixCode, const std::string& text, BitFault fault)
+    : std::runtime_error(text), posixCode_(posixCode != 0 ? posixCode : EIO), fault_(fault) {}
 
 }  // namespace bit7z
 
 namespace {
 
 using bit7z::BitException;
+using bit7z::BitFault;
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
@@ -74,11 +76,11 @@ int PosixCodeOf(const zip_error_t* error) {
 [[noreturn]] void ThrowZip(zip_error_t* error, const std::string& context) {
     const int code = PosixCodeOf(error);
     std::string text = context + ": " + zip_error_strerror(error);
-    throw BitException(code, text);
+    throw BitException(code, text, code == EBADMSG ? BitFault::Damaged : BitFault::Read);
 }
 
-[[noreturn]] void ThrowErrno(int code, const std::string& context) {
-    throw BitException(code, context + ": " + std::strerror(code));
+[[noreturn]] void ThrowErrno(int code, const std::string& context, BitFault fault = BitFault::Write) {
+    throw BitException(code, context + ": " + std::strerror(code), fault);
 }
 
 class ZipArchive {
@@ -117,7 +119,7 @@ public:
         const int code = PosixCodeOf(zip_get_error(za));
         const std::string text = context + ": " + zip_strerror(za);
         zip_discard(za);
-        throw BitException(code, text);
+        throw BitException(code, text, BitFault::Write);
     }
 
 private:
@@ -154,8 +156,9 @@ std::vector<EntryStat> StatEntries(zip_t* za, const std::string& archive) {
 // The levels of an entry's name below the target folder. Both separators count, so that a
 // name written with '\' cannot climb out either. Empty and "." levels are dropped.
 std::vector<std::string> SafeNameParts(const std::string& name, bool& isFolder) {
-    if (name.empty()) throw BitException(EPERM, "unsafe entry name: empty");
-    if (name.front() == '/' || name.front() == '\\') throw BitException(EPERM, "unsafe entry name: " + name);
+    if (name.empty()) throw BitException(EPERM, "unsafe entry name: empty", BitFault::UnsafePath);
+    if (name.front() == '/' || name.front() == '\\')
+        throw BitException(EPERM, "unsafe entry name: " + name, BitFault::UnsafePath);
     isFolder = name.back() == '/' || name.back() == '\\';
     std::vector<std::string> parts;
     size_t start = 0;
@@ -163,7 +166,7 @@ std::vector<std::string> SafeNameParts(const std::string& name, bool& isFolder) 
         size_t end = name.find_first_of("/\\", start);
         if (end == std::string::npos) end = name.size();
         std::string part = name.substr(start, end - start);
-        if (part == "..") throw BitException(EPERM, "unsafe entry name: " + name);
+        if (part == "..") throw BitException(EPERM, "unsafe entry name: " + name, BitFault::UnsafePath);
         if (!part.empty() && part != ".") parts.push_back(std::move(part));
         start = end + 1;
     }
@@ -206,7 +209,11 @@ Fd OpenFolderChain(int root, const std::vector<std::string>& parts, size_t count
         if (::mkdirat(current.get(), parts[i].c_str(), 0700) != 0 && errno != EEXIST)
             ThrowErrno(errno, "create folder " + parts[i]);
         Fd next(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.get() < 0) ThrowErrno(errno, "open folder " + parts[i]);
+        // A file of the archive stands where this folder must be.
+        if (next.get() < 0) {
+            const int err = errno;
+            ThrowErrno(err, "open folder " + parts[i], err == ENOTDIR ? BitFault::Conflict : BitFault::Write);
+        }
         current = std::move(next);
     }
     return current;
@@ -231,11 +238,12 @@ void CheckLimits(const std::vector<EntryStat>& entries, uint64_t archiveBytes,
         total += e.size;
         if (e.size > limits.ratioFloorBytes &&
             double(e.size) > limits.maxRatio * double(std::max<uint64_t>(e.packed, 1)))
-            throw BitException(EFBIG, "entry unpacks too far beyond its packed size: " + e.name);
+            throw BitException(EFBIG, "entry unpacks too far beyond its packed size: " + e.name, BitFault::TooLarge);
     }
-    if (total > limits.maxTotalBytes) throw BitException(EFBIG, "archive unpacks beyond the size limit");
+    if (total > limits.maxTotalBytes)
+        throw BitException(EFBIG, "archive unpacks beyond the size limit", BitFault::TooLarge);
     if (total > limits.ratioFloorBytes && double(total) > limits.maxRatio * double(std::max<uint64_t>(archiveBytes, 1)))
-        throw BitException(EFBIG, "archive unpacks too far beyond its own size");
+        throw BitException(EFBIG, "archive unpacks too far beyond its own size", BitFault::TooLarge);
 }
 
 // Extensions whose data is normally compressed already: deflating them rarely gains.
@@ -316,7 +324,8 @@ Bit7zDelegate::Bit7zDelegate(std::wstring, Bit7ZHandleType) {}
 Bit7zDelegate::~Bit7zDelegate() = default;
 
 uint64_t Bit7zDelegate::GetArchiveSize(std::wstring archive, const bit7z::BitOutFormat& format) {
-    if (!(format == bit7z::BitFormat::Zip)) throw BitException(ENOTSUP, "unsupported archive format");
+    if (!(format == bit7z::BitFormat::Zip))
+        throw BitException(ENOTSUP, "unsupported archive format", BitFault::Unsupported);
     const std::string path = ToUtf8(archive);
     ZipArchive za(path, ZIP_RDONLY);
     uint64_t total = 0;
@@ -325,7 +334,8 @@ uint64_t Bit7zDelegate::GetArchiveSize(std::wstring archive, const bit7z::BitOut
 }
 
 void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const bit7z::BitOutFormat& format) {
-    if (!(format == bit7z::BitFormat::Zip)) throw BitException(ENOTSUP, "unsupported archive format");
+    if (!(format == bit7z::BitFormat::Zip))
+        throw BitException(ENOTSUP, "unsupported archive format", BitFault::Unsupported);
     const std::string path = ToUtf8(archive);
     ZipArchive za(path, ZIP_RDONLY);
     const std::vector<EntryStat> entries = StatEntries(za.get(), path);
@@ -338,11 +348,19 @@ void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const
     };
     std::vector<Plan> plans;
     plans.reserve(entries.size());
+    std::set<std::string> files;
     for (const auto& e : entries) {
         bool isFolder = false;
         std::vector<std::string> parts = SafeNameParts(e.name, isFolder);
-        if (IsLinkEntry(za.get(), e.index)) throw BitException(EPERM, "entry is a symbolic link: " + e.name);
+        if (IsLinkEntry(za.get(), e.index))
+            throw BitException(EPERM, "entry is a symbolic link: " + e.name, BitFault::Link);
         if (parts.empty()) continue;
+        // Two files of one name would make the second overwrite or fail on the first.
+        if (!isFolder) {
+            std::string joined;
+            for (const auto& part : parts) joined += part + '/';
+            if (!files.insert(joined).second) throw BitException(EEXIST, "entry twice: " + e.name, BitFault::Conflict);
+        }
         plans.push_back({&e, std::move(parts), isFolder});
     }
     struct stat archiveStat {};
@@ -364,7 +382,10 @@ void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const
         Fd parent = OpenFolderChain(root.get(), plan.parts, plan.parts.size() - 1);
         Fd out(::openat(parent.get(), plan.parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         0644));
-        if (out.get() < 0) ThrowErrno(errno, "create " + e.name);
+        if (out.get() < 0) {
+            const int err = errno;
+            ThrowErrno(err, "create " + e.name, err == EEXIST || err == EISDIR ? BitFault::Conflict : BitFault::Write);
+        }
 
         zip_file_t* zf = zip_fopen_index(za.get(), e.index, 0);
         if (!zf) ThrowZip(zip_get_error(za.get()), e.name);
@@ -376,7 +397,8 @@ void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const
             if (n < 0) ThrowZip(zip_file_get_error(zf), e.name);
             if (n == 0) break;
             written += static_cast<uint64_t>(n);
-            if (written > e.size) throw BitException(EFBIG, "entry unpacks to more than it declares: " + e.name);
+            if (written > e.size)
+                throw BitException(EFBIG, "entry unpacks to more than it declares: " + e.name, BitFault::TooLarge);
             WriteAll(out.get(), buffer.data(), static_cast<size_t>(n), e.name);
         }
         const int closeError = zip_fclose(file.release());
@@ -386,7 +408,7 @@ void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const
             const int code = PosixCodeOf(&error);
             const std::string text = e.name + ": " + zip_error_strerror(&error);
             zip_error_fini(&error);
-            throw BitException(code, text);
+            throw BitException(code, text, code == EBADMSG ? BitFault::Damaged : BitFault::Read);
         }
     }
 }
@@ -394,7 +416,8 @@ void Bit7zDelegate::ExtractLift(std::wstring archive, std::wstring folder, const
 bool Bit7zDelegate::compressFiles(const std::wstring& folder, const std::wstring& archive,
                                   const bit7z::BitOutFormat& format, bool recursive, const std::wstring& filter) {
     try {
-        if (!(format == bit7z::BitFormat::Zip)) throw BitException(ENOTSUP, "unsupported archive format");
+        if (!(format == bit7z::BitFormat::Zip))
+            throw BitException(ENOTSUP, "unsupported archive format", BitFault::Unsupported);
         const fs::path root(ToUtf8(folder));
         const std::string target = ToUtf8(archive);
         const std::vector<PackItem> items = CollectPackItems(root, recursive, ToUtf8(filter));
@@ -460,13 +483,14 @@ const bit7z::BitInFormat* CFileManger::getFileType(const std::wstring& path, Fil
 
 void CFileManger::Cread(std::wstring path, const bit7z::BitInFormat* format, bit7z::Bit7zLibrary*, int, std::wstring) {
     entries_.clear();
-    if (!format || !(*format == bit7z::BitFormat::Zip)) throw BitException(ENOTSUP, "unsupported archive format");
-    if (!running_.load()) throw BitException(ECANCELED, "reading stopped");
+    if (!format || !(*format == bit7z::BitFormat::Zip))
+        throw BitException(ENOTSUP, "unsupported archive format", BitFault::Unsupported);
+    if (!running_.load()) throw BitException(ECANCELED, "reading stopped", BitFault::Cancelled);
     const std::string file = ToUtf8(path);
     ZipArchive za(file, ZIP_RDONLY);
     std::vector<FileInfo> listing;
     for (const auto& e : StatEntries(za.get(), file)) {
-        if (!running_.load()) throw BitException(ECANCELED, "reading stopped");
+        if (!running_.load()) throw BitException(ECANCELED, "reading stopped", BitFault::Cancelled);
         FileInfo info;
         info.name = FromUtf8(e.name);
         info.size = e.size;

@@ -21,14 +21,29 @@
 
 namespace bit7z {
 
+// What went wrong, for the text a user reads (what() is for the trace).
+enum class BitFault {
+    Read,         // reading the archive failed; posixCode() says why
+    Damaged,      // not a zip, or inconsistent: cut short, bad checksums, bad data
+    Unsupported,  // a format this layer does not read or write
+    UnsafePath,   // an entry's name would land outside the target folder
+    Link,         // an entry describes a symbolic link
+    Conflict,     // two entries claim one name, or a file stands where a folder must be
+    TooLarge,     // the archive unpacks beyond the limits
+    Write,        // writing a file or folder failed; posixCode() says why
+    Cancelled,
+};
+
 // A failure of the archive layer. posixCode() is never 0.
 class BitException : public std::runtime_error {
 public:
-    BitException(int posixCode, const std::string& text);
+    BitException(int posixCode, const std::string& text, BitFault fault = BitFault::Read);
     int posixCode() const noexcept { return posixCode_; }
+    BitFault fault() const noexcept { return fault_; }
 
 private:
     int posixCode_;
+    BitFault fault_;
 };
 
 // An archive format, named by its one-byte id.

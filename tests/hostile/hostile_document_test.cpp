@@ -111,14 +111,28 @@ TEST_F(HostileDocuments, BrokenWordPackagesFailWithAReasonAndLeaveNothing) {
     }
     std::ofstream(dir / "empty.docx").close();
 
-    for (const char* name : {"bomb.docx", "slip.docx", "absolute.docx", "backslash.docx", "link.docx", "duplicate.docx",
-                             "cut.docx", "empty.docx"}) {
+    // Each says its cause in the user's words, never the archive layer's English.
+    const wchar_t* const kNotOffice = L"文件格式不正确";
+    const struct {
+        const char* name;
+        const wchar_t* text;
+    } cases[] = {
+        {"bomb.docx", L"文档解压后过大，已拒绝处理"},
+        {"slip.docx", L"文档中含有指向文档以外位置的条目，已拒绝处理"},
+        {"absolute.docx", kNotOffice},   // no entry under a type folder
+        {"backslash.docx", kNotOffice},  // likewise
+        {"link.docx", L"文档中含有符号链接条目，已拒绝处理"},
+        {"duplicate.docx", L"文档中含有重名的条目，文件已损坏"},
+        {"cut.docx", kNotOffice},
+        {"empty.docx", kNotOffice},
+    };
+    for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         const std::string before = FileBytes(dir / name);
         const Outcome o = RunRecord(office, sink, dir / name, true);
         EXPECT_EQ(o.state, CDocInfoItem::RunState::Failed);
         EXPECT_NE(o.code, 0);
-        EXPECT_FALSE(o.text.empty());
+        EXPECT_EQ(o.text, text) << WStringToUtf8(o.text);
         EXPECT_TRUE(o.output.empty());
         ExpectNothingLeft();
         EXPECT_EQ(FileBytes(dir / name), before);
