@@ -18,6 +18,11 @@ CDocInfoItem::CDocInfoItem(const std::wstring& filePath, bool lowerCaseExtension
     path = filePath;
 }
 
+void CDocInfoItem::CloseSource() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (sourceStream.is_open()) sourceStream.close();
+}
+
 void CDocInfoItem::Release() {
     std::unique_lock<std::mutex> guard(lock);
     listed = false;

@@ -39,6 +39,8 @@ public:
     // The list gives the record up: listed is cleared, and the record is destroyed at once
     // when its free flag is set.
     void Release();
+    // Closes the source stream: a file whose run is done holds no descriptor of its source.
+    void CloseSource();
 
     std::wstring title;     // file name without its extension
     std::wstring fileName;  // text after the last '/'
@@ -59,7 +61,7 @@ public:
     bool ready = true;
     bool listed = true;
     bool free = true;
-    // Held open while the file is listed; nothing is read from it.
+    // Held open from listing until the file's run is done; nothing is read from it.
     std::ifstream sourceStream;
 
 private:

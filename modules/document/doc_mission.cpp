@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "services/app_messages.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 
 using pressa::mission::FinishState;
 using pressa::mission::IMissionMessageSink;
+using pressa::services::FailureCause;
+using pressa::services::FailureText;
+using pressa::services::FailureTextOfErrno;
+using pressa::services::FileSide;
 using pressa::services::kProductDisplayName;
 using pressa::services::SystemVolumeInfo;
 using pressa::services::TranslateText;
@@ -34,41 +40,48 @@ int64_t RegularFileSize(const std::wstring& path) {
 }
 
 // Replaces the file at `target` by a copy of `source`: the copy is written beside the target
-// under a fresh name and renamed over it, so the target is never half-written.
-bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target) {
+// under a fresh name and renamed over it, so the target is never half-written. 0, or the
+// errno and the side it came from.
+int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, FileSide& side) {
+    side = FileSide::Source;
     const int in = ::open(WStringToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) return errno;
+    side = FileSide::Output;
     std::string temp;
     int out = -1;
+    int err = 0;
     for (int attempt = 0; out < 0 && attempt < 16; ++attempt) {
         temp = WStringToUtf8(target + L"." + MakeRandomAlnum(8) + L".tmp");
         out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST) break;
+        err = out < 0 ? errno : 0;
+        if (out < 0 && err != EEXIST) break;
     }
     if (out < 0) {
         ::close(in);
-        return false;
+        return err;
     }
-    bool ok = true;
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
+        if (n < 0) {
+            err = errno;
+            side = FileSide::Source;
+        }
         if (n <= 0) break;
-        for (ssize_t done = 0; ok && done < n;) {
+        for (ssize_t done = 0; err == 0 && done < n;) {
             ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
+            if (w <= 0) err = w < 0 ? errno : EIO;
             else done += w;
         }
-        if (!ok) break;
+        if (err != 0) break;
     }
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), WStringToUtf8(target).c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (::close(out) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), WStringToUtf8(target).c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(temp.c_str());
+    return err;
 }
 
 }  // namespace
@@ -99,11 +112,31 @@ void CDocCompressMission::SetError(int code, const std::wstring& text) {
     m_record->errorText = text;
 }
 
-void CDocCompressMission::FailEarly(int code, const wchar_t* text) {
+void CDocCompressMission::FailEarly(int code, const std::wstring& text) {
     m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
-    SetError(code, TranslateText(L"text", text));
+    SetError(code, TranslateText(L"text", text.c_str()));
     m_record->runState.exchange(CDocInfoItem::RunState::Failed);
+    DoneWithSource();
 }
+
+int CDocCompressMission::PrepareFolder(const std::wstring& folder) {
+    struct stat st {};
+    if (::stat(WStringToUtf8(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    if (m_runFolders) return m_runFolders->Create(folder);
+    pressa::services::CRunFolders kept;  // made for this mission alone: they stay
+    return kept.Create(folder);
+}
+
+std::wstring CDocCompressMission::OutputFolderFailureText() const {
+    struct stat st {};
+    if (m_folder.empty()) return {};
+    if (::stat(WStringToUtf8(m_folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return FailureText(FailureCause::OutputFolderMissing);
+    if (pressa::services::VolumeIsFull(m_folder)) return FailureText(FailureCause::DiskFull);
+    return {};
+}
+
+void CDocCompressMission::DoneWithSource() { m_record->CloseSource(); }
 
 int32_t CDocCompressMission::Run() {
     {
@@ -114,8 +147,9 @@ int32_t CDocCompressMission::Run() {
     std::wstring folder = m_settings.outputType == 0 ? GetFolderOfPath(m_record->path) : m_settings.outputdir;
     folder = WithoutOneTrailingSlash(folder) + L"/";
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    if (!CreateFolderPath(folder)) {
-        FailEarly(-3, L"输出路径错误");
+    m_folder = folder;
+    if (int err = PrepareFolder(folder)) {
+        FailEarly(-3, FailureTextOfErrno(err, FileSide::Output));
         return -22;
     }
 
@@ -123,11 +157,14 @@ int32_t CDocCompressMission::Run() {
     m_record->runState.exchange(CDocInfoItem::RunState::Running);
     m_record->runPhase.exchange(CDocInfoItem::RunPhase::Started);
 
-    m_outputPath = MakeUniqueFileName(folder, m_record->title, m_record->extension);
-    if (m_outputPath.empty()) {
-        FailEarly(-3, L"输出路径错误");
+    // The result is written under a temporary name; its final name is chosen when it is done.
+    const std::wstring wanted =
+        m_record->extension.empty() ? m_record->title : m_record->title + L"." + m_record->extension;
+    if (int err = m_output.Begin(folder, wanted)) {
+        FailEarly(-3, FailureTextOfErrno(err, FileSide::Output));
         return -22;
     }
+    m_outputPath = m_output.TempPath();
     {
         std::lock_guard<std::mutex> guard(m_record->lock);
         m_record->outputPath = m_outputPath;
@@ -145,25 +182,32 @@ void CDocCompressMission::Settle() {
         std::lock_guard<std::mutex> guard(m_record->lock);
         code = m_record->resultCode;
     }
-    std::wstring resultSize;
+    uint64_t resultSize = 0;
     if (code == 0 && !m_stopped.load()) {
         const int64_t size = RegularFileSize(m_outputPath);
+        FileSide side = FileSide::Output;
         if (size <= 0) {
             // Nothing came out although nobody reported a failure.
             code = -1;
-            SetError(code, TranslateText(L"text", L"文件压缩失败"));
-        } else if (size >= m_record->sourceSize && !ReplaceWithCopy(m_record->path, m_outputPath)) {
-            code = -3;
-            SetError(code, TranslateText(L"text", L"输出路径错误"));
-        } else {
-            resultSize = FormatFileSize(static_cast<uint64_t>(RegularFileSize(m_outputPath)));
+            const std::wstring why = OutputFolderFailureText();
+            SetError(code, why.empty() ? TranslateText(L"text", L"文件压缩失败") : why);
+        } else if (size >= m_record->sourceSize) {
+            if (int err = ReplaceWithCopy(m_record->path, m_outputPath, side)) {
+                code = -3;
+                SetError(code, TranslateText(L"text", FailureTextOfErrno(err, side).c_str()));
+            }
         }
+        if (code == 0) resultSize = static_cast<uint64_t>(std::max<int64_t>(RegularFileSize(m_outputPath), 0));
+    } else if (code != 0 && !m_stopped.load()) {
+        // A failure whose real cause is the output folder says so.
+        const std::wstring why = OutputFolderFailureText();
+        if (!why.empty()) SetError(code, why);
     }
 
     // The final state and a stop never interleave.
     std::lock_guard<std::mutex> stopGuard(m_stopMutex);
     if (m_stopped.load()) {
-        DeleteFileSilently(m_outputPath);
+        m_output.Discard();
         {
             std::lock_guard<std::mutex> guard(m_record->lock);
             m_record->outputPath.clear();
@@ -173,23 +217,34 @@ void CDocCompressMission::Settle() {
         }
         m_record->runState.exchange(CDocInfoItem::RunState::Idle);
         m_record->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
+        DoneWithSource();
         return;
     }
     if (code == 0) {
-        {
-            std::lock_guard<std::mutex> guard(m_record->lock);
-            m_record->progress = 100;
-            m_record->resultSizeText = resultSize;
+        // Complete and checked: the result takes its final name now, never replacing a file.
+        if (int err = m_output.Commit(pressa::services::OutputNaming::Underscore1)) {
+            code = -3;
+            SetError(code, TranslateText(L"text", FailureTextOfErrno(err, FileSide::Output).c_str()));
+        } else {
+            m_outputPath = m_output.FinalPath();
+            {
+                std::lock_guard<std::mutex> guard(m_record->lock);
+                m_record->outputPath = m_outputPath;
+                m_record->progress = 100;
+                m_record->resultSizeText = FormatFileSize(resultSize);
+            }
+            m_record->runState.exchange(CDocInfoItem::RunState::Done);
+            DoneWithSource();
+            return;
         }
-        m_record->runState.exchange(CDocInfoItem::RunState::Done);
-        return;
     }
-    DeleteFileSilently(m_outputPath);
+    m_output.Discard();
     {
         std::lock_guard<std::mutex> guard(m_record->lock);
         m_record->outputPath.clear();
     }
     m_record->runState.exchange(CDocInfoItem::RunState::Failed);
+    DoneWithSource();
 }
 
 bool CDocCompressMission::Stop() {
@@ -213,12 +268,23 @@ bool CDocCompressMission::Stop() {
 CDocCompressController::CDocCompressController(IMissionMessageSink* sink, CDocOutParamBase& settings)
     : m_manager(this, sink), m_sink(sink), m_settingsRef(settings), m_volumes(&SystemVolumeInfo()) {}
 
+CDocCompressMission* CDocCompressController::WithRunFolders(CDocCompressMission* mission) {
+    if (mission) mission->SetRunFolders(m_runFolders);
+    return mission;
+}
+
+void CDocCompressController::RunEnded(bool anySucceeded) {
+    if (anySucceeded) m_runFolders->Forget();
+    else m_runFolders->RemoveCreatedIfEmpty();
+}
+
 bool CDocCompressController::CheckOutputFolderForRun() {
     if (m_settingsRef.outputType != 1) return true;
     const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
     std::wstring folder = WithoutOneTrailingSlash(m_settingsRef.outputdir);
     if (subFolder) folder += std::wstring(L"/") + kProductDisplayName;
-    std::wstring chosen = CheckOutputFolder(folder, kDocNeededBytes, kProductDisplayName, m_prompts, *m_volumes);
+    std::wstring chosen =
+        CheckOutputFolder(folder, kDocNeededBytes, kProductDisplayName, m_prompts, *m_volumes, m_runFolders.get());
     if (chosen.empty()) return false;
     if (subFolder) {
         auto cutLast = [](std::wstring& path) {

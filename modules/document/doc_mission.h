@@ -1,9 +1,12 @@
 #pragma once
 // What the Office and PDF controllers and missions share: the output-folder check and the
 // record reset of the start operations, and the mission's run around the module's own
-// compression step (output folder and name, settling of the result, stop).
+// compression step (output folder and name, settling of the result, stop). The compression
+// writes into a temporary file of the output folder, which takes its final name only when
+// the result is complete and checked.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "modules/document/doc_info_item.h"
 #include "modules/document/doc_mission_manager.h"
 #include "modules/document/doc_out_param.h"
+#include "services/output_file.h"
 #include "services/output_folder.h"
+#include "services/run_folders.h"
 
 namespace pressa::document {
 
@@ -41,8 +46,10 @@ public:
 
     CDocInfoItem* record() const { return m_record; }
     const CDocMissionSettings& settings() const { return m_settings; }
-    // The file this run writes (kept by the mission: the record's copy is cleared by a stop).
+    // The file this run writes: a temporary one until the result takes its final name.
     const std::wstring& outputPath() const { return m_outputPath; }
+    // The run's output folders: the ones this mission makes are remembered there.
+    void SetRunFolders(std::shared_ptr<pressa::services::CRunFolders> folders) { m_runFolders = std::move(folders); }
 
 protected:
     CDocCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
@@ -58,18 +65,28 @@ protected:
     // Setters for the compressor callbacks, under the record's lock.
     void SetProgress(double percent);
     void SetError(int code, const std::wstring& text);
+    // The text of a failure whose cause lies in the output folder (gone, or its disk full),
+    // else empty.
+    std::wstring OutputFolderFailureText() const;
 
     CDocInfoItem* m_record;
     CDocMissionSettings m_settings;
 
 private:
     // Fails the record with the code and text; the run phase becomes Ended.
-    void FailEarly(int code, const wchar_t* text);
+    void FailEarly(int code, const std::wstring& text);
+    // Creates the output folder when it is missing: 0 or the errno.
+    int PrepareFolder(const std::wstring& folder);
     void Settle();
+    // The source is closed when its file is done.
+    void DoneWithSource();
 
     std::atomic<bool> m_stopped{false};
     std::mutex m_stopMutex;
+    std::wstring m_folder;
     std::wstring m_outputPath;
+    pressa::services::COutputFile m_output;
+    std::shared_ptr<pressa::services::CRunFolders> m_runFolders;
 };
 
 // The start operations of a document page's controller; the module's controller adds its
@@ -93,6 +110,8 @@ public:
     // The prompts of the output-folder check (the page's); null declines every prompt.
     void SetPrompts(IUIShareCustom* prompts) { m_prompts = prompts; }
     void SetVolumeInfo(const pressa::services::IVolumeInfo* volumes) { m_volumes = volumes; }
+    // The end of a run: without any success the empty output folders it made are removed.
+    void RunEnded(bool anySucceeded);
 
     pressa::mission::CMissionManagerT<CDocInfoItem> m_manager;
 
@@ -100,11 +119,14 @@ protected:
     // True when the run may start; may replace the settings' output folder.
     bool CheckOutputFolderForRun();
     static void ResetForStart(CDocInfoItem& record);
+    // A new mission of CreateMission, sharing the run's output folders.
+    CDocCompressMission* WithRunFolders(CDocCompressMission* mission);
 
     pressa::mission::IMissionMessageSink* m_sink;
     CDocOutParamBase& m_settingsRef;
     IUIShareCustom* m_prompts = nullptr;
     const pressa::services::IVolumeInfo* m_volumes;
+    std::shared_ptr<pressa::services::CRunFolders> m_runFolders = std::make_shared<pressa::services::CRunFolders>();
 };
 
 }  // namespace pressa::document

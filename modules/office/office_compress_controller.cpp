@@ -41,5 +41,5 @@ COfficeCompressController::COfficeCompressController(IMissionMessageSink* sink)
 COfficeCompressController::~COfficeCompressController() { m_param.Save(m_docType); }
 
 IMissionT<CDocInfoItem>* COfficeCompressController::CreateMission(CDocInfoItem* record) {
-    return new COfficeCompressMission(record, CDocMissionSettings::From(m_param));
+    return WithRunFolders(new COfficeCompressMission(record, CDocMissionSettings::From(m_param)));
 }

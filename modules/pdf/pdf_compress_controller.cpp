@@ -11,7 +11,11 @@ using pressa::services::TranslateText;
 CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
     m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };
-    m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) { SetError(code, text); };
+    m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) {
+        // Asked now, while the partial output that filled a disk is still there.
+        const std::wstring why = OutputFolderFailureText();
+        SetError(code, why.empty() ? text : why);
+    };
     // A success with a repair note (pages lost to a damaged source) keeps the note as the
     // row's text; the result code stays 0.
     m_compressor.finishedCallback = [this](int code, std::wstring text, std::wstring) {
@@ -77,5 +81,5 @@ CPDFCompressController::CPDFCompressController(IMissionMessageSink* sink) : CDoc
 CPDFCompressController::~CPDFCompressController() { m_param.Save(); }
 
 IMissionT<CDocInfoItem>* CPDFCompressController::CreateMission(CDocInfoItem* record) {
-    return new CPDFCompressMission(record, CDocMissionSettings::From(m_param));
+    return WithRunFolders(new CPDFCompressMission(record, CDocMissionSettings::From(m_param)));
 }

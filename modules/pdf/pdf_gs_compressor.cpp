@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/os/child_process.h"
+#include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -77,18 +78,85 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The environment minus GS_OPTIONS, which could switch SAFER off behind the argument vector.
-std::vector<char*> HelperEnvironment() {
-    std::vector<char*> env;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "GS_OPTIONS=", 11) != 0) env.push_back(*e);
-    env.push_back(nullptr);
-    return env;
+bool HasName(const char* entry, const char* name) {
+    const size_t n = std::strlen(name);
+    return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
 }
+
+// The helper's environment: ours minus GS_OPTIONS, which could switch SAFER off behind the
+// argument vector; the scratch folder, when there is one, in place of the temporary folders;
+// and this process, which the helper ends with.
+class HelperEnvironment {
+public:
+    explicit HelperEnvironment(const std::string& scratch) {
+        own_.push_back("PRESSA_GS_PARENT=" + std::to_string(::getpid()));
+        if (!scratch.empty()) {
+            own_.push_back("TMPDIR=" + scratch);
+            own_.push_back("TEMP=" + scratch);
+        }
+        for (char** e = environ; e && *e; ++e) {
+            if (HasName(*e, "GS_OPTIONS") || HasName(*e, "PRESSA_GS_PARENT")) continue;
+            if (!scratch.empty() && (HasName(*e, "TMPDIR") || HasName(*e, "TEMP") || HasName(*e, "TMP"))) continue;
+            env_.push_back(*e);
+        }
+        for (auto& entry : own_) env_.push_back(entry.data());
+        env_.push_back(nullptr);
+    }
+    char* const* get() { return env_.data(); }
+
+private:
+    std::vector<std::string> own_;
+    std::vector<char*> env_;
+};
+
+// A folder of its own for Ghostscript's scratch files under the data folder's "temp" (its
+// start-up clean-up removes what a killed run left there); removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::wstring data;
+        try {
+            data = GetDataFolder();
+        } catch (const pressa::services::DataFolderError&) {
+            return;
+        }
+        const std::string temp = WStringToUtf8(data) + "temp";
+        if (::mkdir(temp.c_str(), 0700) != 0 && errno != EEXIST) return;
+        std::string pattern = temp + "/gs-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        if (!path_.empty()) DeletePathSilently(Utf8ToWString(path_));
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 }  // namespace
 
 std::string ToUtf8String(const std::wstring& text) { return WStringToUtf8(text); }
+
+const wchar_t* PdfFailureText(PdfFailure failure) {
+    switch (failure) {
+        case PdfFailure::InputMissing:
+            return L"输入文件错误";
+        case PdfFailure::InputEmpty:
+            return L"文件为空";
+        case PdfFailure::NoInstance:
+            return L"创建压缩实例错误";
+        case PdfFailure::RunFailed:
+            return L"压缩失败";
+        case PdfFailure::Encrypted:
+            return L"文件已加密。请先解密它，然后再继续操作。";
+        case PdfFailure::NoPages:
+            return L"源文件已损坏，没有可读取的页面";
+    }
+    return L"压缩失败";
+}
 
 CPDFGsCompressor::CPDFGsCompressor() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -157,12 +225,12 @@ bool CheckPdfFile(const std::wstring& path, int& code, std::wstring& text) {
     const std::string p = WStringToUtf8(path);
     if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(p.c_str(), R_OK) != 0) {
         code = -1;
-        text = L"输入文件错误";
+        text = PdfFailureText(PdfFailure::InputMissing);
         return false;
     }
     if (st.st_size == 0) {
         code = -1;
-        text = L"文件为空";
+        text = PdfFailureText(PdfFailure::InputEmpty);
         return false;
     }
     return true;
@@ -270,7 +338,7 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         return;
     }
     if (SameFile(input, output)) {
-        if (errorCallback) errorCallback(-1, L"输入文件错误", input);
+        if (errorCallback) errorCallback(-1, PdfFailureText(PdfFailure::InputMissing), input);
         return;
     }
     const std::vector<std::string> args = BuildArguments(input, output, presetType, colorImageResolution);
@@ -304,8 +372,9 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.program = helper;
     spec.searchPath = false;
-    std::vector<char*> env = HelperEnvironment();
-    spec.environment = env.data();
+    const ScratchFolder scratch;
+    HelperEnvironment env(scratch.path());
+    spec.environment = env.get();
     spec.fds = {{STDIN_FILENO, -1, false},
                 {STDOUT_FILENO, outPipe[1]},
                 {STDERR_FILENO, -1, true},
@@ -392,7 +461,7 @@ void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& inpu
         return;
     }
     if (!created) {
-        if (errorCallback) errorCallback(result < 0 ? result : kGsFatal, L"创建压缩实例错误", input);
+        if (errorCallback) errorCallback(result < 0 ? result : kGsFatal, PdfFailureText(PdfFailure::NoInstance), input);
         DeleteIfExists(output);
         return;
     }
@@ -403,7 +472,7 @@ void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& inpu
             result = kGsIoError;
     }
     if (result != 0) {
-        if (errorCallback) errorCallback(result, L"压缩失败", input);
+        if (errorCallback) errorCallback(result, PdfFailureText(PdfFailure::RunFailed), input);
         DeleteIfExists(output);
         return;
     }
@@ -412,9 +481,8 @@ void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& inpu
     if (noPages && PdfDeclaresEncryption(input)) needsPassword = true;
     if (needsPassword || noPages) {
         if (errorCallback)
-            errorCallback(
-                needsPassword ? -2 : kGsIoError,
-                needsPassword ? L"文件已加密。请先解密它，然后再继续操作。" : L"源文件已损坏，没有可读取的页面", input);
+            errorCallback(needsPassword ? -2 : kGsIoError,
+                          PdfFailureText(needsPassword ? PdfFailure::Encrypted : PdfFailure::NoPages), input);
         DeleteIfExists(output);
         return;
     }

@@ -5,7 +5,9 @@
 // Ghostscript runs in the helper program pressa-gs-helper (started with posix_spawn and an
 // argument vector), which copies the interpreter's standard output to a pipe: the page
 // progress is read from there. Cancel ends the helper (SIGTERM, then SIGKILL) and deletes the
-// partial output. Ghostscript keeps its default SAFER mode.
+// partial output. Ghostscript keeps its default SAFER mode. Its scratch files go into a
+// folder of its own under the data folder's "temp", removed after the run; the helper ends
+// with the program that started it.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -68,6 +70,20 @@ private:
 
 // The whole text as UTF-8.
 std::string ToUtf8String(const std::wstring& text);
+
+// The failures the compressor reports, each with its text.
+enum class PdfFailure {
+    InputMissing,  // no regular readable file
+    InputEmpty,
+    NoInstance,  // no interpreter could be made
+    RunFailed,
+    Encrypted,
+    NoPages,  // a damaged document of which no page could be read
+};
+const wchar_t* PdfFailureText(PdfFailure failure);
+inline constexpr PdfFailure kAllPdfFailures[] = {PdfFailure::InputMissing, PdfFailure::InputEmpty,
+                                                 PdfFailure::NoInstance,   PdfFailure::RunFailed,
+                                                 PdfFailure::Encrypted,    PdfFailure::NoPages};
 
 // The PDF module's test of a file before it is listed or run: false, with code -1 and the
 // reason, for a path that is no regular readable file ("输入文件错误") or an empty file

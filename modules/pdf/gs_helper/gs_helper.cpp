@@ -7,12 +7,18 @@
 // fd 1 as it arrives (the page progress); its standard error is dropped; its standard input
 // is fd 0. The outcome is one line on fd 3: "new <code>" when no interpreter instance could
 // be made, else "run <code>" with the run's result (0 for success).
+//
+// With PRESSA_GS_PARENT set to the starting process's id, the helper ends when that process
+// ends: killed mid-run, the program must not leave Ghostscript writing on.
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -56,11 +62,21 @@ void ReportStatus(const char* stage, int code) {
 
 }  // namespace
 
+// False when the starting process has ended already.
+bool EndWithParent() {
+    const char* parent = std::getenv("PRESSA_GS_PARENT");
+    if (!parent) return true;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // It may have ended before the request above was made.
+    return std::to_string(::getppid()) == parent;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s ghostscript-arguments...\n", argv[0]);
         return 2;
     }
+    if (!EndWithParent()) return 1;
     void* instance = nullptr;
     int code = gsapi_new_instance(&instance, nullptr);
     if (code < 0) {

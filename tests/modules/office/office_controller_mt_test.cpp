@@ -245,7 +245,7 @@ TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
         FAIL() << "the package failed before the media were listed";
     }
     const std::wstring output = Read(*record).outputPath;
-    EXPECT_TRUE(fs::exists(P(output)));  // the reserved name
+    EXPECT_TRUE(fs::exists(P(output)));  // the temporary output
 
     controller.Start(record.get(),
                      CDocInfoItem::RunPhase::Started);  // the row's cancel: the running mission is stopped

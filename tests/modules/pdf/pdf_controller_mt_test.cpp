@@ -107,6 +107,34 @@ TEST_F(PdfController, AnUnreadableDocumentFails) {
     EXPECT_FALSE(fs::exists(dir / "broken_1.pdf"));
 }
 
+// Whether a descriptor of this process is open on the file.
+bool HeldOpen(const fs::path& file) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(file, ec);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd.path(), linkError) == target && !linkError) return true;
+    }
+    return false;
+}
+
+TEST_F(PdfController, AFileWhoseRunIsDoneHoldsNoDescriptorOfItsSource) {
+    pressa::test::MakePdf(dir / "good.pdf", 1);
+    dir.write("bad.pdf", "this is no PDF at all\n");
+    const struct {
+        const char* name;
+        CDocInfoItem::RunState end;
+    } cases[] = {{"good.pdf", CDocInfoItem::RunState::Done}, {"bad.pdf", CDocInfoItem::RunState::Failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = MakeRecord(dir / c.name);
+        EXPECT_TRUE(HeldOpen(dir / c.name)) << "listed: the record holds its source";
+        RunOne(record.get());
+        EXPECT_EQ(record->runState.load(), c.end);
+        EXPECT_FALSE(HeldOpen(dir / c.name));
+    }
+}
+
 TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     pressa::test::MakePdf(dir / "long.pdf", 30);
     std::mutex m;
