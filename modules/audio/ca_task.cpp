@@ -1,8 +1,12 @@
 #include "modules/audio/ca_task.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
+#include "engine/engine_error.h"
 #include "engine/media_probe.h"
 #include "modules/audio/ca_encode_params.h"
 #include "modules/audio/ca_folders.h"
@@ -10,6 +14,7 @@
 #include "modules/audio/ca_task_manager.h"
 #include "modules/audio/readers/sa_analysis.h"
 #include "services/app_messages.h"
+#include "services/failure_text.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
@@ -20,6 +25,10 @@ using pressa::audio::kAudioFormatFlac;
 using pressa::audio::kAudioFormatM4r;
 using pressa::audio::kAudioFormatOgg;
 using pressa::audio::kAudioFormatWav;
+using pressa::services::FailureCause;
+using pressa::services::FailureText;
+using pressa::services::FailureTextOfErrno;
+using pressa::services::FileSide;
 using pressa::services::kProductDisplayName;
 using pressa::services::TranslateText;
 
@@ -36,14 +45,18 @@ int DurationSeconds(double duration) {
     return duration >= INT_MAX ? INT_MAX : static_cast<int>(duration);
 }
 
-// The folder the output goes to, created when missing, ending in '/'.
+// The folder the output goes to, ending in '/'.
 std::wstring OutputFolderFor(const CaConvertArgs& args, const std::wstring& key) {
     std::wstring folder = args.outputType != 0 ? args.dir : GetFolderOfPath(key);
     if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
     folder += L'/';
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    CreateFolderPath(folder);
     return folder;
+}
+
+bool IsFolder(const std::wstring& path) {
+    struct stat st {};
+    return ::stat(WStringToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -148,34 +161,79 @@ bool CaTaskCompress::Run() {
         startedReport->key = input;
         PostReport(hwnd, WM_AUDIO_TASK_STARTED, startedReport);
 
-        outputPath = MakeUniqueFileName(OutputFolderFor(args, key), GetFileTitleOf(item.path), row.ext);
-        if (outputPath.empty()) {
-            text = TranslateText(L"text", L"输出路径错误");
-            code = -1;
+        std::wstring folder = OutputFolderFor(args, key);
+        const std::wstring title = GetFileTitleOf(item.path);
+        if (int err = PrepareFolder(folder)) {
+            code = FailOutput(err);
+        } else if (int begun = output_.Begin(folder, row.ext.empty() ? title : title + L"." + row.ext)) {
+            code = FailOutput(begun);
         } else if (!cancelled.load()) {
-            code = RunEngine(input, outputPath);
-            const uint64_t outSize = QueryFileSize(outputPath);
-            if (code == 0 && !cancelled.load() &&
-                outSize > static_cast<uint64_t>(std::max<int64_t>(item.media.fileSize, 0))) {
-                if (ToLowerCopy(GetExtensionOf(key)) == ToLowerCopy(GetExtensionOf(outputPath))) {
+            const std::wstring temp = output_.TempPath();
+            code = RunEngine(input, temp);
+            const uint64_t outSize = QueryFileSize(temp);
+            if (code != 0 && !cancelled.load()) {
+                // A failure whose cause is the output folder (gone, or its disk full) says so.
+                if (!IsFolder(folder)) code = FailOutput(ENOENT);
+                else if (pressa::services::VolumeIsFull(folder)) code = FailOutput(ENOSPC);
+            } else if (code == 0 && !cancelled.load() &&
+                       outSize > static_cast<uint64_t>(std::max<int64_t>(item.media.fileSize, 0))) {
+                if (ToLowerCopy(GetExtensionOf(key)) == ToLowerCopy(GetExtensionOf(temp))) {
                     // Same format and no gain: the user gets the source's own bytes.
                     std::error_code ec;
-                    std::filesystem::copy_file(WStringToUtf8(item.path), WStringToUtf8(outputPath),
+                    std::filesystem::copy_file(WStringToUtf8(item.path), WStringToUtf8(temp),
                                                std::filesystem::copy_options::overwrite_existing, ec);
-                    if (ec) code = -1;
+                    if (ec) code = FailOutput(ec.value());
                 } else {
                     text = TranslateText(L"text", L"文件已无压缩空间");
                     code = -1;
                 }
+            }
+            // Complete and checked: the output takes its final name now, never replacing a file.
+            if (code == 0 && !cancelled.load()) {
+                if (int committed = output_.Commit(pressa::services::OutputNaming::Underscore1))
+                    code = FailOutput(committed);
+                else outputPath = output_.FinalPath();
             }
         }
     }
 
     if (!item.tempWavPath.empty()) DeleteFileSilently(item.tempWavPath);
     // A cancelled or failed output is never left behind.
-    if (!outputPath.empty() && (cancelled.load() || code != 0)) DeleteFileSilently(outputPath);
+    output_.Discard();
+    if (cancelled.load() || code != 0) outputPath.clear();
     PostResult(outputPath, code);
     return code == 0;
+}
+
+int CaTaskCompress::PrepareFolder(std::wstring& folder) {
+    if (IsFolder(folder)) return 0;
+    if (runFolders) return runFolders->Create(folder);
+    pressa::services::CRunFolders kept;  // made for this task alone: they stay
+    return kept.Create(folder);
+}
+
+int32_t CaTaskCompress::FailOutput(int err) {
+    text = TranslateText(L"text", FailureTextOfErrno(err, FileSide::Output).c_str());
+    return -1;
+}
+
+bool CaTaskCompress::IsOutputCause(int err) {
+    switch (pressa::services::CauseOfErrno(err, FileSide::Output)) {
+        case FailureCause::DiskFull:
+        case FailureCause::FileTooLarge:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::wstring CaTaskCompress::EngineFailureText(int32_t code, const std::string& engineText) {
+    // The engine's own table speaks Chinese; a code it does not know gets FFmpeg's English.
+    const std::wstring text = Utf8ToWString(engineText);
+    for (wchar_t c : text)
+        if (c > 0x7F) return text;
+    if (code < 0 && -code < 4096) return FailureTextOfErrno(-code, FileSide::Output);
+    return FailureText(FailureCause::Failed);
 }
 
 bool CaTaskCompress::Cancel() {
@@ -189,8 +247,14 @@ bool CaTaskCompress::Cancel() {
 
 int32_t CaTaskCompress::RunEngine(const std::wstring& input, const std::wstring& output) {
     converter.handler = progressSink;
-    const int32_t rc = converter.Convert(WStringToUtf8(input).c_str(), WStringToUtf8(output).c_str(), param);
-    if (rc != 0 && text.empty()) text = Utf8ToWString(CaLastEngineError(converter));
+    int32_t rc = converter.Convert(WStringToUtf8(input).c_str(), WStringToUtf8(output).c_str(), param);
+    if (rc != 0 && text.empty()) {
+        const std::string engineText = CaLastEngineError(converter);
+        // Where in the engine it failed is for the trace; the user reads why.
+        pressa::services::TraceFailure(L"audio", engineText);
+        if (rc < 0 && IsOutputCause(-rc)) rc = FailOutput(-rc);
+        else text = EngineFailureText(rc, engineText.empty() ? pressa::engine::EngineErrorText(rc) : engineText);
+    }
     converter.Stop();
     return rc;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The audio module's tasks: CaTaskCompress transcodes one listed file into the output folder
 // on a pool worker; CaTaskGetAudioInfo reads one file's audio information into the list on
-// the loader thread. Special inputs are turned into a temporary WAV first.
+// the loader thread. Special inputs are turned into a temporary WAV first. An output is
+// written under a temporary name in its folder and takes its final name only when complete.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "modules/audio/ca_engine.h"
 #include "modules/audio/ca_file_list.h"
 #include "platform/kit/message.h"
+#include "services/output_file.h"
+#include "services/run_folders.h"
 #include "services/task_pool.h"
 
 class ISAAnalysis;
@@ -71,9 +74,24 @@ public:
     // Posts WM_AUDIO_TASK_FINISHED.
     void PostResult(const std::wstring& output, int32_t code);
 
+    // The user's text of an engine failure: the engine's own Chinese text, else the cause
+    // of its code; never a library's English or an internal name.
+    static std::wstring EngineFailureText(int32_t code, const std::string& engineText);
+    // The errnos of the engine that only writing the output meets (a full disk, a file too
+    // large for it): the task names their cause itself (code -1 with its text).
+    static bool IsOutputCause(int err);
+
     std::wstring outputPath;
+    // The run's output folders: the ones this task makes are remembered there (may be null).
+    std::shared_ptr<pressa::services::CRunFolders> runFolders;
 
 private:
+    // The folder the output goes to, created when missing; 0 or the errno.
+    int PrepareFolder(std::wstring& folder);
+    // A failure of the output's side: code -1 and the errno's text.
+    int32_t FailOutput(int err);
+
+    pressa::services::COutputFile output_;
     // The one WM_AUDIO_TASK_FINISHED of the task is posted by whichever of Run and Cancel
     // claims the task first.
     enum : int32_t { kUnclaimed = 0, kClaimedByRun = 1, kClaimedByCancel = 2 };

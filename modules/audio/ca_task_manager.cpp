@@ -115,6 +115,7 @@ bool CaTaskManager::SubmitCompress(const CaAudioItem& item, const CaConvertArgs&
     task->progressSink = progressSink;
     task->list = &files;
     task->hwnd = window;
+    task->runFolders = runFolders;
     AddTask(kCaTaskKindCompress, item.path, std::move(task));
     return true;
 }

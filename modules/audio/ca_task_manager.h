@@ -15,6 +15,7 @@
 #include "modules/audio/ca_engine.h"
 #include "modules/audio/ca_file_list.h"
 #include "platform/kit/message.h"
+#include "services/run_folders.h"
 #include "services/task_pool.h"
 
 class SPartModuleAudioUI;
@@ -93,6 +94,8 @@ public:
     // Declared before the pools: the pools' workers use the list until they are joined.
     CaFileList files;
     IProgressHandler* progressSink = nullptr;
+    // The output folders of the current run, shared by its compression tasks.
+    std::shared_ptr<pressa::services::CRunFolders> runFolders = std::make_shared<pressa::services::CRunFolders>();
     std::set<std::wstring> acceptedExts;
     SPartModuleAudioUI* page = nullptr;
 

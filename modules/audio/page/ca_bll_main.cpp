@@ -105,7 +105,7 @@ bool CaBllMain::CheckOutputFolderForRun() {
     DropOneTrailingSeparator(folder);
     if (withProduct) folder += std::wstring(L"/") + kProductDisplayName;
     std::wstring chosen = CheckOutputFolder(folder, kNeededOutputBytes, kProductDisplayName, GetUIShareCustom(),
-                                            volumes ? *volumes : SystemVolumeInfo());
+                                            volumes ? *volumes : SystemVolumeInfo(), taskManager.runFolders.get());
     if (chosen.empty()) return false;
     if (withProduct) {
         chosen = CutBeforeLastSeparator(chosen);
@@ -324,6 +324,9 @@ void CaBllMain::ShowRunResult(CTaskPool* pool) {
         cancelled = runSummary.cancelCount;
         reasons = runSummary.reasons;
     }
+    // Without any success the empty output folders the run made go again.
+    if (succeeded == 0) taskManager.runFolders->RemoveCreatedIfEmpty();
+    else taskManager.runFolders->Forget();
     if (succeeded + failed + cancelled == 0) return;
 
     const HWND owner = CDlgModalStack::GetInstance().GetTopWindow();

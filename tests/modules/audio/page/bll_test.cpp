@@ -273,6 +273,26 @@ TEST_F(AudioBll, TheOutputFolderCheckAsksFor300MiBBelowTheProductFolder) {
     EXPECT_EQ(CompressPool()->GetTaskCount(), 0u);
 }
 
+TEST_F(AudioBll, ARunWithoutSuccessRemovesTheOutputFolderItMade) {
+    GlobalSetting::Instance().doneCreatDir = true;
+    for (bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "a file succeeds" : "nothing succeeds");
+        const fs::path made = dir_ / (succeeds ? "kept" : "made");
+        Bll().settings.current.dir = W(made / "deep") + L"/";
+        List().Clear();
+        const fs::path tone = Tone(succeeds ? "kept.wav" : "gone.wav", 1);
+        AddFiles({tone});
+        if (!succeeds) fs::remove(tone);  // gone after it was listed
+        SeenDialog seen;
+        AnswerNext(&seen, SDlgErrorResult::kResultClose);
+        ASSERT_TRUE(Bll().StartAll());
+        ASSERT_TRUE(WaitForRunEnd());
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_EQ(seen.shown, !succeeds);
+        EXPECT_EQ(fs::exists(made), succeeds);
+    }
+}
+
 TEST_F(AudioBll, OneRowRunsWithoutABatchAndCanBeCancelledWhileQueued) {
     const fs::path a = Tone("a.wav", 1), b = Tone("b.wav", 1);
     AddFiles({a, b});
