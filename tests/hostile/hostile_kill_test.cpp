@@ -1,26 +1,35 @@
-// A run killed in the middle of a file (SIGKILL), for the image, video and GIF modules: no file
-// under a final name is broken, the next start removes every temporary leftover, and the run
-// after it takes the plain names. The work runs in a child process (this program again), the
-// way the program itself would be killed.
+// A run killed in the middle of a file (SIGKILL), for the image, video, GIF, Office, PDF and
+// audio modules: no file under a final name is broken, the next start removes every temporary
+// leftover (Ghostscript's scratch files and the unpacked packages included), and the run after
+// it takes the plain names. The work runs in a child process (this program again), the way
+// the program itself would be killed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/gif_settings.h"
 #include "modules/image/img_task_pool.h"
+#include "modules/office/office_compress_controller.h"
+#include "modules/pdf/pdf_compress_controller.h"
 #include "modules/video/video_mission.h"
 #include "modules/video/video_settings.h"
 #include "services/global_setting.h"
 #include "services/output_file.h"
 #include "services/text.h"
 #include "tests/hostile/hostile_support.h"
+#include "tests/hostile/module_runs.h"
 #include "tests/modules/image/result_sink.h"
 #include "tests/modules/mission/item_ptr.h"
 #include "tests/modules/mission/mission_test_support.h"
+#include "tests/modules/office/office_fixtures.h"
+#include "tests/modules/pdf/pdf_fixtures.h"
 #include "tests/platform/imaging/image_fixtures.h"
 #include "tests/support/child_test.h"
 #include "tests/support/run_program.h"
@@ -32,7 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using pressa::test::ChildTest;
+using pressa::test::DocumentResult;
 using pressa::test::ItemPtr;
+using pressa::test::RunAudio;
+using pressa::test::RunDocument;
 using pressa::test::RunningAsChildTest;
 using pressa::test::ScopedEnv;
 using pressa::test::TempDir;
@@ -158,6 +170,28 @@ TEST(KillChild, Gif) {
     RunGif(work.sources / "anim.gif", work.out);
 }
 
+TEST(KillChild, Office) {
+    if (!RunningAsChildTest()) GTEST_SKIP() << "the child side of KillMidFile.Office";
+    ChildWork work;
+    pressa::test::InitImaging();
+    GlobalSetting::Instance().doneCreatDir = false;
+    RunDocument<COfficeCompressMission>(work.sources / "pictures.docx", work.out, true);
+}
+
+TEST(KillChild, Pdf) {
+    if (!RunningAsChildTest()) GTEST_SKIP() << "the child side of KillMidFile.Pdf";
+    ChildWork work;
+    GlobalSetting::Instance().doneCreatDir = false;
+    RunDocument<CPDFCompressMission>(work.sources / "scans.pdf", work.out, false);
+}
+
+TEST(KillChild, Audio) {
+    if (!RunningAsChildTest()) GTEST_SKIP() << "the child side of KillMidFile.Audio";
+    ChildWork work;
+    GlobalSetting::Instance().doneCreatDir = false;
+    RunAudio(work.sources / "noise.wav", work.out);
+}
+
 TEST(KillChild, NextStart) {
     if (!RunningAsChildTest()) GTEST_SKIP() << "the next start after a kill";
     ScopedEnv data("PRESSA_DATA_DIR", Env("KILL_DATA").c_str());
@@ -169,6 +203,7 @@ TEST(KillChild, NextStart) {
 class KillMidFile : public testing::Test {
 protected:
     void SetUp() override {
+        GlobalSetting::Instance().doneCreatDir = false;
         fs::create_directories(data);
         fs::create_directories(sources);
         fs::create_directories(out);
@@ -181,10 +216,21 @@ protected:
         run.Kill();
         EXPECT_FALSE(TempFiles(out).empty()) << "killed mid-file: its temporary output is left";
     }
-    // After the next start no temporary file is left.
+    // After the next start no temporary file is left, neither in the output folder nor in
+    // the data folder's temporary folders.
     void ExpectNextStartCleans() {
         StartAgain(data);
         EXPECT_TRUE(TempFiles(out).empty());
+        EXPECT_TRUE(pressa::test::FilesBelow(data / "temp").empty());
+        EXPECT_TRUE(pressa::test::FilesBelow(data / "tempOffice").empty());
+    }
+    // Every file under a final name passes the check program.
+    void ExpectFinalFilesPass(const std::vector<std::string>& check) {
+        for (const auto& f : FinalFiles(out)) {
+            std::vector<std::string> argv = check;
+            argv.push_back(f.string());
+            EXPECT_TRUE(pressa::test::RunProgram(argv, {.out = pressa::test::Output::Null}).Ok()) << "broken: " << f;
+        }
     }
 
     TempDir work{"pressa-kill"};
@@ -222,11 +268,11 @@ TEST_F(KillMidFile, Image) {
 }
 
 TEST_F(KillMidFile, Video) {
-    ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "testsrc2=size=640x360:rate=30:duration=20", "-c:v", "libx264",
-                                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p",
-                                          (sources / "clip.mp4").string()})
-                    .Ok());
+    ASSERT_TRUE(
+        pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc2=size=640x360:rate=30:duration=20", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p", (sources / "clip.mp4").string()})
+            .Ok());
     KillWhen("KillChild.Video", [&] { return TempHasGrown(out, 256 * 1024); });
     for (const auto& f : FinalFiles(out))
         EXPECT_TRUE(pressa::test::RunProgram({"ffprobe", "-v", "error", f.string()}).Ok()) << "broken: " << f;
@@ -246,7 +292,8 @@ TEST_F(KillMidFile, Gif) {
     // gifsicle writes its output at its end: the temporary file is there from its start.
     KillWhen("KillChild.Gif", [&] { return !TempFiles(out).empty(); });
     for (const auto& f : FinalFiles(out))
-        EXPECT_TRUE(pressa::test::RunProgram({"gifsicle", "--info", f.string()}, {.out = pressa::test::Output::Null}).Ok())
+        EXPECT_TRUE(
+            pressa::test::RunProgram({"gifsicle", "--info", f.string()}, {.out = pressa::test::Output::Null}).Ok())
             << "broken: " << f;
     EXPECT_TRUE(FinalFiles(out).empty());
     ExpectNextStartCleans();
@@ -256,6 +303,95 @@ TEST_F(KillMidFile, Gif) {
     ScopedEnv env("PRESSA_DATA_DIR", data.c_str());
     EXPECT_EQ(RunGif(sources / "anim.gif", out), 0);
     EXPECT_EQ(FinalFiles(out), std::vector<fs::path>{out / "anim.gif"});
+}
+
+// ---- Office, PDF and audio ------------------------------------------------------------------
+
+// True when a process that is still alive runs the program with an argument that names `path`.
+bool SomeProcessNames(const std::string& program, const fs::path& path) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        if (cmdline.find(program) != std::string::npos && cmdline.find(path.string()) != std::string::npos) {
+            // A zombie has ended already.
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state;
+            stat >> pid >> name >> state;
+            if (state != "Z") return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(KillMidFile, Office) {
+    pressa::test::InitImaging();
+    pressa::test::MediaFiles media;
+    const std::string picture = pressa::test::NoiseJpegBytes(1600, 1600, 95);
+    for (int i = 1; i <= 12; ++i) media.push_back({"image" + std::to_string(i) + ".jpg", picture});
+    pressa::test::MakeOfficePackage(sources / "pictures.docx", "word", media);
+    // The package is unpacked into the data folder before its pictures are recompressed.
+    KillWhen("KillChild.Office", [&] { return !pressa::test::FilesBelow(data / "tempOffice").empty(); });
+    ExpectFinalFilesPass({"unzip", "-tq"});
+    EXPECT_TRUE(FinalFiles(out).empty());
+    ExpectNextStartCleans();
+
+    ScopedEnv env("PRESSA_DATA_DIR", data.c_str());
+    const DocumentResult again = RunDocument<COfficeCompressMission>(sources / "pictures.docx", out, true);
+    EXPECT_EQ(again.state, CDocInfoItem::RunState::Done) << WStringToUtf8(again.error);
+    EXPECT_EQ(again.output, out / "pictures.docx");
+    EXPECT_EQ(FinalFiles(out), std::vector<fs::path>{out / "pictures.docx"});
+    ExpectFinalFilesPass({"unzip", "-tq"});
+    EXPECT_TRUE(TempFiles(out).empty());
+}
+
+TEST_F(KillMidFile, Pdf) {
+    pressa::test::MakePdf(sources / "scans.pdf", 40, pressa::test::PdfPicture::HighRes);
+    // Ghostscript's scratch files would go to the system's temporary folder unless told.
+    const fs::path systemTemp = work / "tmp";
+    fs::create_directories(systemTemp);
+    ChildTest run;
+    std::vector<std::string> settings = WorkSettings(data, sources, out);
+    settings.push_back("TMPDIR=" + systemTemp.string());
+    ASSERT_EQ(run.Start("KillChild.Pdf", settings), 0);
+    // Ghostscript has begun once its scratch files are there.
+    ASSERT_TRUE(run.WaitUntil([&] { return !pressa::test::FilesBelow(data / "temp").empty(); }, 300s));
+    run.Kill();
+    EXPECT_FALSE(TempFiles(out).empty()) << "killed mid-file: its temporary output is left";
+    // The helper ends with the program: nothing writes into the folders any more.
+    for (int i = 0; i < 600 && SomeProcessNames("pressa-gs-helper", sources / "scans.pdf"); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(SomeProcessNames("pressa-gs-helper", sources / "scans.pdf")) << "Ghostscript outlived the program";
+    EXPECT_TRUE(pressa::test::FilesBelow(systemTemp).empty()) << "scratch files went to the system's folder";
+    ExpectFinalFilesPass({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-dPDFSTOPONERROR"});
+    EXPECT_TRUE(FinalFiles(out).empty());
+    ExpectNextStartCleans();
+
+    ScopedEnv env("PRESSA_DATA_DIR", data.c_str());
+    const DocumentResult again = RunDocument<CPDFCompressMission>(sources / "scans.pdf", out, false);
+    EXPECT_EQ(again.state, CDocInfoItem::RunState::Done) << WStringToUtf8(again.error);
+    EXPECT_EQ(again.output, out / "scans.pdf");
+    EXPECT_EQ(FinalFiles(out), std::vector<fs::path>{out / "scans.pdf"});
+    EXPECT_TRUE(TempFiles(out).empty());
+    EXPECT_TRUE(pressa::test::FilesBelow(data / "temp").empty()) << "a run removes its scratch folder";
+}
+
+TEST_F(KillMidFile, Audio) {
+    ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "anoisesrc=color=pink:sample_rate=44100:duration=240", "-ac", "2",
+                                          (sources / "noise.wav").string()})
+                    .Ok());
+    KillWhen("KillChild.Audio", [&] { return TempHasGrown(out, 64 * 1024); });
+    ExpectFinalFilesPass({"ffprobe", "-v", "error"});
+    EXPECT_TRUE(FinalFiles(out).empty());
+    ExpectNextStartCleans();
+
+    ScopedEnv env("PRESSA_DATA_DIR", data.c_str());
+    const CaTaskReport again = RunAudio(sources / "noise.wav", out);
+    EXPECT_EQ(again.code, 0) << WStringToUtf8(again.text);
+    EXPECT_EQ(pressa::test::FsPath(again.outputPath), out / "noise.mp3");
+    EXPECT_EQ(FinalFiles(out), std::vector<fs::path>{out / "noise.mp3"});
+    ExpectFinalFilesPass({"ffprobe", "-v", "error"});
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// Outputs under real conditions, for the image, video and GIF modules: a full disk (a small
-// tmpfs), a read-only source folder with the output beside the source (a read-only bind
-// mount), and 254-byte names run twice into the same folder. The mounts are made in a child
+// Outputs under real conditions, for the image, video, GIF, Office, PDF and audio modules: a
+// full disk (a small tmpfs), a read-only source folder with the output beside the source (a
+// read-only bind mount), and 254-byte names run twice into the same folder. The mounts are made in a child
 // process with a mount namespace of its own. Every failure says why in Chinese and leaves no
 // file behind.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,20 @@
 #include "modules/gif/gif_mission.h"
 #include "modules/gif/gif_settings.h"
 #include "modules/image/img_task_pool.h"
+#include "modules/office/office_compress_controller.h"
+#include "modules/pdf/pdf_compress_controller.h"
 #include "modules/video/video_mission.h"
 #include "modules/video/video_settings.h"
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "tests/hostile/controller_harness.h"
 #include "tests/hostile/hostile_support.h"
+#include "tests/hostile/module_runs.h"
 #include "tests/modules/image/result_sink.h"
 #include "tests/modules/mission/item_ptr.h"
 #include "tests/modules/mission/mission_test_support.h"
+#include "tests/modules/office/office_fixtures.h"
+#include "tests/modules/pdf/pdf_fixtures.h"
 #include "tests/platform/imaging/image_fixtures.h"
 #include "tests/support/child_test.h"
 #include "tests/support/run_program.h"
@@ -108,12 +114,27 @@ Outcome RunGif(const fs::path& source, const fs::path& out, bool beside = false)
     return RunMission<CGGifCompressMission>(param, source, out, beside);
 }
 
+Outcome RunOffice(const fs::path& source, const fs::path& out, bool beside = false) {
+    const auto r = pressa::test::RunDocument<COfficeCompressMission>(source, out, true, beside);
+    return {r.state == CDocInfoItem::RunState::Done, r.error, r.output};
+}
+
+Outcome RunPdf(const fs::path& source, const fs::path& out, bool beside = false) {
+    const auto r = pressa::test::RunDocument<CPDFCompressMission>(source, out, false, beside);
+    return {r.state == CDocInfoItem::RunState::Done, r.error, r.output};
+}
+
+Outcome RunSound(const fs::path& source, const fs::path& out, bool beside = false) {
+    const CaTaskReport r = pressa::test::RunAudio(source, out, beside);
+    return {!r.key.empty() && r.code == 0, r.text, pressa::test::PathOf(r.outputPath)};
+}
+
 // ---- fixtures -------------------------------------------------------------------------------
 
 bool MakeVideo(const fs::path& path, const std::string& size, int seconds) {
     return pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds),
-                                     "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-pix_fmt", "yuv420p",
+                                     "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds), "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-qp", "4", "-pix_fmt", "yuv420p",
                                      path.string()})
         .Ok();
 }
@@ -132,22 +153,42 @@ TEST(OutputConditionsChild, FullDisk) {
     const fs::path sources = Env("COND_SOURCES"), out = Env("COND_OUT");
     // Room for none of the outputs.
     ASSERT_EQ(pressa::test::MountSmallTmpfs(out.string(), 64 * 1024), 0);
+    GlobalSetting::Instance().doneCreatDir = false;
     struct Case {
         const char* name;
         std::function<Outcome()> run;
+        const wchar_t* text = kDiskFull;
     } cases[] = {
         {"image", [&] { return RunImage(sources / "noise.jpg", out); }},
         {"video", [&] { return RunVideo(sources / "clip.mp4", out); }},
         {"gif", [&] { return RunGif(sources / "anim.gif", out); }},
+        // The package compressor's own check of the room it needs comes first.
+        {"word", [&] { return RunOffice(sources / "pictures.docx", out); }, L"磁盘空间不足，无法进行后续操作"},
+        {"audio", [&] { return RunSound(sources / "noise.wav", out); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = c.run();
         EXPECT_FALSE(o.ok);
-        EXPECT_EQ(o.error, kDiskFull);
+        EXPECT_EQ(o.error, c.text) << WStringToUtf8(o.error);
         ExpectUserText(o.error);
         EXPECT_TRUE(FilesBelow(out).empty()) << "a failed output leaves nothing";
     }
+
+    // Ghostscript packs a few pages of pictures into less than that room: this disk is full
+    // to its last block.
+    const fs::path full = Env("COND_FULL");
+    ASSERT_EQ(pressa::test::MountSmallTmpfs(full.string(), 64 * 1024), 0);
+    {
+        std::ofstream filler(full / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {}
+    }
+    SCOPED_TRACE("pdf");
+    const Outcome pdf = RunPdf(sources / "scans.pdf", full);
+    EXPECT_FALSE(pdf.ok);
+    EXPECT_EQ(pdf.error, kDiskFull) << WStringToUtf8(pdf.error);
+    EXPECT_EQ(FilesBelow(full), std::vector<fs::path>{full / "filler"}) << "a failed output leaves nothing";
 }
 
 // ---- a read-only source folder, output beside the source -------------------------------------
@@ -164,9 +205,12 @@ TEST(OutputConditionsChild, ReadOnlySourceFolder) {
         const Outcome image = RunImage(sources / "noise.jpg", sources, true);
         const Outcome v = RunMission<CVVideoCompressMission>(video, sources / "clip.mp4", sources, true);
         const Outcome g = RunMission<CGGifCompressMission>(gif, sources / "anim.gif", sources, true);
-        for (const Outcome& o : {image, v, g}) {
+        const Outcome word = RunOffice(sources / "pictures.docx", sources, true);
+        const Outcome pdf = RunPdf(sources / "scans.pdf", sources, true);
+        const Outcome sound = RunSound(sources / "noise.wav", sources, true);
+        for (const Outcome& o : {image, v, g, word, pdf, sound}) {
             EXPECT_FALSE(o.ok);
-            EXPECT_EQ(o.error, kNotWritable);
+            EXPECT_EQ(o.error, kNotWritable) << WStringToUtf8(o.error);
         }
     }
 }
@@ -177,13 +221,22 @@ protected:
         pressa::test::InitImaging();
         fs::create_directories(sources);
         fs::create_directories(out);
+        fs::create_directories(full);
         pressa::test::MakeNoiseJpeg(sources / "noise.jpg", 800, 800, 95);
         ASSERT_TRUE(MakeVideo(sources / "clip.mp4", "320x240", 2));
         ASSERT_TRUE(MakeGif(sources / "anim.gif", "200x150", 3));
+        pressa::test::MakeOfficePackage(sources / "pictures.docx", "word",
+                                        {{"image1.jpg", pressa::test::NoiseJpegBytes(400, 400, 95)}});
+        pressa::test::MakePdf(sources / "scans.pdf", 6, pressa::test::PdfPicture::HighRes);
+        ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "anoisesrc=color=pink:sample_rate=44100:duration=10", "-ac", "2",
+                                              (sources / "noise.wav").string()})
+                        .Ok());
     }
     int RunChild(const std::string& name, bool mounts) {
         ChildTest child;
-        if (child.Start(name, {"COND_SOURCES=" + sources.string(), "COND_OUT=" + out.string()},
+        if (child.Start(name,
+                        {"COND_SOURCES=" + sources.string(), "COND_OUT=" + out.string(), "COND_FULL=" + full.string()},
                         {.ownMountNamespace = mounts}) != 0)
             return -1;
         return child.Wait(300s);
@@ -192,15 +245,14 @@ protected:
     TempDir work{"pressa-conditions"};
     fs::path sources = work / "sources";
     fs::path out = work / "out";
+    fs::path full = work / "full";
 };
 
-TEST_F(OutputConditions, AFullDiskSaysSo) {
-    EXPECT_EQ(RunChild("OutputConditionsChild.FullDisk", true), 0);
-}
+TEST_F(OutputConditions, AFullDiskSaysSo) { EXPECT_EQ(RunChild("OutputConditionsChild.FullDisk", true), 0); }
 
 TEST_F(OutputConditions, AReadOnlySourceFolderSaysSo) {
     EXPECT_EQ(RunChild("OutputConditionsChild.ReadOnlySourceFolder", true), 0);
-    EXPECT_EQ(FilesBelow(sources).size(), 3u) << "nothing was written beside the sources";
+    EXPECT_EQ(FilesBelow(sources).size(), 6u) << "nothing was written beside the sources";
 }
 
 // ---- 254-byte names ---------------------------------------------------------------------------
@@ -255,6 +307,31 @@ TEST_F(OutputConditions, ARunWithoutSuccessRemovesTheOutputFolderItMade) {
         ASSERT_TRUE(fs::is_directory(chosen / pressa::test::FsPath(pressa::services::kProductDisplayName)));
         gifs.controller.RunEnded(succeeds);
         EXPECT_EQ(fs::exists(work / (succeeds ? "kept" : "made")), succeeds);
+    }
+}
+
+TEST_F(OutputConditions, ADocumentRunWithoutSuccessRemovesTheOutputFolderItMade) {
+    GlobalSetting::Instance().doneCreatDir = true;
+    for (bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "a file succeeds" : "nothing succeeds");
+        pressa::test::FakeMessageSink sink;
+        CPDFCompressController pdf(&sink);
+        pressa::test::FakeVolumes volumes;
+        pdf.SetVolumeInfo(&volumes);
+        const fs::path top = work / (succeeds ? "pdf-kept" : "pdf-made");
+        pdf.m_param.outputdir = WidePath(top / "deep") + L"/";
+        pdf.m_param.outputType = 1;
+        const fs::path source = work / "run.pdf";
+        fs::copy_file(sources / "scans.pdf", source, fs::copy_options::overwrite_existing);
+        auto record = pressa::test::MakeRecord(source, false);
+        if (!succeeds) fs::remove(source);  // gone after it was listed
+        pdf.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
+        pressa::test::PumpUntilQueueEnds(sink);
+        EXPECT_EQ(record->runState.load() == CDocInfoItem::RunState::Done, succeeds);
+        // The check made the folder with the product sub-folder; the page ends the run.
+        ASSERT_TRUE(fs::is_directory(top / "deep" / pressa::test::FsPath(pressa::services::kProductDisplayName)));
+        pdf.RunEnded(succeeds);
+        EXPECT_EQ(fs::exists(top), succeeds);
     }
 }
 
