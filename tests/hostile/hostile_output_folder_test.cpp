@@ -26,9 +26,11 @@
 #include "modules/gif/gif_controller.h"
 #include "modules/gif/gif_mission.h"
 #include "modules/image/img_task_pool.h"
+#include "modules/pdf/pdf_compress_controller.h"
 #include "services/text.h"
 #include "tests/hostile/controller_harness.h"
 #include "tests/hostile/hostile_support.h"
+#include "tests/modules/document/doc_harness.h"
 #include "tests/modules/gif/gif_fixtures.h"
 #include "tests/modules/image/result_sink.h"
 #include "tests/platform/imaging/image_fixtures.h"
@@ -212,6 +214,20 @@ TEST_F(OutputFolders, AReadOnlyFolderFailsEveryFileWithAReason) {
     EXPECT_FALSE(gifs.controller.StartList({listed.get()}));
     EXPECT_EQ(gifs.prompts.asked.size(), 1u);
     EXPECT_EQ(gifs.sink.Waiting(), 0u);
+
+    // The document pages' check does the same.
+    pressa::test::FakeMessageSink documentSink;
+    pressa::test::FakePrompts documentPrompts;
+    pressa::test::FakeVolumes volumes;
+    CPDFCompressController pdf(&documentSink);
+    pdf.SetPrompts(&documentPrompts);
+    pdf.SetVolumeInfo(&volumes);
+    pdf.m_param.outputdir = WidePath(dir / "locked") + L"/";
+    pdf.m_param.outputType = 1;
+    auto document = pressa::test::MakeRecord(picture, false);  // nothing of it is read
+    EXPECT_FALSE(pdf.StartList({document.get()}));
+    ASSERT_EQ(documentPrompts.asked.size(), 1u);
+    EXPECT_EQ(document->runState.load(), CDocInfoItem::RunState::Idle);
 
     EXPECT_TRUE(locked.Outputs().empty());
     sources.ExpectUnchanged();
