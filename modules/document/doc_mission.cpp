@@ -8,6 +8,7 @@
 
 #include "services/app_messages.h"
 #include "services/global_setting.h"
+#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -29,19 +30,21 @@ std::wstring WithoutOneTrailingSlash(std::wstring folder) {
 // Size of the regular file at the path; -1 when there is none.
 int64_t RegularFileSize(const std::wstring& path) {
     struct stat st {};
-    if (::stat(WStringToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::stat(PathToOs(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
 
 // Replaces the file at `target` by a copy of `source`: the copy is written beside the target
-// under a fresh name and renamed over it, so the target is never half-written.
+// under a short temporary name (the target's own may be near NAME_MAX) and renamed over it,
+// so the target is never half-written.
 bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target) {
-    const int in = ::open(WStringToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(PathToOs(source).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     std::string temp;
     int out = -1;
     for (int attempt = 0; out < 0 && attempt < 16; ++attempt) {
-        temp = WStringToUtf8(target + L"." + MakeRandomAlnum(8) + L".tmp");
+        temp = PathToOs(GetFolderOfPath(target)) + pressa::services::OutputTempPrefix() + PathToOs(MakeRandomAlnum(8)) +
+               ".tmp";
         out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST) break;
     }
@@ -66,7 +69,7 @@ bool ReplaceWithCopy(const std::wstring& source, const std::wstring& target) {
     }
     ::close(in);
     if (::close(out) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), WStringToUtf8(target).c_str()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), PathToOs(target).c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
