@@ -76,7 +76,7 @@ void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     if (name) {
         const bool none = item.name.empty();
         name->SetWindowText(none ? Tr(L"无") : SStringW(PathForDisplay(item.name)));
-        name->SetToolTipText(none ? Tr(L"无") : item.path);
+        name->SetToolTipText(none ? Tr(L"无") : SStringW(PathForDisplay(item.path)));
     }
     SetTextAndTip(pItem->FindChildByName(L"txt_item_size"), item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
     SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),
