@@ -42,7 +42,7 @@ std::string ProgramResourceFolder() {
     std::vector<std::string> candidates;
     std::wstring program;
     const bool known = GetModuleFilePath(program);
-    const fs::path programPath(known ? WStringToUtf8(program) : std::string());
+    const fs::path programPath(known ? PathToOs(program) : std::string());
     if (known)
         candidates.push_back(
             (programPath.parent_path() / ".." / "share" / "pressa" / "resources").lexically_normal().string());

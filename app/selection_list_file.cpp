@@ -29,7 +29,7 @@ std::filesystem::path ListFile(const std::wstring& name) {
 }
 
 // A path the system cannot open: longer than PATH_MAX with its terminating zero.
-bool IsTooLong(const std::wstring& path) { return WStringToUtf8(path).size() >= PATH_MAX; }
+bool IsTooLong(const std::wstring& path) { return PathToOs(path).size() >= PATH_MAX; }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool IsPlainListName(const std::wstring& name) {
 
 std::filesystem::path SelectionListFolder() {
     try {
-        return std::filesystem::path(WStringToUtf8(GetDataFolder())) / "temp";
+        return std::filesystem::path(PathToOs(GetDataFolder())) / "temp";
     } catch (const pressa::services::DataFolderError&) {
         return {};
     }

@@ -97,7 +97,7 @@ int RunFirstInstance(SOUI::SApplication& app, std::vector<std::wstring> args, Pr
 
 std::vector<std::wstring> ProgramArguments(int argc, char** argv) {
     std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWString(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(PathFromOs(argv[i]));
     return args;
 }
 

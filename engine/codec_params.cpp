@@ -8,6 +8,7 @@
 
 #include "engine/demuxer.h"
 #include "engine/engine_text.h"
+#include "services/text.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -336,7 +337,7 @@ int CopyMetadataToOutput(MCConvertParam& param, const MCDeMuxerBase& demuxer, AV
     ReadMediaTags(param.metadata.tags, source, false);
 
     const pressa::av::DictionaryPtr tags(
-        WriteMediaTagsForOutput(param.metadata.tags, EngineUtf8ToWide(output->url ? output->url : "")));
+        WriteMediaTagsForOutput(param.metadata.tags, PathFromOs(output->url ? output->url : "")));
     int ret = av_dict_copy(&output->metadata, tags.get(), 0);
     if (ogg && outAudio) ret = av_dict_copy(&outAudio->metadata, tags.get(), 0);
     if (inAudio && outAudio) ret = av_dict_copy(&outAudio->metadata, inAudio->metadata, AV_DICT_DONT_OVERWRITE);

@@ -6,6 +6,7 @@
 #include "engine/engine_text.h"
 #include "engine/run_hooks.h"
 #include "services/debug_str.h"
+#include "services/text.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -44,7 +45,7 @@ int32_t MCConverter::Finish(int32_t result, const std::string& lastName) {
     if (!error.text.empty()) {
         CDebugStr::Trace(kRunErrorTraceType, EngineUtf8ToWide(error.text + " " + error.module));
     } else {
-        ReportConvertProgress(EngineUtf8ToWide(lastName), 100, 100);
+        ReportConvertProgress(PathFromOs(lastName), 100, 100);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
+#include "services/text.h"
 
 using pressa::engine::CreateFmtBugfixer;
 
@@ -260,7 +261,7 @@ bool MCaacFmtBugfixer::Fix(AVFormatContext* context) {
 
 bool MCswfFmtBugfixer::Fix(AVFormatContext* context) {
     if (!context || !context->iformat || !context->url) return false;
-    double seconds = GetDurationByMediaInfo(EngineUtf8ToWide(context->url));
+    double seconds = GetDurationByMediaInfo(PathFromOs(context->url));
     // MediaInfo's 0 means "not known": keep FFmpeg's own reading then.
     if (!(seconds > 0)) return false;
     SetDuration(context, static_cast<int64_t>(seconds) * 1000000LL, false);

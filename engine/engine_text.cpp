@@ -66,7 +66,7 @@ std::string EngineWideToGb18030(const std::wstring& text) {
 
 int64_t GetFileSize64(const std::wstring& path) {
     if (path.empty()) return 0;
-    int fd = open(EngineWideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(PathToOs(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st {};
     int64_t size = 0;

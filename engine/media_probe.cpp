@@ -5,6 +5,7 @@
 #include "engine/codec_params.h"
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
+#include "services/text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ MCMediaInfo* MCMediaProbe::Open(const char* filePath) {
     demuxer = std::make_unique<MCDeMuxerBase>();
     demuxer->runningFlag = &running;
     if (!filePath) return nullptr;
-    path = EngineUtf8ToWide(filePath);
+    path = PathFromOs(filePath);
     // Only local files, and only this one: a crafted playlist must not make the probe reach
     // the network or read other files.
     demuxer->ownFileOnly = 1;

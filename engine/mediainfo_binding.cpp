@@ -1,9 +1,15 @@
 #include "engine/mediainfo_binding.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
+
+#include "platform/os/codepage.h"
 
 namespace {
 
@@ -66,14 +72,23 @@ std::wstring Query(const std::wstring& path, int streamKind, const wchar_t* para
     void* handle = api.New();
     if (!handle) return {};
     std::wstring answer;
+    // The library's wide entry point cannot carry a name that is not UTF-8: such a file goes
+    // in by the name of a descriptor open on it.
+    std::wstring openName = path;
+    int fd = -1;
+    if (std::any_of(path.begin(), path.end(), pressa::os::IsEscapedNameByte)) {
+        fd = ::open(pressa::os::WideToNameBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+        openName = fd < 0 ? std::wstring() : L"/proc/self/fd/" + std::to_wstring(fd);
+    }
     locale_t utf8 = Utf8CtypeLocale();
     locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(0);
-    api.Open(handle, path.c_str());
+    if (!openName.empty()) api.Open(handle, openName.c_str());
     const wchar_t* text = api.Get(handle, streamKind, 0, parameter, kInfoText, kInfoName);
     if (text) answer = text;
     if (utf8) uselocale(previous);
     api.Close(handle);
     api.Delete(handle);
+    if (fd >= 0) ::close(fd);
     return answer;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/codec_params.h"
 #include "engine/engine_text.h"
+#include "services/text.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -277,7 +278,7 @@ int StateInit::OpenStreams(MCStateMachine* m, MCExtFilterSettings& ext) {
     MCConvertParam& p = m->param;
     int ret = m->demuxer->InitDeMuxer(m->inputPath.c_str(), nullptr);
     if (ret < 0) return ret;
-    m->inputSize = GetFileSize64(EngineUtf8ToWide(m->inputPath));
+    m->inputSize = GetFileSize64(PathFromOs(m->inputPath));
     ret = m->muxer->InitOutputFmt(m->outputPath.c_str(), p.outputFormat.empty() ? nullptr : p.outputFormat.c_str(),
                                   m->inputPath.c_str());
     if (ret < 0) return ret;

@@ -8,6 +8,7 @@
 #include "engine/converter.h"
 #include "engine/engine_text.h"
 #include "engine/pipeline_states.h"
+#include "services/text.h"
 
 using pressa::engine::kMaxReverseWindowBytes;
 using pressa::engine::kMCMediaTypeCount;
@@ -52,7 +53,7 @@ StateDeMux* DeMuxState(MCStateMachine* m) { return static_cast<StateDeMux*>(m->S
 
 int ConvertHook::StatePrepare(MCStateMachine* m) {
     if (m->curState == kStateInit) {
-        name = EngineUtf8ToWide(m->inputPath);
+        name = PathFromOs(m->inputPath);
         if (AVStream* st = m->inStreams[kVideo]; st && m->demuxer && m->demuxer->formatContext) {
             const double factor = m->param.frameRateFactor;
             dropPictures = factor > 0 && factor < 1;

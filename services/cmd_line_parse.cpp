@@ -31,6 +31,6 @@ bool CCmdLineParse::Build(std::wstring& out) {
 
 std::vector<std::string> CCmdLineParse::BuildArgv() const {
     std::vector<std::string> argv;
-    for (const auto& [key, raw] : pairs_) argv.push_back(WStringToUtf8(key + L"=" + StripOuterQuotes(raw)));
+    for (const auto& [key, raw] : pairs_) argv.push_back(PathToOs(key + L"=" + StripOuterQuotes(raw)));
     return argv;
 }

@@ -26,7 +26,7 @@ namespace pressa::services {
 
 std::string CrashReportFolder() {
     try {
-        return WStringToUtf8(GetDataFolder()) + "crash";
+        return PathToOs(GetDataFolder()) + "crash";
     } catch (const DataFolderError&) {
         return {};
     }

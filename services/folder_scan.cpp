@@ -31,7 +31,7 @@ void ScanFolder(const std::string& base, const struct stat& st, std::set<FolderI
         std::string entry = prefix + n;
         struct stat est {};
         if (stat(entry.c_str(), &est) == 0 && S_ISDIR(est.st_mode)) ScanFolder(entry, est, visited, files);
-        else files.push_back(Utf8ToWString(entry));
+        else files.push_back(PathFromOs(entry));
     }
 }
 
@@ -40,7 +40,7 @@ void ScanFolder(const std::string& base, const struct stat& st, std::set<FolderI
 void CollectFilesRecursive(const wchar_t* path, std::vector<std::wstring>& files) {
     if (!path) return;
     std::wstring wide(path);
-    std::string p = WStringToUtf8(wide);
+    std::string p = PathToOs(wide);
     if (p.empty()) return;
     struct stat st {};
     if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -64,7 +64,7 @@ bool GlobalSetting::Save() {
 std::wstring GetCommonAppDataFolder() {
     std::string base = pressa::os::UserDataFolder();
     if (base.empty()) throw DataFolderError("the user data folder cannot be named: no home folder is set");
-    return Utf8ToWString(base == "/" ? base : base + "/");
+    return PathFromOs(base == "/" ? base : base + "/");
 }
 
 SOUI::SStringW GetSpecialFolderCommonAppData() {
@@ -73,11 +73,11 @@ SOUI::SStringW GetSpecialFolderCommonAppData() {
     return dir;
 }
 
-SOUI::SStringW GetDesktopFolder() { return Utf8ToWString(pressa::os::DesktopFolder()); }
+SOUI::SStringW GetDesktopFolder() { return PathFromOs(pressa::os::DesktopFolder()); }
 
-SOUI::SStringW GetDataFolder() { return Utf8ToWString(DataFolderOs() + "/"); }
+SOUI::SStringW GetDataFolder() { return PathFromOs(DataFolderOs() + "/"); }
 
-SOUI::SStringW GetConfigIniPath() { return Utf8ToWString(DataFolderOs() + "/config.ini"); }
+SOUI::SStringW GetConfigIniPath() { return PathFromOs(DataFolderOs() + "/config.ini"); }
 
 std::wstring CSrvProduct::GetConfigIniPath() { return ::GetConfigIniPath(); }
 
@@ -89,7 +89,7 @@ void EnsureDataFolders() {
         return;
     }
     size_t slash = dir.rfind('/');
-    if (slash > 0) CreateFolderPath(Utf8ToWString(dir.substr(0, slash)));
+    if (slash > 0) CreateFolderPath(PathFromOs(dir.substr(0, slash)));
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         throw DataFolderError("the data folder " + dir + " cannot be created: " + std::strerror(errno));
 }

@@ -13,7 +13,7 @@ using pressa::services::LeadingInt;
 
 int CFileIni::SetFile(const std::wstring& file) {
     path = file;
-    std::string p = WStringToUtf8(file);
+    std::string p = PathToOs(file);
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return 1;
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -29,7 +29,7 @@ int CFileIni::SetFile(const std::wstring& file) {
 std::wstring CFileIni::GetString(const wchar_t* key, std::wstring def) const {
     if (!key || path.empty()) return def;
     std::wstring value;
-    pressa::os::GetPrivateProfileString(section, key, L"", value, WStringToUtf8(path));
+    pressa::os::GetPrivateProfileString(section, key, L"", value, PathToOs(path));
     return value.empty() ? def : value;
 }
 
@@ -53,5 +53,5 @@ bool CFileIni::WriteBool(const wchar_t* key, bool value) { return WriteString(ke
 
 bool CFileIni::WriteString(const wchar_t* key, const wchar_t* value) {
     if (!key || path.empty()) return false;
-    return pressa::os::WritePrivateProfileString(section, key, value, WStringToUtf8(path));
+    return pressa::os::WritePrivateProfileString(section, key, value, PathToOs(path));
 }

@@ -48,14 +48,14 @@ const wchar_t* NextParameter(const std::wstring& url) {
 // path every read gives its default.
 CFileIni OpenSettings(const std::string& file, const wchar_t* section) {
     CFileIni ini;
-    ini.path = Utf8ToWString(file);
+    ini.path = PathFromOs(file);
     ini.section = section;
     return ini;
 }
 
 std::string DefaultSettingsFile() {
     try {
-        return WStringToUtf8(GetDataFolder()) + "online.ini";
+        return PathToOs(GetDataFolder()) + "online.ini";
     } catch (const DataFolderError&) {
         return {};  // no data folder: every input keeps its default
     }

@@ -34,7 +34,7 @@ constexpr int kRandomChars = 12;
 
 std::string DataFolderBytes() {
     try {
-        return WStringToUtf8(GetDataFolder());
+        return PathToOs(GetDataFolder());
     } catch (const DataFolderError&) {
         return {};
     }
@@ -192,11 +192,16 @@ std::string FitNameMax(std::string_view stem, std::string_view suffix, std::stri
     const size_t fixed = suffix.size() + ext.size();
     size_t keep = fixed < kNameMaxBytes ? kNameMaxBytes - fixed : 0;
     if (stem.size() > keep) {
-        // Back to the start of the character the cut falls into.
-        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+        // Back to the start of the character the cut falls into. A character has at most
+        // three bytes after its first; more such bytes continue nothing (a name that is not
+        // UTF-8), and any cut between them keeps the bytes as they were.
+        auto continues = [&](size_t at) { return (static_cast<unsigned char>(stem[at]) & 0xC0) == 0x80; };
+        size_t back = keep;
+        while (back > 0 && keep - back < 3 && continues(back)) --back;
+        if (!continues(back)) keep = back;
         if (keep == 0 && !stem.empty()) {
             keep = 1;
-            while (keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) ++keep;
+            while (keep < stem.size() && keep < 4 && continues(keep)) ++keep;
         }
         stem = stem.substr(0, keep);
     }
@@ -245,7 +250,7 @@ COutputFile& COutputFile::operator=(COutputFile&& other) noexcept {
 }
 
 int COutputFile::Begin(const std::wstring& folder, const std::wstring& wantedName) {
-    return BeginBytes(WStringToUtf8(folder), WStringToUtf8(wantedName));
+    return BeginBytes(PathToOs(folder), PathToOs(wantedName));
 }
 
 int COutputFile::BeginBytes(std::string folder, std::string wantedName) {
@@ -319,8 +324,8 @@ void COutputFile::Discard() {
     temp_.clear();
 }
 
-std::wstring COutputFile::TempPath() const { return Utf8ToWString(temp_); }
-std::wstring COutputFile::FinalPath() const { return Utf8ToWString(final_); }
+std::wstring COutputFile::TempPath() const { return PathFromOs(temp_); }
+std::wstring COutputFile::FinalPath() const { return PathFromOs(final_); }
 
 // ---- leftovers ------------------------------------------------------------------------------
 
@@ -375,7 +380,7 @@ LeftoverReport RemoveOutputLeftovers() {
 
 int ProbeFolderTakesFiles(const std::wstring& folder) {
     if (folder.empty()) return ENOENT;
-    const std::string dir = WithSlash(WStringToUtf8(folder));
+    const std::string dir = WithSlash(PathToOs(folder));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = dir + OutputTempPrefix() + "probe-" + WStringToUtf8(MakeRandomAlnum(kRandomChars));
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -390,7 +395,7 @@ int ProbeFolderTakesFiles(const std::wstring& folder) {
 }
 
 int ProbeSourceReadable(const std::wstring& path) {
-    const std::string p = WStringToUtf8(path);
+    const std::string p = PathToOs(path);
     if (p.empty()) return ENOENT;
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
@@ -402,7 +407,7 @@ int ProbeSourceReadable(const std::wstring& path) {
 
 bool VolumeIsFull(const std::wstring& path) {
     struct statvfs vfs {};
-    if (::statvfs(WStringToUtf8(path).c_str(), &vfs) != 0) return false;
+    if (::statvfs(PathToOs(path).c_str(), &vfs) != 0) return false;
     // Root writes into the blocks kept for it; others stop where the available ones end.
     return vfs.f_bfree == 0 || (::geteuid() != 0 && vfs.f_bavail == 0);
 }

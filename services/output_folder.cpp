@@ -40,7 +40,7 @@ std::wstring WithoutTrailingSlash(std::wstring path) {
 // Proves that a new file can be made in the folder. The probe has a name of its own, made by
 // exclusive creation, so no file of the user's is ever opened, emptied or removed.
 bool CanCreateFileIn(const std::wstring& folder) {
-    std::string tmpl = WStringToUtf8(folder);
+    std::string tmpl = PathToOs(folder);
     if (tmpl.empty() || tmpl.back() != '/') tmpl.push_back('/');
     tmpl += ".pressa-probe-XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
@@ -62,14 +62,14 @@ public:
         if (!home.empty()) {
             std::string mount = pressa::os::MountPointOf(pressa::os::ReadMounts(), home);
             if (!mount.empty()) {
-                homeRoot = Utf8ToWString(mount);
+                homeRoot = PathFromOs(mount);
                 if (homeRoot.back() != L'/') homeRoot.push_back(L'/');
             }
         }
         std::vector<DriveCandidate> out;
         for (const auto& root : drives[DRIVE_FIXED]) {
             DriveCandidate d;
-            d.root = root == homeRoot ? Utf8ToWString(home) + L"/" : root;
+            d.root = root == homeRoot ? PathFromOs(home) + L"/" : root;
             d.freeBytes = GetDiskFreeBytes(d.root);
             out.push_back(std::move(d));
         }
@@ -83,7 +83,7 @@ std::wstring ProposeFolder(const IVolumeInfo& volumes, const std::wstring& subFo
         std::wstring candidate = drive.root;
         if (candidate.empty() || candidate.back() != L'/') candidate.push_back(L'/');
         candidate += subFolder;
-        std::string c8 = WStringToUtf8(candidate);
+        std::string c8 = PathToOs(candidate);
         if (Exists(c8)) return candidate;
         if (CreateFolderChain(candidate)) {
             // Only proven; the run creates it again when the user takes it.
@@ -154,7 +154,7 @@ std::wstring MakeUniqueNumberedPath(const std::wstring& path) {
 
     std::wstring candidate = path;
     for (long n = 1;; ++n) {
-        std::string c8 = WStringToUtf8(candidate);
+        std::string c8 = PathToOs(candidate);
         if (!Exists(c8)) {
             int fd = open(c8.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
@@ -169,7 +169,7 @@ std::wstring MakeUniqueNumberedPath(const std::wstring& path) {
 }
 
 bool CreateFolderChain(const std::wstring& folder) {
-    std::string f = WStringToUtf8(folder);
+    std::string f = PathToOs(folder);
     if (f.empty()) return false;
     for (size_t i = f.find('/', 1); i != std::string::npos; i = f.find('/', i + 1)) {
         std::string level = f.substr(0, i + 1);
@@ -203,7 +203,7 @@ bool DeleteTree(std::string f) {
 
 bool DeleteFolderTree(const std::wstring& folder) {
     if (folder.empty()) return false;
-    return DeleteTree(WStringToUtf8(folder));
+    return DeleteTree(PathToOs(folder));
 }
 
 std::vector<DriveCandidate> SortDrivesBySpace(std::vector<DriveCandidate> drives) {
@@ -213,5 +213,5 @@ std::vector<DriveCandidate> SortDrivesBySpace(std::vector<DriveCandidate> drives
 }
 
 FILE* OpenFileW(const std::wstring& path, const std::wstring& mode) {
-    return std::fopen(WStringToUtf8(path).c_str(), WStringToUtf8(mode).c_str());
+    return std::fopen(PathToOs(path).c_str(), WStringToUtf8(mode).c_str());
 }

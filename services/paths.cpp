@@ -20,7 +20,7 @@ using pressa::services::FitNameMax;
 
 namespace {
 
-std::string ToOs(const std::wstring& path) { return WStringToUtf8(path); }
+std::string ToOs(const std::wstring& path) { return PathToOs(path); }
 
 size_t NameStart(const std::wstring& path) {
     size_t slash = path.rfind(L'/');
@@ -152,7 +152,7 @@ bool GetModuleFilePath(std::wstring& out) {
         if (n < 0) return false;
         if (static_cast<size_t>(n) < buf.size()) {
             buf.resize(static_cast<size_t>(n));
-            out = Utf8ToWString(buf);
+            out = PathFromOs(buf);
             return true;
         }
         buf.resize(buf.size() * 2);
@@ -200,7 +200,7 @@ SOUI::SStringW MakeUniqueFileName(const std::wstring& folder, const std::wstring
     for (int n = 0; n <= 65534; ++n) {
         // Every candidate fits NAME_MAX: a long stem is shortened, never the number.
         std::string name = FitNameMax(stem, n == 0 ? std::string() : "_" + std::to_string(n), dotExt);
-        std::wstring candidate = dir + Utf8ToWString(name);
+        std::wstring candidate = dir + PathFromOs(name);
         int err = Reserve(candidate);
         if (err == EEXIST) continue;
         if (err != 0) return {};
@@ -217,11 +217,11 @@ SOUI::SStringW MakeUniqueOutputPath(const std::wstring& path, int, const std::ws
     const std::wstring ext = ExtensionOf(path);
     const std::string dotExt = ext.empty() ? std::string() : "." + ToOs(ext);
     const bool fits = ToOs(path.substr(NameStart(path))).size() <= pressa::services::kNameMaxBytes;
-    std::wstring first = fits ? path : folder + Utf8ToWString(FitNameMax(stem, {}, dotExt));
+    std::wstring first = fits ? path : folder + PathFromOs(FitNameMax(stem, {}, dotExt));
     int err = Reserve(first);
     if (err != EEXIST) return first;  // reserved, or its folder is missing: nothing there to lose
     for (int n = 0; n < INT_MAX; ++n) {
-        std::wstring candidate = folder + Utf8ToWString(FitNameMax(stem, "_" + std::to_string(n), dotExt));
+        std::wstring candidate = folder + PathFromOs(FitNameMax(stem, "_" + std::to_string(n), dotExt));
         if (Reserve(candidate) != EEXIST) return candidate;
     }
     return {};

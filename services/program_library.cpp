@@ -11,7 +11,7 @@ void* OpenProgramLibrary(const std::string& library) {
     if (library.find('/') == std::string::npos) {
         std::wstring exe;
         if (GetModuleFilePath(exe)) {
-            const std::string folder = WStringToUtf8(GetFolderOfPath(exe));
+            const std::string folder = PathToOs(GetFolderOfPath(exe));
             for (const std::string& path : {folder + library, folder + "../lib/pressa/" + library})
                 if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
         }

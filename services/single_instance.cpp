@@ -14,7 +14,7 @@ std::string SingleInstanceLockFolder() {
     if (!folder.empty()) return folder;
     try {
         EnsureDataFolders();
-        std::string data = WStringToUtf8(GetDataFolder());
+        std::string data = PathToOs(GetDataFolder());
         while (data.size() > 1 && data.back() == '/') data.pop_back();
         return data;
     } catch (const DataFolderError&) {

@@ -67,6 +67,12 @@ std::wstring ExceptionTextW(const std::exception& e) {
     return out;
 }
 
+// ---- file-system paths ----------------------------------------------------------------------
+
+std::wstring PathFromOs(std::string_view bytes) { return pressa::os::NameBytesToWide(bytes); }
+std::string PathToOs(const std::wstring& path) { return pressa::os::WideToNameBytes(UpToNul(path)); }
+std::wstring PathForDisplay(const std::wstring& path) { return pressa::os::NameForDisplay(path); }
+
 // ---- UTF-16 ---------------------------------------------------------------------------------
 
 namespace pressa::services {

@@ -36,6 +36,17 @@ SOUI::SStringA SStringToOem(const SOUI::SStringW& text);
 // The exception's message as wide text.
 std::wstring ExceptionTextW(const std::exception& e);
 
+// ---- file-system paths ----------------------------------------------------------------------
+// A path from the file system is bytes and need not be UTF-8. These keep every byte: valid
+// UTF-8 becomes its characters, any other byte a reserved code point (U+DC80..U+DCFF) that
+// goes back to that very byte. Every path read from or handed to the system or a library goes
+// through them; the UTF-16 forms below carry the reserved code points too.
+std::wstring PathFromOs(std::string_view bytes);
+// Stops at the first NUL, which no path holds.
+std::string PathToOs(const std::wstring& path);
+// A path for people to read: each byte that is not UTF-8 shows as U+FFFD.
+std::wstring PathForDisplay(const std::wstring& path);
+
 // ---- UTF-16 at the boundaries that need it -------------------------------------------------
 namespace pressa::services {
 

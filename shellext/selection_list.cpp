@@ -124,7 +124,8 @@ std::wstring FromUtf16(std::u16string_view units) {
                 units[i + 1] <= 0xDFFF) {
                 out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
                 ++i;
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
+            } else if (u >= 0xD800 && u <= 0xDFFF && !(u >= 0xDC80 && u <= 0xDCFF)) {
+                // U+DC80..U+DCFF stand for the bytes of file names that are not UTF-8.
                 out += static_cast<wchar_t>(kReplacement);
             } else {
                 out += static_cast<wchar_t>(u);

@@ -21,7 +21,8 @@ bool Base64Decode(std::string_view text, std::vector<std::uint8_t>& out);
 // UTF-16 code units of a wide string (surrogate pairs where wchar_t holds whole code points).
 std::u16string ToUtf16(const std::wstring& text);
 // Wide string from UTF-16 code units; a lone surrogate becomes U+FFFD where wchar_t holds
-// whole code points.
+// whole code points, but for U+DC80..U+DCFF, the program's stand-ins for file-name bytes that
+// are not UTF-8.
 std::wstring FromUtf16(std::u16string_view units);
 
 // One list line without its CR LF: Base64 of the path's UTF-16LE units and the zero unit.

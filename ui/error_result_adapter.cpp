@@ -2,6 +2,7 @@
 
 #include "platform/kit/item_panel.h"
 #include "platform/kit/strconv.h"
+#include "services/text.h"
 #include "ui/window_helpers.h"
 
 using SOUI::SStringW;
@@ -60,7 +61,7 @@ void LVAdapterErrorResultData::getView(int position, SWindow* pItem, pugi::xml_n
             img->SetAttribute(L"class", exportIcons_ ? L"dlg_error_list_itemtitle_img_export"
                                                      : L"dlg_error_list_itemtitle_img_import");
     if (SWindow* text = pItem->FindChildByName(title ? L"text_header" : L"edit_txt")) {
-        text->SetToolTipText(row.text);
+        text->SetToolTipText(PathForDisplay(row.text));
         FitText(text);
     }
 }
@@ -70,7 +71,8 @@ void LVAdapterErrorResultData::FitText(SWindow* textWnd) {
     if (!panel) return;
     int position = static_cast<int>(panel->GetItemIndex());
     if (position < 0 || position >= getCount()) return;
-    const std::wstring& full = rows_[static_cast<size_t>(position)].text;
+    // Rows name files: a name that is not UTF-8 shows lossily.
+    const std::wstring full = PathForDisplay(rows_[static_cast<size_t>(position)].text);
     // Before the first layout the element has no width: it shows the whole text until then.
     SStringW shown = textWnd->GetChildrenLayoutRect().Width() > 0 ? EllipsizeWindowText(full, textWnd) : SStringW(full);
     if (shown != textWnd->GetWindowText(TRUE)) textWnd->SetWindowText(shown);

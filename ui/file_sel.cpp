@@ -70,7 +70,7 @@ int CDlgFileSel::DoModal(HWND owner) {
     if (!initialFolder.empty()) {
         // A folder that does not resolve is ignored; the chooser opens where it decides.
         std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::path(WStringToUtf8(initialFolder)), ec))
+        if (std::filesystem::is_directory(std::filesystem::path(PathToOs(initialFolder)), ec))
             chooser->SetFolder(initialFolder);
     }
     if (!fileTypes_.empty()) chooser->SetFileTypes(fileTypes_);

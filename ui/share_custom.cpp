@@ -49,7 +49,7 @@ SUIShareCustom* GetUIShareCustom() {
 
 void OpenInExplorer(HWND, SStringW folder) {
     std::error_code ec;
-    if (!folder.empty() && std::filesystem::is_directory(std::filesystem::path(WStringToUtf8(folder)), ec)) {
+    if (!folder.empty() && std::filesystem::is_directory(std::filesystem::path(PathToOs(folder)), ec)) {
         const pressa::ui::FolderOpener& opener = pressa::ui::Opener();
         // The folder goes to the file manager as one argument: the trailing separator makes
         // the opener take the folder itself rather than the one holding it.

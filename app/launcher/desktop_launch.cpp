@@ -33,7 +33,7 @@ std::string ListFolder() {
     std::string folder;
     try {
         EnsureDataFolders();
-        folder = WStringToUtf8(std::wstring(GetDataFolder())) + "temp";
+        folder = PathToOs(std::wstring(GetDataFolder())) + "temp";
     } catch (const pressa::services::DataFolderError&) {
         return {};
     }
@@ -90,7 +90,7 @@ std::vector<std::wstring> FullPaths(const std::vector<std::string>& paths, const
     for (const std::string& path : paths) {
         if (path.empty()) continue;
         const fs::path p(path);
-        full.push_back(Utf8ToWString((p.is_absolute() ? p : fs::path(folder) / p).lexically_normal().string()));
+        full.push_back(PathFromOs((p.is_absolute() ? p : fs::path(folder) / p).lexically_normal().string()));
     }
     return full;
 }

@@ -33,7 +33,7 @@ void ShowMessage(const std::wstring& text) {
 std::string OwnFolder() {
     std::wstring self;
     if (!GetModuleFilePath(self)) return {};
-    return WStringToUtf8(GetFolderOfPath(self));
+    return PathToOs(GetFolderOfPath(self));
 }
 
 std::string CurrentFolder() {

@@ -26,7 +26,7 @@ CaAudioItem CaAudioItem::FromPath(const std::wstring& sourcePath) {
     const std::wstring ext = GetExtNoDot(sourcePath);
     const CaFormatInfo row = GetAudioFormatByExt(ext);
     if (IsReaderCandidateFormat(row.id)) {
-        const std::string utf8 = WStringToUtf8(sourcePath);
+        const std::string utf8 = PathToOs(sourcePath);
         std::unique_ptr<ISAAnalysis> reader = CreateAnalysisByHeader(utf8.c_str());
         if (!reader) reader = CreateAnalysisByExt(utf8.c_str());
         if (reader) {

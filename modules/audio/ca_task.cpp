@@ -56,7 +56,7 @@ std::wstring OutputFolderFor(const CaConvertArgs& args, const std::wstring& key)
 
 bool IsFolder(const std::wstring& path) {
     struct stat st {};
-    return ::stat(WStringToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(PathToOs(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -89,17 +89,17 @@ bool ProbeAudioFile(ICaTaskBase* task, CaAudioItem& item, const std::wstring& te
     CaFileList& list = *task->list;
 
     if (item.needsPreconversion && IsReaderCandidateFormat(item.sourceFormatId)) {
-        std::unique_ptr<ISAAnalysis> reader = CreateAnalysis(WStringToUtf8(item.path).c_str());
+        std::unique_ptr<ISAAnalysis> reader = CreateAnalysis(PathToOs(item.path).c_str());
         if (reader) {
             // The engine must not read the source itself when the reader could not: it would
             // take a damaged file's readable part for the whole.
-            if (!task->RunReader(*reader, WStringToUtf8(tempWav))) return false;
+            if (!task->RunReader(*reader, PathToOs(tempWav))) return false;
             readPath = tempWav;
         }
     }
 
     MCMediaProbe probe;
-    std::unique_ptr<MCMediaInfo> info(probe.Open(WStringToUtf8(readPath).c_str()));
+    std::unique_ptr<MCMediaInfo> info(probe.Open(PathToOs(readPath).c_str()));
     if (!info) {
         list.Remove(item.path);
         return false;
@@ -180,7 +180,7 @@ bool CaTaskCompress::Run() {
                 if (ToLowerCopy(GetExtensionOf(key)) == ToLowerCopy(GetExtensionOf(temp))) {
                     // Same format and no gain: the user gets the source's own bytes.
                     std::error_code ec;
-                    std::filesystem::copy_file(WStringToUtf8(item.path), WStringToUtf8(temp),
+                    std::filesystem::copy_file(PathToOs(item.path), PathToOs(temp),
                                                std::filesystem::copy_options::overwrite_existing, ec);
                     if (ec) code = FailOutput(ec.value());
                 } else {
@@ -247,7 +247,7 @@ bool CaTaskCompress::Cancel() {
 
 int32_t CaTaskCompress::RunEngine(const std::wstring& input, const std::wstring& output) {
     converter.handler = progressSink;
-    int32_t rc = converter.Convert(WStringToUtf8(input).c_str(), WStringToUtf8(output).c_str(), param);
+    int32_t rc = converter.Convert(PathToOs(input).c_str(), PathToOs(output).c_str(), param);
     if (rc != 0 && text.empty()) {
         const std::string engineText = CaLastEngineError(converter);
         // Where in the engine it failed is for the trace; the user reads why.

@@ -12,7 +12,7 @@ CDocInfoItem::CDocInfoItem(const std::wstring& filePath, bool lowerCaseExtension
         for (auto& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     const size_t slash = filePath.rfind(L'/');
     if (slash != std::wstring::npos) fileName = filePath.substr(slash + 1);
-    sourceStream.open(WStringToUtf8(filePath), std::ios::in | std::ios::binary);
+    sourceStream.open(PathToOs(filePath), std::ios::in | std::ios::binary);
     sourceSize = static_cast<int64_t>(QueryFileSize(filePath));
     sizeText = FormatFileSize(static_cast<uint64_t>(sourceSize));
     path = filePath;

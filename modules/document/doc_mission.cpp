@@ -10,6 +10,7 @@
 #include "services/app_messages.h"
 #include "services/failure_text.h"
 #include "services/global_setting.h"
+#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 
@@ -35,23 +36,24 @@ std::wstring WithoutOneTrailingSlash(std::wstring folder) {
 // Size of the regular file at the path; -1 when there is none.
 int64_t RegularFileSize(const std::wstring& path) {
     struct stat st {};
-    if (::stat(WStringToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::stat(PathToOs(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
 
 // Replaces the file at `target` by a copy of `source`: the copy is written beside the target
-// under a fresh name and renamed over it, so the target is never half-written. 0, or the
-// errno and the side it came from.
+// under a short temporary name (the target's own may be near NAME_MAX) and renamed over it,
+// so the target is never half-written. 0, or the errno and the side it came from.
 int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, FileSide& side) {
     side = FileSide::Source;
-    const int in = ::open(WStringToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(PathToOs(source).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
     side = FileSide::Output;
     std::string temp;
     int out = -1;
     int err = 0;
     for (int attempt = 0; out < 0 && attempt < 16; ++attempt) {
-        temp = WStringToUtf8(target + L"." + MakeRandomAlnum(8) + L".tmp");
+        temp = PathToOs(GetFolderOfPath(target)) + pressa::services::OutputTempPrefix() + PathToOs(MakeRandomAlnum(8)) +
+               ".tmp";
         out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         err = out < 0 ? errno : 0;
         if (out < 0 && err != EEXIST) break;
@@ -79,7 +81,7 @@ int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, File
     }
     ::close(in);
     if (::close(out) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), WStringToUtf8(target).c_str()) != 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), PathToOs(target).c_str()) != 0) err = errno;
     if (err != 0) ::unlink(temp.c_str());
     return err;
 }
@@ -121,7 +123,7 @@ void CDocCompressMission::FailEarly(int code, const std::wstring& text) {
 
 int CDocCompressMission::PrepareFolder(const std::wstring& folder) {
     struct stat st {};
-    if (::stat(WStringToUtf8(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    if (::stat(PathToOs(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
     if (m_runFolders) return m_runFolders->Create(folder);
     pressa::services::CRunFolders kept;  // made for this mission alone: they stay
     return kept.Create(folder);
@@ -130,7 +132,7 @@ int CDocCompressMission::PrepareFolder(const std::wstring& folder) {
 std::wstring CDocCompressMission::OutputFolderFailureText() const {
     struct stat st {};
     if (m_folder.empty()) return {};
-    if (::stat(WStringToUtf8(m_folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(PathToOs(m_folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return FailureText(FailureCause::OutputFolderMissing);
     if (pressa::services::VolumeIsFull(m_folder)) return FailureText(FailureCause::DiskFull);
     return {};

@@ -32,7 +32,7 @@ using pressa::services::FileSide;
 namespace {
 
 // Paths reach the system as UTF-8 whatever the process's locale.
-std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(WStringToUtf8(path)); }
+std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(PathToOs(path)); }
 
 // The exponent of the global colour table's size, from the logical screen descriptor's packed
 // byte (offset 10). A file too short to hold it reads as end-of-file, which gives 7.
@@ -90,7 +90,7 @@ bool IsWholeGif(const std::wstring& path) {
 std::string AbsoluteNarrowPath(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), ec);
-    return ec ? WStringToUtf8(path) : absolute.string();
+    return ec ? PathToOs(path) : absolute.string();
 }
 
 // gifsicle's words for a source it could read only in part (cut short, damaged data).

@@ -35,7 +35,7 @@ CiFileItem CiFileItem::OpenSource(const std::wstring& path) {
         CreateFolderPath(folder);
         item.intermediatePath = MakeUniqueOutputPath(folder + GetNameNoExt(path) + L".png");
     }
-    if (FILE* f = std::fopen(WStringToUtf8(path).c_str(), "r"))
+    if (FILE* f = std::fopen(PathToOs(path).c_str(), "r"))
         item.sourceFile = std::shared_ptr<FILE>(f, [](FILE* p) { std::fclose(p); });
     return item;
 }

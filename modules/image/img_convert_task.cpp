@@ -48,8 +48,8 @@ uint32_t ScaledDimension(uint32_t size, int32_t percent) {
 bool CImgConvertTask::Run(CImgTaskResult* result) {
     if (!result) return false;
     started.store(true);
-    const std::string input = WStringToUtf8(result->inputPath);
-    const std::string output = WStringToUtf8(result->outputPath);
+    const std::string input = PathToOs(result->inputPath);
+    const std::string output = PathToOs(result->outputPath);
     const std::string format = WStringToUtf8(param.formatName);
 
     bool ok = false;

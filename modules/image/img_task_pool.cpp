@@ -12,7 +12,7 @@ using pressa::image::GetImageModuleFolder;
 
 int32_t CImgAnalyzeTask::Run(CImgTaskResult* result) {
     if (!result || result->inputPath.empty()) return 2;
-    const std::string path = WStringToUtf8(result->inputPath);
+    const std::string path = PathToOs(result->inputPath);
     IImgConvert* conv = CrceateImgConvert();
     ImgInfo info;
     conv->Ping(&info, path.c_str(), 0, 0);

@@ -48,7 +48,7 @@ int32_t CPInfoItem::LoadInfo() {
     if (path.empty()) return -22;
     MCMediaProbe probe;
     probe.running = 1;
-    std::unique_ptr<MCMediaInfo> info(probe.Open(WStringToUtf8(path).c_str()));
+    std::unique_ptr<MCMediaInfo> info(probe.Open(PathToOs(path).c_str()));
     int32_t result = info ? LoadFromProbe(*info) : 234;
     info.reset();
     probe.Release();
@@ -88,11 +88,12 @@ std::wstring CPInfoItem::RefusalText() const {
     if (int err = pressa::services::ProbeSourceReadable(path))
         return pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source);
     // A GIF's logical screen: "GIF8?a", then width and height, little-endian.
-    std::ifstream in(WStringToUtf8(path), std::ios::binary);
+    std::ifstream in(PathToOs(path), std::ios::binary);
     unsigned char head[10] = {};
     if (in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, "GIF8", 4) == 0) {
         const uint64_t w = head[6] | (head[7] << 8), h = head[8] | (head[9] << 8);
-        if (w * h > pressa::engine::kMaxVideoFramePixels) return pressa::services::FailureText(FailureCause::PictureTooLarge);
+        if (w * h > pressa::engine::kMaxVideoFramePixels)
+            return pressa::services::FailureText(FailureCause::PictureTooLarge);
     }
     return pressa::services::FailureText(FailureCause::UnsupportedFormat);
 }

@@ -31,7 +31,7 @@ void CutLastComponent(std::wstring& folder) {
 }
 
 // Paths reach the system as UTF-8 whatever the process's locale.
-std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(WStringToUtf8(path)); }
+std::filesystem::path NativePath(const std::wstring& path) { return std::filesystem::path(PathToOs(path)); }
 
 bool FolderExists(const std::wstring& folder) {
     std::error_code ec;

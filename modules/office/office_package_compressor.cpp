@@ -37,13 +37,13 @@ std::wstring T(const wchar_t* text) { return TranslateText(L"text", text); }
 
 uint64_t StatvfsFreeBytes(const std::wstring& folder) {
     struct statvfs vfs {};
-    if (::statvfs(WStringToUtf8(folder).c_str(), &vfs) != 0) return 0;
+    if (::statvfs(PathToOs(folder).c_str(), &vfs) != 0) return 0;
     return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 bool IsFolder(const std::wstring& path) {
     struct stat st {};
-    return ::stat(WStringToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(PathToOs(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The trace line of an archive failure: no time prefix, as the debugger output had it.
@@ -185,9 +185,9 @@ bool COfficePackageCompressor::AddFile(const std::wstring& input, const std::wst
 }
 
 bool COfficePackageCompressor::KeepSmallerPicture(const std::wstring& picture, const std::wstring& recompressed) {
-    const std::string newPath = WStringToUtf8(recompressed);
+    const std::string newPath = PathToOs(recompressed);
     if (QueryFileSize(picture) < QueryFileSize(recompressed) ||
-        ::rename(newPath.c_str(), WStringToUtf8(picture).c_str()) != 0) {
+        ::rename(newPath.c_str(), PathToOs(picture).c_str()) != 0) {
         ::unlink(newPath.c_str());
         return false;
     }
@@ -221,7 +221,7 @@ void COfficePackageCompressor::RecompressPicture(const std::wstring& picture) {
     if (result.state == 2) {
         KeepSmallerPicture(picture, newPath);
     } else {
-        ::unlink(WStringToUtf8(newPath).c_str());
+        ::unlink(PathToOs(newPath).c_str());
     }
 }
 
@@ -258,7 +258,7 @@ void COfficePackageCompressor::Run() {
             continue;
         }
         const std::wstring jobFolder = root + MakeRandomAlnum(16) + L"/";
-        if (root.empty() || ::mkdir(WStringToUtf8(jobFolder).c_str(), 0700) != 0) {
+        if (root.empty() || ::mkdir(PathToOs(jobFolder).c_str(), 0700) != 0) {
             Report(-4, T(L"临时目录创建失败"), input);
             continue;
         }
@@ -281,10 +281,10 @@ void COfficePackageCompressor::Run() {
                 const std::wstring folder = jobFolder + type + L"/media/";
                 if (!IsFolder(folder)) continue;
                 std::vector<std::string> found;
-                for (const auto& entry : fs::recursive_directory_iterator(fs::path(WStringToUtf8(folder))))
+                for (const auto& entry : fs::recursive_directory_iterator(fs::path(PathToOs(folder))))
                     if (entry.is_regular_file() && !entry.is_symlink()) found.push_back(entry.path().string());
                 std::sort(found.begin(), found.end());
-                for (const auto& f : found) media.push_back(Utf8ToWString(f));
+                for (const auto& f : found) media.push_back(PathFromOs(f));
             }
             if (cancelFlag.load()) return abandon();
             ReportProgress(10.0, 10, input);

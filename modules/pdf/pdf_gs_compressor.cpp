@@ -53,7 +53,7 @@ const char* PresetName(int presetType) {
 std::wstring Anchored(const std::wstring& path) {
     if (!path.empty() && path.front() == L'/') return path;
     char* cwd = ::getcwd(nullptr, 0);
-    std::wstring folder = cwd ? Utf8ToWString(cwd) : std::wstring();
+    std::wstring folder = cwd ? PathFromOs(cwd) : std::wstring();
     std::free(cwd);
     if (folder.empty() || folder.front() != L'/') return L"./" + path;
     if (folder.back() != L'/') folder += L'/';
@@ -67,15 +67,15 @@ void CloseFd(int& fd) {
 
 void DeleteIfExists(const std::wstring& path) {
     struct stat st {};
-    const std::string p = WStringToUtf8(path);
+    const std::string p = PathToOs(path);
     if (::lstat(p.c_str(), &st) == 0) ::unlink(p.c_str());
 }
 
 bool SameFile(const std::wstring& a, const std::wstring& b) {
     struct stat sa {
     }, sb{};
-    return ::stat(WStringToUtf8(a).c_str(), &sa) == 0 && ::stat(WStringToUtf8(b).c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::stat(PathToOs(a).c_str(), &sa) == 0 && ::stat(PathToOs(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool HasName(const char* entry, const char* name) {
@@ -120,13 +120,13 @@ public:
         } catch (const pressa::services::DataFolderError&) {
             return;
         }
-        const std::string temp = WStringToUtf8(data) + "temp";
+        const std::string temp = PathToOs(data) + "temp";
         if (::mkdir(temp.c_str(), 0700) != 0 && errno != EEXIST) return;
         std::string pattern = temp + "/gs-XXXXXX";
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~ScratchFolder() {
-        if (!path_.empty()) DeletePathSilently(Utf8ToWString(path_));
+        if (!path_.empty()) DeletePathSilently(PathFromOs(path_));
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -138,7 +138,7 @@ private:
 
 }  // namespace
 
-std::string ToUtf8String(const std::wstring& text) { return WStringToUtf8(text); }
+std::string ToUtf8String(const std::wstring& text) { return PathToOs(text); }
 
 const wchar_t* PdfFailureText(PdfFailure failure) {
     switch (failure) {
@@ -190,7 +190,7 @@ std::string CPDFGsCompressor::FindHelper() {
     std::vector<std::string> candidates;
     std::wstring self;
     if (GetModuleFilePath(self)) {
-        const std::string folder = WStringToUtf8(GetFolderOfPath(self));
+        const std::string folder = PathToOs(GetFolderOfPath(self));
         candidates.push_back(folder + kName);
         candidates.push_back(folder + "../libexec/pressa/" + kName);
     }
@@ -222,7 +222,7 @@ void CPDFGsCompressor::GsStdoutParse(const char* text, int length) {
 
 bool CheckPdfFile(const std::wstring& path, int& code, std::wstring& text) {
     struct stat st {};
-    const std::string p = WStringToUtf8(path);
+    const std::string p = PathToOs(path);
     if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(p.c_str(), R_OK) != 0) {
         code = -1;
         text = PdfFailureText(PdfFailure::InputMissing);
@@ -241,7 +241,7 @@ namespace {
 // The plain text of a document's start and end, where its trailer and page tree's root are:
 // 4 MiB of each is plenty.
 std::string PdfEnds(const std::wstring& path) {
-    const int fd = ::open(WStringToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(PathToOs(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     constexpr size_t kSpan = 4u << 20;
     std::string text;
@@ -341,11 +341,11 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         if (errorCallback) errorCallback(-1, PdfFailureText(PdfFailure::InputMissing), input);
         return;
     }
-    const std::vector<std::string> args = BuildArguments(input, output, presetType, colorImageResolution);
+    std::vector<std::string> args = BuildArguments(input, output, presetType, colorImageResolution);
 
     // Whatever was at the output name goes; the name itself stays reserved.
     {
-        const std::string out = WStringToUtf8(output);
+        const std::string out = PathToOs(output);
         struct stat st {};
         if (::lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (::truncate(out.c_str(), 0) != 0) ::unlink(out.c_str());
@@ -367,6 +367,21 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
         return;
     }
 
+    // Ghostscript drops the bytes of a file name that are not UTF-8: such a file goes in by the
+    // name of a descriptor the helper inherits.
+    std::vector<pressa::os::ChildFd> nameFds;
+    auto byDescriptor = [&](const std::wstring& path, int flags, std::string& arg, const std::string& prefix) {
+        if (PathForDisplay(path) == path) return;
+        const int fd = ::open(PathToOs(path).c_str(), flags | O_CLOEXEC);
+        if (fd < 0) return;  // Ghostscript reports the file it cannot open
+        const int target = kHelperStatusFd + 1 + static_cast<int>(nameFds.size());
+        nameFds.push_back({target, fd, (flags & O_ACCMODE) != O_RDONLY});
+        arg = prefix + "/proc/self/fd/" + std::to_string(target);
+    };
+    byDescriptor(input, O_RDONLY, args.back(), "");
+    for (std::string& arg : args)
+        if (arg.rfind("-sOutputFile=", 0) == 0) byDescriptor(output, O_WRONLY, arg, "-sOutputFile=");
+
     const std::string helper = helperPath.empty() ? FindHelper() : helperPath;
     pressa::os::ChildSpec spec({helper});
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
@@ -379,8 +394,10 @@ void CPDFGsCompressor::Run(const std::wstring& input, const std::wstring& output
                 {STDOUT_FILENO, outPipe[1]},
                 {STDERR_FILENO, -1, true},
                 {kHelperStatusFd, statusPipe[1]}};
+    spec.fds.insert(spec.fds.end(), nameFds.begin(), nameFds.end());
     pressa::os::ChildProcess child;
     const int spawned = child.Start(spec);
+    for (const pressa::os::ChildFd& f : nameFds) ::close(f.source);
     CloseFd(outPipe[1]);
     CloseFd(statusPipe[1]);
     if (spawned != 0) {
@@ -468,8 +485,7 @@ void CPDFGsCompressor::Finish(int result, bool created, const std::wstring& inpu
     if (result == 0) {
         // A run that wrote nothing under the expected name has not succeeded.
         struct stat st {};
-        if (::stat(WStringToUtf8(output).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-            result = kGsIoError;
+        if (::stat(PathToOs(output).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) result = kGsIoError;
     }
     if (result != 0) {
         if (errorCallback) errorCallback(result, PdfFailureText(PdfFailure::RunFailed), input);

@@ -10,10 +10,10 @@
 #include "services/text.h"
 
 using pressa::engine::EngineErrorText;
+using pressa::mission::MissionText;
 using pressa::services::FailureText;
 using pressa::services::FailureTextOfErrno;
 using pressa::services::FileSide;
-using pressa::mission::MissionText;
 using pressa::video::BuildVideoConvertParam;
 using pressa::video::kVideoErrorOutputPath;
 using pressa::video::VideoJob;
@@ -74,8 +74,7 @@ int32_t CVVideoCompressMission::Run() {
     if (int err = BeginOutput(m_folder, title, job.outputExtension)) return FailOutput(err);
 
     // A Stop from here on reaches the engine through its running flag.
-    int32_t result =
-        m_converter->Convert(WStringToUtf8(source), WStringToUtf8(m_outputPath), BuildVideoConvertParam(job));
+    int32_t result = m_converter->Convert(PathToOs(source), PathToOs(m_outputPath), BuildVideoConvertParam(job));
     return Settle(result, result != 0 ? GetErrorText() : std::wstring());
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -33,11 +34,8 @@ namespace {
 using bit7z::BitException;
 using bit7z::BitFault;
 
-std::string ToUtf8(const std::wstring& text) {
-    std::string out;
-    pressa::os::Utf32ToUtf8(text, out, false);
-    return out;
-}
+// Paths keep every byte of their names.
+std::string ToUtf8(const std::wstring& text) { return pressa::os::WideToNameBytes(text); }
 
 std::wstring FromUtf8(std::string_view text) {
     std::wstring out;
@@ -81,6 +79,22 @@ int PosixCodeOf(const zip_error_t* error) {
 
 [[noreturn]] void ThrowErrno(int code, const std::string& context, BitFault fault = BitFault::Write) {
     throw BitException(code, context + ": " + std::strerror(code), fault);
+}
+
+// libzip writes an archive beside it under the archive's name and six more characters. When
+// the name leaves no room for them, the archive is written under a short name of its own
+// (created here, so that it is free) and takes its real name at the end; else "" and the
+// archive is written where it belongs.
+std::string ShortWorkName(const std::string& archive) {
+    constexpr size_t kLibzipSuffix = 7;  // ".XXXXXX"
+    const size_t slash = archive.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (archive.size() - nameStart + kLibzipSuffix <= NAME_MAX) return {};
+    std::string work = archive.substr(0, nameStart) + ".zip-XXXXXX";
+    const int fd = ::mkstemp(work.data());
+    if (fd < 0) ThrowErrno(errno, "create " + archive);
+    ::close(fd);
+    return work;
 }
 
 class ZipArchive {
@@ -423,7 +437,11 @@ bool Bit7zDelegate::compressFiles(const std::wstring& folder, const std::wstring
         const std::vector<PackItem> items = CollectPackItems(root, recursive, ToUtf8(filter));
         if (Cancelled()) return false;
 
-        ZipArchive za(target, ZIP_CREATE | ZIP_TRUNCATE);
+        const std::string work = ShortWorkName(target);
+        // The short file goes whatever happens, unless it has become the archive.
+        std::unique_ptr<const std::string, void (*)(const std::string*)> workGuard(
+            work.empty() ? nullptr : &work, [](const std::string* w) { ::unlink(w->c_str()); });
+        ZipArchive za(work.empty() ? target : work, ZIP_CREATE | ZIP_TRUNCATE);
         zip_register_cancel_callback_with_state(za.get(), CancelRequested, nullptr,
                                                 const_cast<std::atomic<bool>*>(cancel_));
         const int level = static_cast<int>(level_);
@@ -457,6 +475,10 @@ bool Bit7zDelegate::compressFiles(const std::wstring& folder, const std::wstring
                 ThrowZip(zip_get_error(za.get()), item.name);
         }
         za.Close(target);
+        if (!work.empty()) {
+            if (::rename(work.c_str(), target.c_str()) != 0) ThrowErrno(errno, "rename to " + target);
+            workGuard.release();
+        }
         return !Cancelled();
     } catch (const BitException& e) {
         if (Cancelled()) return false;

@@ -7,6 +7,7 @@
 #include "platform/kit/app.h"
 #include "platform/kit/message.h"
 #include "platform/kit/strconv.h"
+#include "platform/os/codepage.h"
 
 namespace pressa::kit {
 
@@ -28,12 +29,12 @@ Script& TheScript() {
 
 bool IsDir(const SOUI::SStringW& p) {
     struct stat st {};
-    return ::stat(SOUI::S_CW2A(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(pressa::os::WideToNameBytes(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const SOUI::SStringW& p) {
     struct stat st {};
-    return ::stat(SOUI::S_CW2A(p).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(pressa::os::WideToNameBytes(p).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // Why the native chooser could not have produced this pick; empty when it could.

@@ -13,6 +13,7 @@
 #include "platform/kit/native.h"
 #include "platform/kit/strconv.h"
 #include "platform/kit/uri_list.h"
+#include "platform/os/codepage.h"
 
 namespace pressa::kit {
 
@@ -587,8 +588,9 @@ public:
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
         gtk_file_chooser_set_select_multiple(fc, r.multiSelect);
         gtk_file_chooser_set_local_only(fc, TRUE);
-        if (!r.initialFolder.empty() && g_file_test(SOUI::S_CW2A(r.initialFolder).c_str(), G_FILE_TEST_IS_DIR))
-            gtk_file_chooser_set_current_folder(fc, SOUI::S_CW2A(r.initialFolder).c_str());
+        const std::string initialFolder = pressa::os::WideToNameBytes(r.initialFolder);
+        if (!initialFolder.empty() && g_file_test(initialFolder.c_str(), G_FILE_TEST_IS_DIR))
+            gtk_file_chooser_set_current_folder(fc, initialFolder.c_str());
         for (const FileFilter& f : r.filters) {
             GtkFileFilter* filter = gtk_file_filter_new();
             gtk_file_filter_set_name(filter, SOUI::S_CW2A(f.name).c_str());
@@ -613,7 +615,7 @@ public:
         if (chose && dialog_) {
             GSList* files = gtk_file_chooser_get_filenames(fc);
             for (GSList* l = files; l; l = l->next) {
-                paths.push_back(SOUI::S_CA2W(static_cast<const char*>(l->data)));
+                paths.push_back(pressa::os::NameBytesToWide(static_cast<const char*>(l->data)));
                 g_free(l->data);
             }
             g_slist_free(files);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/kit/strconv.h"
+#include "platform/os/codepage.h"
 
 namespace pressa::kit {
 
@@ -21,7 +21,7 @@ std::vector<SOUI::SStringW> LocalFilesOfUris(const char* const* uris) {
     for (const char* const* uri = uris; uri && *uri; ++uri) {
         gchar* host = nullptr;
         gchar* path = g_filename_from_uri(*uri, &host, nullptr);
-        if (path && IsThisHost(host)) files.push_back(SOUI::S_CA2W(path));
+        if (path && IsThisHost(host)) files.push_back(pressa::os::NameBytesToWide(path));
         g_free(path);
         g_free(host);
     }

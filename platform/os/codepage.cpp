@@ -106,7 +106,7 @@ std::u16string Utf32ToUtf16(std::wstring_view in) {
     out.reserve(in.size());
     for (wchar_t w : in) {
         auto c = static_cast<char32_t>(w);
-        if (!IsScalar(c)) c = kReplacement;
+        if (!IsScalar(c) && !IsEscapedNameByte(w)) c = kReplacement;
         if (c < 0x10000) {
             out += static_cast<char16_t>(c);
         } else {
@@ -127,12 +127,52 @@ std::wstring Utf16ToUtf32(std::u16string_view in) {
             char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             out += static_cast<wchar_t>(c);
             ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
+        } else if (u >= 0xD800 && u <= 0xDFFF && !IsEscapedNameByte(static_cast<wchar_t>(u))) {
             out += static_cast<wchar_t>(kReplacement);
         } else {
             out += static_cast<wchar_t>(u);
         }
     }
+    return out;
+}
+
+// ---- file names -----------------------------------------------------------------------------
+
+std::wstring NameBytesToWide(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        bool ok;
+        char32_t c = DecodeOne(bytes, i, ok);
+        if (!ok) {
+            // One byte at a time, so that every byte comes back as it was.
+            c = 0xDC00 + static_cast<unsigned char>(bytes[start]);
+            i = start + 1;
+        }
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+std::string WideToNameBytes(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (wchar_t w : wide) {
+        auto c = static_cast<char32_t>(w);
+        if (IsEscapedNameByte(w)) {
+            out += static_cast<char>(c - 0xDC00);
+            continue;
+        }
+        AppendUtf8(out, IsScalar(c) ? c : kReplacement);
+    }
+    return out;
+}
+
+std::wstring NameForDisplay(std::wstring_view wide) {
+    std::wstring out(wide);
+    for (wchar_t& w : out)
+        if (IsEscapedNameByte(w)) w = static_cast<wchar_t>(kReplacement);
     return out;
 }
 

@@ -65,6 +65,10 @@ std::vector<FrameCase> FrameCases() {
         {"empty payload", Units(L"//||||//"), {L""}},
         {"surrogate pair", Units(L"//||\U0001F600 图||//"), {L"\U0001F600 图"}},
         {"empty arguments kept", Units(L"//||a\n\nb\n||//"), {L"a\n\nb\n"}},
+        // A file name that is not UTF-8 ("测试" in GBK) keeps its bytes through the frame.
+        {"name bytes",
+         Units(L"//||" + PathFromOs("/d/\xb2\xe2\xca\xd4.jpg") + L"||//"),
+         {PathFromOs("/d/\xb2\xe2\xca\xd4.jpg")}},
     };
 }
 

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using pressa::test::TempDir;
 
-std::wstring W(const fs::path& p) { return Utf8ToWString(p.string()); }
+std::wstring W(const fs::path& p) { return PathFromOs(p.native()); }
 
 std::vector<std::wstring> Scan(const std::wstring& path) {
     std::vector<std::wstring> files{L"already here"};
@@ -46,6 +46,17 @@ TEST_F(FolderScan, FoldersGiveTheirFilesDepthFirstInNameOrder) {
     EXPECT_EQ(Scan(W(tmp_ / "tree")), expect);
     EXPECT_EQ(Scan(W(tmp_ / "tree") + L"/"), expect);  // one '/' between folder and name
     EXPECT_TRUE(Scan(T("empty")).empty());
+}
+
+TEST_F(FolderScan, NamesThatAreNotUtf8KeepTheirBytes) {
+    const std::string names[] = {"\xb2\xe2\xca\xd4.jpg", "\xff\xfe"};  // GBK, and bytes no UTF-8 starts with
+    for (const std::string& n : names) tmp_.write("raw/" + n, "x");
+    const std::vector<std::wstring> found = Scan(W(tmp_ / "raw"));
+    ASSERT_EQ(found.size(), 2u);
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(PathToOs(found[i]), (tmp_ / "raw" / names[i]).native());
+        EXPECT_EQ(found[i].find(L'\uFFFD'), std::wstring::npos);
+    }
 }
 
 TEST_F(FolderScan, PathsThatAreNoFolder) {

@@ -218,6 +218,32 @@ TEST(OutputFile, ANameThatIsNotUtf8KeepsItsBytes) {
     EXPECT_EQ(read_file(dir / wanted), "old");
 }
 
+TEST(OutputFile, WideNamesThatAreNotUtf8KeepTheirBytes) {
+    TempDir dir;
+    const std::string folder = (dir / "\xb2\xe2").string();  // the folder's name is not UTF-8 either
+    fs::create_directory(folder);
+    COutputFile out;
+    ASSERT_EQ(out.Begin(PathFromOs(folder), PathFromOs("\xff\xfe.jpg")), 0);
+    EXPECT_EQ(PathToOs(out.TempPath()), out.TempPathBytes());
+    Fill(out, "new");
+    ASSERT_EQ(out.Commit(OutputNaming::Underscore0), 0);
+    EXPECT_EQ(out.FinalPathBytes(), folder + "/\xff\xfe.jpg");
+    EXPECT_EQ(PathToOs(out.FinalPath()), out.FinalPathBytes());
+    EXPECT_EQ(read_file(out.FinalPathBytes()), "new");
+}
+
+TEST(OutputFile, A254ByteNameOfBytesThatAreNotUtf8IsCutToo) {
+    // 250 bytes that could be UTF-8 continuation bytes but continue nothing.
+    const std::string stem(250, '\xa0');
+    const std::string name = OutputNameCandidate(stem + ".jpg", OutputNaming::Underscore0, 1);
+    EXPECT_EQ(name, std::string(249, '\xa0') + "_0.jpg");
+    EXPECT_LE(name.size(), kNameMaxBytes);
+    // A valid character before them is still never split.
+    const std::string mixed = "测" + std::string(248, '\xa0');
+    EXPECT_EQ(OutputNameCandidate(mixed + ".jpg", OutputNaming::Underscore0, 1),
+              "测" + std::string(246, '\xa0') + "_0.jpg");
+}
+
 TEST(OutputFile, ManyWritersInOneFolderGetDistinctNames) {
     TempDir dir;
     std::vector<COutputFile> outs(20);

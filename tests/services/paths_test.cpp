@@ -179,6 +179,20 @@ TEST(FreeNames, NumberedNamesOfA254ByteNameFitNameMax) {
     EXPECT_EQ(other, W(dir / (std::string(249, 'n') + "_1.jpg")));
 }
 
+TEST(FreeNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    TempDir dir;
+    const std::string gbk = "\xb2\xe2\xca\xd4";  // "测试" in GBK
+    dir.write(gbk + ".jpg", "source");
+    const std::wstring folder = PathFromOs(dir.str());
+    const std::wstring next = MakeUniqueOutputPath(folder + L"/" + PathFromOs(gbk + ".jpg"));
+    EXPECT_EQ(PathToOs(next), (dir / (gbk + "_0.jpg")).string());
+    EXPECT_TRUE(fs::is_regular_file(dir / (gbk + "_0.jpg")));
+    const std::wstring other = MakeUniqueFileName(folder, PathFromOs(gbk), L"jpg");
+    EXPECT_EQ(PathToOs(other), (dir / (gbk + "_1.jpg")).string());
+    EXPECT_EQ(GetFileSizeOf(folder + L"/" + PathFromOs(gbk + ".jpg")), 6u);
+    EXPECT_EQ(pressa::test::read_file(dir / (gbk + ".jpg")), "source");
+}
+
 TEST(Delete, FilesTreesAndLinks) {
     TempDir dir;
     TempDir outside;

@@ -212,6 +212,56 @@ TEST(Utf16, SurrogatePairAndLittleEndianBytes) {
     EXPECT_EQ(Utf16leToWString(std::string("a\0\0\0b\0", 6)), std::wstring(L"a\0b", 3));
 }
 
+// ---- paths from and to the file system -----------------------------------------------------
+
+std::wstring Escaped(std::initializer_list<unsigned> bytes) {
+    std::wstring w;
+    for (unsigned b : bytes) w += static_cast<wchar_t>(0xDC00 + b);
+    return w;
+}
+
+TEST(OsPath, EveryByteComesBack) {
+    const std::string gbkName = "\xB2\xE2\xCA\xD4.jpg";  // "测试.jpg" in GBK
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring wide;
+    } cases[] = {
+        {"ASCII", "/tmp/a.jpg", L"/tmp/a.jpg"},
+        {"UTF-8", "/tmp/\xE6\xB5\x8B\xE8\xAF\x95.jpg", L"/tmp/测试.jpg"},
+        {"a four-byte character", "\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(0x1F600))},
+        {"bytes that never start UTF-8", "/x/\xFF\xFE", L"/x/" + Escaped({0xFF, 0xFE})},
+        {"GBK", gbkName, Escaped({0xB2, 0xE2, 0xCA, 0xD4}) + L".jpg"},
+        {"a cut sequence", "a\xE6\xB5", L"a" + Escaped({0xE6, 0xB5})},
+        {"a lone continuation byte", "\x80z", Escaped({0x80}) + L"z"},
+        {"an overlong form", "\xC0\xAF", Escaped({0xC0, 0xAF})},
+        {"an encoded surrogate", "\xED\xA0\x80", Escaped({0xED, 0xA0, 0x80})},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", Escaped({0xF4, 0x90, 0x80, 0x80})},
+        {"valid after invalid", "\xFF\xE4\xB8\xAD", Escaped({0xFF}) + L"中"},
+        {"empty", "", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathFromOs(c.bytes), c.wide);
+        EXPECT_EQ(PathToOs(c.wide), c.bytes);
+        // The UTF-16 carriers of the selection list and the hand-over frames keep it too.
+        EXPECT_EQ(Utf16leToWString(WStringToUtf16le(c.wide)), c.wide);
+        // People see U+FFFD for each byte that is not UTF-8, and never a reserved code point.
+        for (wchar_t ch : PathForDisplay(c.wide)) EXPECT_FALSE(ch >= 0xD800 && ch <= 0xDFFF);
+    }
+    EXPECT_EQ(PathForDisplay(PathFromOs(gbkName)), L"\uFFFD\uFFFD\uFFFD\uFFFD.jpg");
+    EXPECT_EQ(WStringToUtf8(PathFromOs("\xFF")), "\xEF\xBF\xBD") << "text for people stays UTF-8";
+    EXPECT_EQ(PathToOs(std::wstring(L"ab\0cd", 5)), "ab");
+}
+
+TEST(OsPath, OnlyReservedCodePointsTurnIntoBytes) {
+    // Surrogates outside the reserved block and values past U+10FFFF are no bytes of a name.
+    EXPECT_EQ(PathToOs(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xEF\xBF\xBD");
+    EXPECT_EQ(PathToOs(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(PathToOs(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToWString(std::u16string{char16_t(0xDC7F)}), L"\uFFFD");
+}
+
 TEST(SString, ConversionsKeepText) {
     SOUI::SStringW wide = L"路径/文件.txt";
     EXPECT_EQ(Utf8ToSString(SStringToUtf8(wide)), wide);

@@ -73,6 +73,8 @@ TEST(SelectionList, ListsReadBackAsTheyWereWritten) {
         {L"D:\\照片\\猫咪.png", L"E:\\Ünïcödé\\\U0001F600.gif"},
         {longPath},
         {},
+        // The program's stand-ins for file-name bytes that are not UTF-8: "测试" in GBK, FF FE.
+        {L"/d/\xDCB2\xDCE2\xDCCA\xDCD4.jpg", L"/d/\xDCFF\xDCFE"},
     };
     for (const auto& paths : lists) {
         const std::string file = EncodeSelectionList(paths);

@@ -75,8 +75,8 @@ void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     if (name && tooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, tooltip);
     if (name) {
         const bool none = item.name.empty();
-        name->SetWindowText(none ? Tr(L"无") : item.name);
-        name->SetToolTipText(none ? Tr(L"无") : item.path);
+        name->SetWindowText(none ? Tr(L"无") : SStringW(PathForDisplay(item.name)));
+        name->SetToolTipText(none ? Tr(L"无") : SStringW(PathForDisplay(item.path)));
     }
     SetTextAndTip(pItem->FindChildByName(L"txt_item_size"), item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
     SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),

@@ -53,7 +53,7 @@ std::wstring CutBeforeLastSeparator(const std::wstring& text) {
 
 bool FileExists(const std::wstring& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(WStringToUtf8(path), ec);
+    return !path.empty() && std::filesystem::is_regular_file(PathToOs(path), ec);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ CaBllMain::CaBllMain() {
     EnsureFolder(cache);
     // Temporary files of earlier runs; sub-folders stay.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(WStringToUtf8(cache), ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(PathToOs(cache), ec)) {
         std::error_code typeError;
         if (!entry.is_directory(typeError) && !typeError) std::filesystem::remove(entry.path(), typeError);
     }

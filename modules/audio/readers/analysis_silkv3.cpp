@@ -19,7 +19,7 @@ std::vector<std::string> SilkHelperCommand() {
     // An installed program has both beside it, in <program folder>/../share/pressa/silk.
     std::wstring self;
     if (GetModuleFilePath(self)) {
-        const std::string installed = WStringToUtf8(GetFolderOfPath(self)) + "../share/pressa/silk";
+        const std::string installed = PathToOs(GetFolderOfPath(self)) + "../share/pressa/silk";
         if (::access((installed + "/silk_helper.mjs").c_str(), R_OK) == 0) {
             script = installed + "/silk_helper.mjs";
             package = installed;

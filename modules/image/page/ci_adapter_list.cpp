@@ -49,8 +49,8 @@ void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
     if (name && rowTooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, rowTooltip);
     if (name) {
         const bool none = item.displayName.empty();
-        name->SetWindowText(none ? SStringW(L"无") : SStringW(item.displayName));
-        name->SetToolTipText(none ? SStringW(L"无") : SStringW(item.sourcePath));
+        name->SetWindowText(none ? SStringW(L"无") : SStringW(PathForDisplay(item.displayName)));
+        name->SetToolTipText(none ? SStringW(L"无") : SStringW(PathForDisplay(item.sourcePath)));
     }
     if (SWindow* w = pItem->FindChildByName(L"imgsize")) {
         const SStringW text = item.sizeText.empty() ? SStringW(kLoading) : SStringW(item.sizeText);

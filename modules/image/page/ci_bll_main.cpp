@@ -36,7 +36,7 @@ constexpr wchar_t kOutputMissing[] = L"文件不存在；文件可能被删除/�
 
 bool PathExists(const std::wstring& path) {
     struct stat st {};
-    return !path.empty() && stat(WStringToUtf8(path).c_str(), &st) == 0;
+    return !path.empty() && stat(PathToOs(path).c_str(), &st) == 0;
 }
 
 bool DoneCreatDir() { return GlobalSetting::Instance().doneCreatDir.load(); }
@@ -327,7 +327,9 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         } else {
             {
                 std::lock_guard lock(summary_.lock);
-                summary_.reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed) : std::wstring(result->errorText)]
+                summary_
+                    .reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed)
+                                                       : std::wstring(result->errorText)]
                     .push_back(path);
                 ++summary_.failureCount;
             }

@@ -83,7 +83,7 @@ SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCt
     CreateFolderPath(cache);
     std::wstring program;
     GetModuleFilePath(program);
-    OnInitMagick(WStringToUtf8(program).c_str(), WStringToUtf8(cache).c_str(), 0);
+    OnInitMagick(PathToOs(program).c_str(), PathToOs(cache).c_str(), 0);
     DeleteMagickTempFiles(cache);
 
     const HWND host = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
@@ -288,8 +288,7 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
                     // A file that is gone or cannot be read says so; else it cannot be parsed.
                     if (int err = pressa::services::ProbeSourceReadable(path))
                         AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
-                    else
-                        AddPath(kReasonUnreadable, path);
+                    else AddPath(kReasonUnreadable, path);
                     break;
                 case 3:
                     AddPath(kReasonNoInfo, path);

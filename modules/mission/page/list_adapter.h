@@ -23,6 +23,7 @@
 #include "modules/mission/page/page_services.h"
 #include "modules/mission/page/row_attrs.h"
 #include "platform/kit/item_panel.h"
+#include "services/text.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
 #include "ui/tooltip.h"
@@ -136,8 +137,8 @@ protected:
     }
     // The texts that never change: the file name (its tip the path) and the source size.
     static void FillFixedCells(SOUI::SWindow* name, SOUI::SWindow* size, const Record& item) {
-        pressa::mission::SetRowText(name, item.fileName);
-        pressa::mission::SetRowTip(name, item.path);
+        pressa::mission::SetRowText(name, PathForDisplay(item.fileName));
+        pressa::mission::SetRowTip(name, PathForDisplay(item.path));
         pressa::mission::SetRowText(size, item.sizeText);
     }
 

@@ -49,7 +49,7 @@ bool ShowFileInFolder(HWND owner, const std::wstring& path) {
 
 bool PathExists(const std::wstring& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(WStringToUtf8(path)), ec);
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(PathToOs(path)), ec);
 }
 
 std::wstring Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     }
     gsapi_set_stdio_with_handle(instance, GsStdinRead, GsStdoutCopy, GsStderrSink, nullptr);
     gsapi_set_poll_with_handle(instance, GsPoll, nullptr);
-    code = gsapi_set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
+    // Arguments pass as the bytes they are: a file name need not be UTF-8.
+    code = gsapi_set_arg_encoding(instance, GS_ARG_ENCODING_LOCAL);
     if (code == 0) code = gsapi_init_with_args(instance, argc - 1, argv + 1);
     const int exitCode = gsapi_exit(instance);
     // Quitting (also at the end of input) is how a run without -dBATCH ends.

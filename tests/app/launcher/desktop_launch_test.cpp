@@ -221,7 +221,9 @@ protected:
 };
 
 TEST_F(LauncherProgram, StartsTheProgramBesideItWithTheKeywordAndTheListOfFullPaths) {
-    const pressa::test::ProgramRun run = Run({"compressword", "report.docx", "/data/二.docx"});
+    // The last name is "测试" in GBK bytes: it reaches the program with its bytes.
+    const pressa::test::ProgramRun run =
+        Run({"compressword", "report.docx", "/data/二.docx", "/d/\xb2\xe2\xca\xd4.doc"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path record = dir_ / "record";
     for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -230,7 +232,7 @@ TEST_F(LauncherProgram, StartsTheProgramBesideItWithTheKeywordAndTheListOfFullPa
     const std::string name = args.substr(13, args.size() - 14);
     const pressa::app::SelectionListContent read = pressa::app::ReadSelectionList(Utf8ToWString(name));
     const std::vector<std::wstring> expected = {Utf8ToWString((dir_ / "cwd" / "report.docx").string()),
-                                                L"/data/二.docx"};
+                                                L"/data/二.docx", PathFromOs("/d/\xb2\xe2\xca\xd4.doc")};
     EXPECT_EQ(read.paths, expected);
 }
 

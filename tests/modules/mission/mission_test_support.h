@@ -19,8 +19,8 @@
 namespace pressa::test {
 
 // Wide and filesystem paths through UTF-8, whatever the locale.
-inline std::wstring WidePath(const std::filesystem::path& p) { return Utf8ToWString(p.string()); }
-inline std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(WStringToUtf8(p)); }
+inline std::wstring WidePath(const std::filesystem::path& p) { return PathFromOs(p.string()); }
+inline std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(PathToOs(p)); }
 
 inline size_t FilesIn(const std::filesystem::path& folder) {
     size_t n = 0;

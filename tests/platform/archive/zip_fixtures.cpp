@@ -83,17 +83,9 @@ bool ZipfileTestPasses(const std::filesystem::path& path) {
         .Ok();
 }
 
-std::wstring WidePath(const std::filesystem::path& path) {
-    std::wstring out;
-    pressa::os::Utf8ToUtf32(path.string(), out, false);
-    return out;
-}
+std::wstring WidePath(const std::filesystem::path& path) { return pressa::os::NameBytesToWide(path.string()); }
 
-std::filesystem::path PathOf(const std::wstring& path) {
-    std::string out;
-    pressa::os::Utf32ToUtf8(path, out, false);
-    return out;
-}
+std::filesystem::path PathOf(const std::wstring& path) { return pressa::os::WideToNameBytes(path); }
 
 std::string RandomBytes(size_t count, uint32_t seed) {
     std::mt19937 gen(seed);

@@ -30,7 +30,7 @@ std::map<std::string, ZipEntryRead> ReadZip(const std::filesystem::path& path);
 // python3's zipfile test of the archive: true when every entry reads back with its CRC.
 bool ZipfileTestPasses(const std::filesystem::path& path);
 
-// A path as wide text (UTF-8 decoded, whatever the locale), and back.
+// A path as wide text (every byte kept, whatever the locale), and back.
 std::wstring WidePath(const std::filesystem::path& path);
 std::filesystem::path PathOf(const std::wstring& path);
 

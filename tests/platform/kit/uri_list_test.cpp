@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kit/uri_list.h"
+#include "platform/os/codepage.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ TEST(UriList, TakesLocalFilesAndLeavesEverythingElse) {
     const std::vector<SOUI::SStringW> expected = {L"/home/u/a.jpg", L"/home/u/报告 2.docx", L"/home/u/d.gif",
                                                   L"/srv/self.png"};
     EXPECT_EQ(files, expected);
+}
+
+TEST(UriList, NamesThatAreNotUtf8KeepTheirBytes) {
+    // "测试.jpg" in GBK bytes, and bytes that never start UTF-8.
+    const std::vector<SOUI::SStringW> files = Files({"file:///d/%B2%E2%CA%D4.jpg", "file:///d/%FF%FE"});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(pressa::os::WideToNameBytes(files[0]), "/d/\xb2\xe2\xca\xd4.jpg");
+    EXPECT_EQ(pressa::os::WideToNameBytes(files[1]), "/d/\xff\xfe");
 }
 
 TEST(UriList, NothingForAnEmptyOrMissingList) {

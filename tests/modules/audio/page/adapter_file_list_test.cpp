@@ -41,6 +41,13 @@ TEST_F(AudioRowsTest, CellsShowTheTextsOrLoadingAndNoneAsTheirTips) {
     EXPECT_EQ(Cell(0, L"txt_item_duration")->GetToolTipText(), L"loading...");
     EXPECT_EQ(Cell(0, L"txt_item_result")->GetWindowText(), L"1.1 MB");
 
+    // A name that is not UTF-8 ("测试" in GBK) shows each such byte as U+FFFD.
+    item = ItemOf(PathFromOs("/music/\xb2\xe2\xca\xd4.flac"), L"");
+    item.name = PathFromOs("\xb2\xe2\xca\xd4.flac");
+    Show(item);
+    EXPECT_EQ(Cell(0, L"txt_item_fileName")->GetWindowText(), L"\uFFFD\uFFFD\uFFFD\uFFFD.flac");
+    EXPECT_EQ(Cell(0, L"txt_item_fileName")->GetToolTipText(), L"/music/\uFFFD\uFFFD\uFFFD\uFFFD.flac");
+
     item = ItemOf(L"/music/b.mp3", L"");
     item.durationText = L"00:03:05";
     Show(item);

@@ -121,7 +121,11 @@ TEST_F(ListAdapterTest, NamesSizesAndTheStartButtonsSkin) {
     done.rowButton = -1;
     CiFileItem queued = Record(2);
     queued.rowButton = 0;
-    for (const auto& r : {blank, done, queued}) List().Add(r);
+    // A name that is not UTF-8 ("测试" in GBK) shows each such byte as U+FFFD.
+    CiFileItem raw = Record(3);
+    raw.sourcePath = PathFromOs("/p/\xb2\xe2\xca\xd4.jpg");
+    raw.displayName = PathFromOs("\xb2\xe2\xca\xd4.jpg");
+    for (const auto& r : {blank, done, queued, raw}) List().Add(r);
     page_->NotifyListChanged();
 
     SOUI::SWindow* row = Row(0);
@@ -132,6 +136,8 @@ TEST_F(ListAdapterTest, NamesSizesAndTheStartButtonsSkin) {
     EXPECT_EQ(In(row, L"zipsize")->GetWindowText(), L" --");
     EXPECT_EQ(In(row, L"btn_lvstart")->GetAttribute(L"skin"), L"list_btn_start");
 
+    EXPECT_EQ(In(Row(3), L"imgname")->GetWindowText(), L"\uFFFD\uFFFD\uFFFD\uFFFD.jpg");
+    EXPECT_EQ(In(Row(3), L"imgname")->GetToolTipText(), L"/p/\uFFFD\uFFFD\uFFFD\uFFFD.jpg");
     row = Row(1);
     EXPECT_EQ(In(row, L"imgname")->GetWindowText(), L"p1.jpg");
     EXPECT_EQ(In(row, L"imgname")->GetToolTipText(), done.sourcePath);

@@ -99,7 +99,7 @@ protected:
     CPInfoItem* Add(const std::filesystem::path& path) {
         int32_t code = 0;
         std::wstring text;
-        EXPECT_TRUE(adapter->AddFile(Utf8ToWString(path.string()), code, text)) << text;
+        EXPECT_TRUE(adapter->AddFile(PathFromOs(path.string()), code, text)) << text;
         adapter->notifyDataSetChanged();
         return adapter->LastItem();
     }

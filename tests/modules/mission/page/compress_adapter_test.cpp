@@ -101,6 +101,18 @@ TEST_F(AdapterTest, RowsShowTheirRecordsState) {
     }
 }
 
+TEST_F(AdapterTest, ANameThatIsNotUtf8ShowsLossily) {
+    // "测试" in GBK bytes: the record keeps them, the row shows U+FFFD for each.
+    const std::filesystem::path raw = gifs[0].parent_path() / "\xb2\xe2\xca\xd4.gif";
+    std::filesystem::copy_file(gifs[0], raw, std::filesystem::copy_options::overwrite_existing);
+    CPInfoItem* item = Add(raw);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(PathToOs(item->path), raw.string());
+    EXPECT_EQ(Cell(0, L"name")->GetWindowText(), L"\uFFFD\uFFFD\uFFFD\uFFFD.gif");
+    EXPECT_EQ(Cell(0, L"name")->GetToolTipText(), SOUI::SStringW(PathForDisplay(item->path)));
+    std::filesystem::remove(raw);
+}
+
 TEST_F(AdapterTest, TheStartButtonStartsCancelsAndRunsAgain) {
     CPInfoItem* item = Add(gifs[0]);
     Script& script = controller->ScriptOf(item);
