@@ -157,6 +157,7 @@ private:
     SOUI::STabCtrl* tabModule_ = nullptr;
     std::unique_ptr<CCompressPartManager> pageManager_;
     SDlgLoadingFiles* loadingDlg_ = nullptr;
+    bool commandLoadPosted_ = false;  // a pending command's files are on their way to a page
     pressa::app::PendingCommand pending_;
     std::unique_ptr<pressa::app::InstanceServer> server_;
     SOUI::SAutoRefPtr<CDropTarget> dropTarget_;

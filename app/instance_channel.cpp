@@ -1,12 +1,20 @@
 #include "app/instance_channel.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "services/single_instance.h"
+#include "services/text.h"
 
 using pressa::services::SingleInstanceLockFolder;
 
@@ -18,25 +26,42 @@ void PutLe32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
+// How long a send may wait for a running instance that does not read.
+constexpr int kSendLimitSeconds = 5;
+// How often a full queue of the running instance is tried again.
+constexpr auto kConnectRetry = std::chrono::milliseconds(10);
 
 }  // namespace
 
-ChannelPlace DefaultChannelPlace() { return ChannelPlace{SingleInstanceLockFolder()}; }
+std::wstring ChannelPlace::BlockName() const {
+    return key.empty() ? std::wstring() : kChannelBlockName + (L"-" + Utf8ToWString(key));
+}
 
-std::string ChannelSocketPath(const std::string& folder, uint32_t number) {
-    if (folder.empty()) return {};
-    std::string path = folder;
-    if (path.back() != '/') path += '/';
-    path += "PressaSocket-" + std::to_string(number);
-    sockaddr_un address;
-    return FillAddress(path, address) ? path : std::string();
+ChannelPlace ChannelPlaceFor(const std::string& folder) {
+    ChannelPlace place{folder, {}};
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0) return place;
+    char key[64];
+    std::snprintf(key, sizeof key, "%x-%llx-%llx", static_cast<unsigned>(geteuid()),
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    place.key = key;
+    return place;
+}
+
+ChannelPlace DefaultChannelPlace() { return ChannelPlaceFor(SingleInstanceLockFolder()); }
+
+std::string ChannelSocketName(const ChannelPlace& place, uint32_t number) {
+    if (place.key.empty()) return {};
+    return "PressaSocket-" + place.key + "-" + std::to_string(number);
+}
+
+socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    // sun_path[0] stays zero: the abstract namespace, no file.
+    const size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
 void PublishChannelNumber(CNamedSharedMemory& block, uint32_t number) {
@@ -44,8 +69,8 @@ void PublishChannelNumber(CNamedSharedMemory& block, uint32_t number) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((number >> (8 * i)) & 0xFF);
 }
 
-std::optional<uint32_t> ReadChannelNumber(const std::wstring& blockName) {
-    CNamedSharedMemory block(blockName, 4);
+std::optional<uint32_t> ReadChannelNumber(const ChannelPlace& place) {
+    CNamedSharedMemory block(place.BlockName(), 4);
     if (!block.Open()) return std::nullopt;
     const auto* bytes = static_cast<const unsigned char*>(block.Data());
     uint32_t number = 0;
@@ -60,15 +85,34 @@ std::optional<PeerCredentials> PeerCredentialsOf(int fd) {
     return PeerCredentials{cred.pid, cred.uid};
 }
 
-OwnedFd ConnectChannel(const ChannelPlace& place) {
-    const std::optional<uint32_t> number = ReadChannelNumber(place.blockName);
-    if (!number) return {};
+OwnedFd ConnectAbstract(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+    if (name.empty()) return {};
     sockaddr_un address;
-    if (!FillAddress(ChannelSocketPath(place.folder, *number), address)) return {};
-    OwnedFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) return {};
-    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
-    return fd;
+    const socklen_t length = AbstractAddress(name, address);
+    for (;;) {
+        // Non-blocking: a listener whose queue is full answers EAGAIN rather than holding
+        // this process without a limit.
+        OwnedFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!fd.valid()) return {};
+        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            const int flags = fcntl(fd.get(), F_GETFL);
+            timeval limit{kSendLimitSeconds, 0};
+            if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+                return {};
+            return fd;
+        }
+        if (errno != EAGAIN && errno != EINTR) return {};
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        std::this_thread::sleep_for(kConnectRetry);
+    }
+}
+
+OwnedFd ConnectChannel(const ChannelPlace& place, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const std::optional<uint32_t> number = ReadChannelNumber(place);
+    if (!number) return {};
+    return ConnectAbstract(ChannelSocketName(place, *number), deadline);
 }
 
 std::string BuildChannelRequest(ChannelRequest request, uint32_t dwData, std::string_view data) {

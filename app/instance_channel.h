@@ -1,10 +1,14 @@
 #pragma once
 // The single-instance channel between a later instance and the running one.
 //
-// The running instance listens on an AF_UNIX stream socket "PressaSocket-<number>" in the
-// user's private folder of the single-instance guard, and publishes the number in the shared
-// block "PressaSocketSharedMemory" (32 bits, little-endian, at offset 0). Each side checks the
-// other's user id (SO_PEERCRED). A connection carries either command-line frames
+// Everything the channel uses is keyed to the folder of the single-instance guard's lock (the
+// data folder): its identity (user, device, inode) gives the name of the shared block
+// "PressaSocketSharedMemory-<key>" and of the socket, so that instances with different data
+// folders never meet. The running instance listens on an AF_UNIX stream socket in the abstract
+// namespace, "PressaSocket-<key>-<number>" (its length does not depend on the folder's), and
+// publishes the number in the block (32 bits, little-endian, at offset 0). Anyone may connect
+// to an abstract socket: each side checks the other's user id (SO_PEERCRED). A connection
+// carries either command-line frames
 // (instance_frame.h) or one request record:
 //
 //   offset  0: 4 bytes  kRequestMagic
@@ -14,8 +18,11 @@
 //   offset 16: cbData bytes
 //
 // which the running instance answers with the handler's result as 8 bytes, little-endian.
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,22 +45,30 @@ enum class ChannelRequest : uint32_t {
     Activate = 2,  // bring the main window to the front
 };
 
-// Where the channel is: the folder of its socket and the name of the shared block.
+// Where the channel is: the folder it is keyed to, and the key drawn from the folder.
 struct ChannelPlace {
     std::string folder;
-    std::wstring blockName = kChannelBlockName;
+    std::string key;  // empty when the folder cannot be looked at
+
+    std::wstring BlockName() const;
 };
 
-// The guard's private folder and the program's block name.
+// The place of a folder.
+ChannelPlace ChannelPlaceFor(const std::string& folder);
+// The place of the guard's lock folder.
 ChannelPlace DefaultChannelPlace();
 
-// The socket's path for a published number; empty when it does not fit a socket address.
-std::string ChannelSocketPath(const std::string& folder, uint32_t number);
+// The socket's abstract name (without its leading zero byte) for a published number; empty
+// without a key.
+std::string ChannelSocketName(const ChannelPlace& place, uint32_t number);
+
+// The address of the abstract socket `name`; answers the address's length.
+socklen_t AbstractAddress(const std::string& name, sockaddr_un& address);
 
 // Writes the number into a created block (4 bytes or more).
 void PublishChannelNumber(CNamedSharedMemory& block, uint32_t number);
 // The number the running instance published; none when there is no block.
-std::optional<uint32_t> ReadChannelNumber(const std::wstring& blockName);
+std::optional<uint32_t> ReadChannelNumber(const ChannelPlace& place);
 
 struct PeerCredentials {
     pid_t pid = 0;
@@ -61,8 +76,12 @@ struct PeerCredentials {
 };
 std::optional<PeerCredentials> PeerCredentialsOf(int fd);
 
-// A connected socket to the running instance's channel, or an invalid one.
-OwnedFd ConnectChannel(const ChannelPlace& place);
+// Connects to the abstract socket `name`, waiting while its queue is full until `deadline`;
+// an invalid descriptor when nobody listens there.
+OwnedFd ConnectAbstract(const std::string& name, std::chrono::steady_clock::time_point deadline);
+// A connected socket to the running instance's channel, or an invalid one. A channel busy
+// with other connections is waited for up to `wait`.
+OwnedFd ConnectChannel(const ChannelPlace& place, std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
 
 std::string BuildChannelRequest(ChannelRequest request, uint32_t dwData, std::string_view data);
 

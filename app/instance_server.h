@@ -52,7 +52,8 @@ public:
     void Stop();
 
     bool IsRunning() const { return thread_.joinable(); }
-    const std::string& SocketPath() const { return socketPath_; }
+    // The abstract name the socket is bound to; empty while not running.
+    const std::string& SocketName() const { return socketName_; }
 
 private:
     struct Connection;
@@ -69,7 +70,7 @@ private:
     Options options_;
     OwnedFd listen_;
     OwnedFd wake_;
-    std::string socketPath_;
+    std::string socketName_;
     CNamedSharedMemory block_;
     HWND receiver_ = nullptr;  // takes requests on the interface thread
     std::thread thread_;

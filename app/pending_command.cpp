@@ -1,36 +1,41 @@
 #include "app/pending_command.h"
 
-#include "app/selection_list_file.h"
-
 namespace pressa::app {
 
-void PendingCommand::StoreForwarded(std::vector<std::wstring> args) {
-    std::lock_guard guard(lock_);
-    if (args_.size() >= 2) DeleteSelectionList(args_[1]);
-    args_ = std::move(args);
-}
-
-void PendingCommand::StoreCopyData(std::vector<std::wstring> strings) {
-    std::lock_guard guard(lock_);
-    if (strings.size() >= 2) args_ = std::move(strings);
-    else args_.clear();
-}
-
-void PendingCommand::StoreStartArguments(std::vector<std::wstring> args) {
+void PendingCommand::Queue(Args args) {
     if (args.size() < 2) return;
     std::lock_guard guard(lock_);
-    args_ = std::move(args);
+    queue_.push_back(std::move(args));
 }
 
-std::vector<std::wstring> PendingCommand::Arguments() const {
+void PendingCommand::StoreForwarded(Args args) { Queue(std::move(args)); }
+
+void PendingCommand::StoreCopyData(Args strings) { Queue(std::move(strings)); }
+
+void PendingCommand::StoreStartArguments(Args args) { Queue(std::move(args)); }
+
+std::optional<PendingCommand::Args> PendingCommand::Take() {
     std::lock_guard guard(lock_);
-    return args_;
+    if (queue_.empty()) return std::nullopt;
+    Args args = std::move(queue_.front());
+    queue_.pop_front();
+    return args;
 }
 
-std::optional<PendingCommand::KeywordAndList> PendingCommand::Keyword() const {
+std::vector<PendingCommand::Args> PendingCommand::Queued() const {
     std::lock_guard guard(lock_);
-    if (args_.size() < 2) return std::nullopt;
-    return KeywordAndList{args_[0], args_[1]};
+    return {queue_.begin(), queue_.end()};
+}
+
+bool PendingCommand::HasQueued() const {
+    std::lock_guard guard(lock_);
+    return !queue_.empty();
+}
+
+bool PendingCommand::BeginRun() {
+    if (running_) return false;
+    running_ = true;
+    return true;
 }
 
 }  // namespace pressa::app

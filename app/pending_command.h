@@ -1,8 +1,10 @@
 #pragma once
-// The command line the running instance keeps for later: the last one a later instance handed
-// over (or the program was started with), shared by the listening thread and the interface
-// thread. It stays after it has run; only a newer one replaces it.
+// The command lines the running instance keeps for later, shared by the listening thread and
+// the interface thread: every one handed over (or the one the program was started with) waits
+// in a queue and runs once, in the order they came. A command's selection list stays on disk
+// until the command has run.
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,32 +14,39 @@ namespace pressa::app {
 
 class PendingCommand {
 public:
-    struct KeywordAndList {
-        std::wstring keyword;
-        std::wstring listName;
-    };
+    using Args = std::vector<std::wstring>;
 
-    // A command line from the channel. The one it replaces never runs, so when that one named
-    // a selection list (two or more arguments) its list file is deleted.
-    void StoreForwarded(std::vector<std::wstring> args);
-    // The strings of a copy-data message: two or more replace the command, fewer clear it.
-    void StoreCopyData(std::vector<std::wstring> strings);
-    // The command line of a start of the main window: two or more arguments replace the
-    // command, fewer leave it.
-    void StoreStartArguments(std::vector<std::wstring> args);
+    // A command line from the channel. Only a keyword with its list (two or more arguments)
+    // is a command; anything shorter has nothing to run and is not kept.
+    void StoreForwarded(Args args);
+    // The strings of a copy-data message: two or more are queued, fewer add nothing.
+    void StoreCopyData(Args strings);
+    // The command line of a start of the main window: two or more arguments are queued.
+    void StoreStartArguments(Args args);
 
-    std::vector<std::wstring> Arguments() const;
-    // The first two arguments, when there are two or more.
-    std::optional<KeywordAndList> Keyword() const;
+    // The oldest command, taken out of the queue; none when the queue is empty.
+    std::optional<Args> Take();
+    // The commands still waiting, oldest first.
+    std::vector<Args> Queued() const;
+    bool HasQueued() const;
 
     // Start-up is over: forwarded commands run as they come.
     void MarkStarted() { started_.store(true, std::memory_order_release); }
     bool IsStarted() const { return started_.load(std::memory_order_acquire); }
 
+    // The interface thread's mark that it is running commands: a run asked for from inside
+    // one (a nested loop of a dialog) leaves the queue to the run already going. True when
+    // this call set the mark.
+    bool BeginRun();
+    void EndRun() { running_ = false; }
+
 private:
+    void Queue(Args args);
+
     mutable std::mutex lock_;
-    std::vector<std::wstring> args_;
+    std::deque<Args> queue_;
     std::atomic<bool> started_{false};
+    bool running_ = false;  // interface thread only
 };
 
 }  // namespace pressa::app

@@ -6,13 +6,12 @@
 
 namespace pressa::app {
 
-ShellCommandOutcome RunPendingShellCommand(const PendingCommand& pending, IShellCommandTarget& target) {
-    const std::optional<PendingCommand::KeywordAndList> command = pending.Keyword();
-    if (!command) return ShellCommandOutcome::NothingPending;
-    const std::optional<ModuleId> module = ModuleForKeyword(command->keyword);
+ShellCommandOutcome RunShellCommand(const std::vector<std::wstring>& args, IShellCommandTarget& target) {
+    if (args.size() < 2) return ShellCommandOutcome::NothingPending;
+    const std::optional<ModuleId> module = ModuleForKeyword(args[0]);
     if (!module) return ShellCommandOutcome::Ignored;
 
-    SelectionListContent content = ReadSelectionList(command->listName);
+    SelectionListContent content = ReadSelectionList(args[1]);
     if (content.NeedsReport()) target.ReportListFailures(content);
     target.ShowAndActivate();
     if (content.paths.empty()) return ShellCommandOutcome::EmptyList;
@@ -22,6 +21,21 @@ ShellCommandOutcome RunPendingShellCommand(const PendingCommand& pending, IShell
         return ShellCommandOutcome::Refused;
     target.LoadFiles(std::move(content.paths), *module);
     return ShellCommandOutcome::Loaded;
+}
+
+ShellCommandOutcome RunPendingShellCommand(PendingCommand& pending, IShellCommandTarget& target) {
+    if (!pending.BeginRun()) return ShellCommandOutcome::AlreadyRunning;
+    struct EndRun {
+        PendingCommand& pending;
+        ~EndRun() { pending.EndRun(); }
+    } end{pending};
+    const std::optional<std::vector<std::wstring>> command = pending.Take();
+    return command ? RunShellCommand(*command, target) : ShellCommandOutcome::NothingPending;
+}
+
+bool MoreToRun(ShellCommandOutcome outcome, const PendingCommand& pending) {
+    if (outcome == ShellCommandOutcome::NothingPending || outcome == ShellCommandOutcome::AlreadyRunning) return false;
+    return pending.HasQueued();
 }
 
 }  // namespace pressa::app
