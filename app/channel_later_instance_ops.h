@@ -20,7 +20,7 @@ public:
     // not taken for a running instance of ours.
     RunningInstance FindRunning(uint32_t waitMs) override;
     bool SelfElevated() const override;
-    void SendCopyData(const std::vector<std::wstring>& args) override;
+    bool SendCopyData(const std::vector<std::wstring>& args) override;
     void BringRunningToFront() override;
     void ShowElevationTip() override;
 
