@@ -5,12 +5,12 @@
 #include <iterator>
 #include <utility>
 
-#include "app/copy_data_args.h"
 #include "app/dlg_loading_files.h"
 #include "app/dlg_modal.h"
-#include "app/instance_server.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_server.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
 #include "platform/kit/tab_ctrl.h"
 #include "platform/kit/winapi.h"
 #include "services/app_messages.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/compress_part_manager.h"
-#include "app/instance_channel.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/shell_command_target.h"
 #include "app/main_bar_part.h"
 #include "app/module_pages.h"
-#include "app/pending_command.h"
-#include "app/shell_command_target.h"
 #include "app/title_progress.h"
 #include "platform/kit/tab_ctrl.h"
 #include "ui/compress_part.h"

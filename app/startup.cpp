@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/channel_later_instance_ops.h"
 #include "app/dlg_main.h"
-#include "app/later_instance.h"
-#include "app/launch_report.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/launch_report.h"
 #include "app/program_dialogs.h"
 #include "app/program_resources.h"
 #include "app/program_ui.h"

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/launch_report.h"
+#include "app/handover/launch_report.h"
+#include "app/handover/owned_fd.h"
 #include "app/launcher/desktop_launch.h"
-#include "app/owned_fd.h"
 #include "platform/os/child_process.h"
 #include "services/paths.h"
 #include "services/text.h"

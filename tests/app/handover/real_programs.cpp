@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/instance_channel.h"
-#include "app/later_instance.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/later_instance.h"
 #include "platform/os/child_process.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/handover/selection_list_file.h"
 #include "app/launcher/desktop_launch.h"
-#include "app/selection_list_file.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"
 #include "tests/support/run_program.h"

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <thread>
 
-#include "app/channel_later_instance_ops.h"
-#include "app/copy_data_args.h"
-#include "app/instance_client.h"
-#include "app/later_instance.h"
-#include "app/selection_list_file.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/selection_list_file.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"
 #include "tests/app/window/main_window_fixture.h"

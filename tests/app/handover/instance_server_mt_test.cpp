@@ -22,21 +22,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/channel_later_instance_ops.h"
-#include "app/copy_data_args.h"
-#include "app/instance_client.h"
-#include "app/instance_frame.h"
-#include "app/instance_server.h"
-#include "app/later_instance.h"
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/instance_server.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
 #include "platform/kit/message.h"
 #include "services/app_messages.h"
 #include "services/text.h"
 #include "services/top_level_windows.h"
 #include "shellext/selection_list.h"
-#include "tests/app/fake_shell_target.h"
+#include "tests/app/handover/fake_shell_target.h"
 #include "tests/support/temp_dir.h"
 
 using pressa::services::SetTopLevelWindowOps;

@@ -1,6 +1,6 @@
-#include "app/later_instance.h"
+#include "app/handover/later_instance.h"
 
-#include "app/selection_list_file.h"
+#include "app/handover/selection_list_file.h"
 #include "services/single_instance.h"
 
 namespace pressa::app {

@@ -1,4 +1,4 @@
-#include "app/instance_channel.h"
+#include "app/handover/instance_channel.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

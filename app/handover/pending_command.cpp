@@ -1,4 +1,4 @@
-#include "app/pending_command.h"
+#include "app/handover/pending_command.h"
 
 namespace pressa::app {
 

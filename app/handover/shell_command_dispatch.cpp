@@ -1,8 +1,8 @@
-#include "app/shell_command_dispatch.h"
+#include "app/handover/shell_command_dispatch.h"
 
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
-#include "app/shell_keyword.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_keyword.h"
 
 namespace pressa::app {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/later_instance_ops.h"
+#include "app/handover/later_instance_ops.h"
 
 class CSingleExe;
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
-#include "app/shell_keyword.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
+#include "app/handover/shell_keyword.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"
-#include "tests/app/fake_shell_target.h"
+#include "tests/app/handover/fake_shell_target.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

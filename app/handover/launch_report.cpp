@@ -1,4 +1,4 @@
-#include "app/launch_report.h"
+#include "app/handover/launch_report.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/instance_server.h"
+#include "app/handover/instance_server.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "app/instance_connection_reader.h"
-#include "app/pending_command.h"
+#include "app/handover/instance_connection_reader.h"
+#include "app/handover/pending_command.h"
 #include "platform/os/os_named_mutex.h"
 #include "services/app_messages.h"
 #include "services/top_level_windows.h"

@@ -1,8 +1,8 @@
-#include "app/channel_later_instance_ops.h"
+#include "app/handover/channel_later_instance_ops.h"
 
 #include <unistd.h>
 
-#include "app/copy_data_args.h"
+#include "app/handover/copy_data_args.h"
 #include "services/app_messages.h"
 #include "services/elevation.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/owned_fd.h"
+#include "app/handover/owned_fd.h"
 
 class CNamedSharedMemory;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/later_instance.h"
-#include "app/selection_list_file.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/selection_list_file.h"
 #include "services/single_instance.h"
 #include "services/text.h"
 #include "tests/support/temp_dir.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "app/instance_channel.h"
-#include "app/instance_frame.h"
-#include "app/owned_fd.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/owned_fd.h"
 #include "platform/kit/message.h"
 #include "services/single_instance.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/copy_data_args.h"
-#include "app/instance_channel.h"
-#include "app/instance_connection_reader.h"
-#include "app/instance_frame.h"
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_connection_reader.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
 #include "services/app_messages.h"
 #include "services/text.h"
 #include "tests/support/temp_dir.h"

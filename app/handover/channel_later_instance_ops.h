@@ -2,8 +2,8 @@
 // A later instance's hand-over over the single-instance channel.
 #include <functional>
 
-#include "app/instance_client.h"
-#include "app/later_instance_ops.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/later_instance_ops.h"
 
 namespace pressa::app {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_command_target.h"
+#include "app/handover/shell_command_target.h"
 
 namespace pressa::app {
 
