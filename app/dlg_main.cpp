@@ -5,12 +5,12 @@
 #include <iterator>
 #include <utility>
 
-#include "app/copy_data_args.h"
 #include "app/dlg_loading_files.h"
 #include "app/dlg_modal.h"
-#include "app/instance_server.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_server.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
 #include "platform/kit/tab_ctrl.h"
 #include "platform/kit/winapi.h"
 #include "services/app_messages.h"
@@ -178,6 +178,8 @@ bool SDlgMain::ProcessOwnMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
             return true;
         case WM_LOAD_FILES:
             lResult = OnLoadFiles(reinterpret_cast<pressa::ui::LoadFilesList*>(wParam), static_cast<int>(lParam));
+            // Pending commands wait for a load to end.
+            if (pending_.IsStarted() && pending_.HasQueued()) PostMessage(WM_RUN_PENDING_COMMAND, 0, 0);
             return true;
         case WM_IMPORT_FAILURES:
             lResult = OnLoadFinished(reinterpret_cast<const ImportFailureMap*>(wParam), static_cast<int>(lParam));
@@ -419,6 +421,7 @@ void SDlgMain::ShowTip(const wchar_t* title, const wchar_t* text, const wchar_t*
 // ---- file intake ---------------------------------------------------------------------------
 
 LRESULT SDlgMain::OnLoadFiles(pressa::ui::LoadFilesList* raw, int moduleId) {
+    commandLoadPosted_ = false;
     std::unique_ptr<pressa::ui::LoadFilesList> list(raw);
     if (loadingDlg_ && loadingDlg_->IsRunning()) return 1;
     if (!list || list->empty()) {
@@ -498,7 +501,14 @@ void SDlgMain::OnDragLeave() {
 
 // ---- the shell-keyword dispatch --------------------------------------------------------------
 
-void SDlgMain::ProcessPendingVerb() { pressa::app::RunPendingShellCommand(pending_, *this); }
+void SDlgMain::ProcessPendingVerb() {
+    // Files cannot go to a page while a load runs, nor before the last command's load has
+    // begun: the queue waits, and the load's end runs it again.
+    if (commandLoadPosted_ || (loadingDlg_ && loadingDlg_->IsRunning())) return;
+    const auto outcome = pressa::app::RunPendingShellCommand(pending_, *this);
+    // The next command runs after this one's files have gone to their page.
+    if (pressa::app::MoreToRun(outcome, pending_)) PostMessage(WM_RUN_PENDING_COMMAND, 0, 0);
+}
 
 void SDlgMain::ShowAndActivate() {
     ShowWindow(SW_SHOWNORMAL);
@@ -517,6 +527,7 @@ bool SDlgMain::ConfirmLeaveCurrentPage(ModuleId target) {
 }
 
 void SDlgMain::LoadFiles(std::vector<std::wstring> paths, ModuleId target) {
+    commandLoadPosted_ = true;
     pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), static_cast<int>(target));
 }
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/compress_part_manager.h"
-#include "app/instance_channel.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/shell_command_target.h"
 #include "app/main_bar_part.h"
 #include "app/module_pages.h"
-#include "app/pending_command.h"
-#include "app/shell_command_target.h"
 #include "app/title_progress.h"
 #include "platform/kit/tab_ctrl.h"
 #include "ui/compress_part.h"
@@ -157,6 +157,7 @@ private:
     SOUI::STabCtrl* tabModule_ = nullptr;
     std::unique_ptr<CCompressPartManager> pageManager_;
     SDlgLoadingFiles* loadingDlg_ = nullptr;
+    bool commandLoadPosted_ = false;  // a pending command's files are on their way to a page
     pressa::app::PendingCommand pending_;
     std::unique_ptr<pressa::app::InstanceServer> server_;
     SOUI::SAutoRefPtr<CDropTarget> dropTarget_;

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/channel_later_instance_ops.h"
 #include "app/dlg_main.h"
-#include "app/later_instance.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/launch_report.h"
 #include "app/program_dialogs.h"
 #include "app/program_resources.h"
 #include "app/program_ui.h"
@@ -50,6 +51,15 @@ void ShowIncompleteInstallationTip(const std::string& resources) {
     if (answer < 0)
         std::fprintf(stderr, "Pressa: %s (resources %s%s)\n", WStringToUtf8(kIncompleteText).c_str(),
                      resources.empty() ? "not found" : "incomplete in ", resources.c_str());
+}
+
+// A later instance's failed hand-over: said on standard error, then in a tip on the display.
+void ShowHandOverFailure(const wchar_t* text) {
+    std::fprintf(stderr, "Pressa: %s\n", WStringToUtf8(text).c_str());
+    std::fflush(stderr);
+    SDlgTipChina tip(kProductDisplayName, Tr(kElevationTipOk), L"");
+    tip.AddText(Tr(text));
+    tip.DoModal(nullptr);
 }
 
 void ShowElevationTip() {
@@ -147,10 +157,12 @@ int RunProgram(std::vector<std::wstring> args, ProgramSetup setup) {
 
         ChannelLaterInstanceOps laterOps(DefaultChannelPlace(), ShowElevationTip);
         const StartupDecision decision = DecideInstanceStartup(guard, args, laterOps);
-        int code = 0;
-        if (decision.firstInstance)
-            code = RunFirstInstance(ui.app(), std::move(args), std::move(setup), ui.resources(), uploader.get());
-        return code;
+        if (!decision.firstInstance) {
+            if (const wchar_t* failure = HandOverFailureText(decision.handOver)) ShowHandOverFailure(failure);
+            return HandOverExitCode(decision.handOver);
+        }
+        ReportCommandTakenToLauncher();
+        return RunFirstInstance(ui.app(), std::move(args), std::move(setup), ui.resources(), uploader.get());
     } catch (const DataFolderError& error) {
         std::fprintf(stderr, "Pressa: no data folder: %s\n", error.what());
         return 1;

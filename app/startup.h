@@ -26,7 +26,8 @@ std::vector<std::wstring> ProgramArguments(int argc, char** argv);
 rlim_t RaiseOpenFileLimit(rlim_t wanted);
 
 // Runs the program; answers the exit code: the message loop's for a first instance, 0 for a
-// later one and for an incomplete installation, 1 when there is no display or no data folder.
+// later one that handed its command over and for an incomplete installation, 1 when there is
+// no display or no data folder, or when a later instance could not hand over.
 int RunProgram(std::vector<std::wstring> args, ProgramSetup setup);
 
 }  // namespace pressa::app

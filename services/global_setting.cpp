@@ -1,6 +1,7 @@
 #include "services/global_setting.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,14 +85,18 @@ std::wstring CSrvProduct::GetConfigIniPath() { return ::GetConfigIniPath(); }
 void EnsureDataFolders() {
     std::string dir = DataFolderOs();
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) throw DataFolderError("the data folder " + dir + " is not a folder");
-        return;
+    if (::stat(dir.c_str(), &st) != 0) {
+        size_t slash = dir.rfind('/');
+        if (slash > 0) CreateFolderPath(PathFromOs(dir.substr(0, slash)));
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            throw DataFolderError("the data folder " + dir + " cannot be created: " + std::strerror(errno));
+        if (::stat(dir.c_str(), &st) != 0)
+            throw DataFolderError("the data folder " + dir + " cannot be read: " + std::strerror(errno));
     }
-    size_t slash = dir.rfind('/');
-    if (slash > 0) CreateFolderPath(PathFromOs(dir.substr(0, slash)));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw DataFolderError("the data folder " + dir + " cannot be created: " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw DataFolderError("the data folder " + dir + " is not a folder");
+    // Settings, work files and the instance lock are the user's own: a folder of ours that
+    // others may write into is closed to them.
+    if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) ::chmod(dir.c_str(), 0700);
 }
 
 std::wstring ToLowerCopy(std::wstring text) {

@@ -10,8 +10,8 @@ using pressa::services::SingleInstanceLockFolder;
 namespace pressa::services {
 
 std::string SingleInstanceLockFolder() {
-    std::string folder = pressa::os::UserRuntimeFolder();
-    if (!folder.empty()) return folder;
+    // The lock belongs to the data folder: instances with different data folders are
+    // different programs to each other.
     try {
         EnsureDataFolders();
         std::string data = PathToOs(GetDataFolder());
@@ -29,6 +29,7 @@ bool CSingleExe::Check() {
     std::string folder = SingleInstanceLockFolder();
     auto result = folder.empty() ? pressa::os::NamedMutex::Result::Failed
                                  : mutexHandle.TryAcquire(folder, WStringToUtf8(mutexName));
+    lockFailed = result == pressa::os::NamedMutex::Result::Failed;
     if (result == pressa::os::NamedMutex::Result::Acquired) return true;
     if (result == pressa::os::NamedMutex::Result::Failed) return false;
     if (!activateExisting) return false;

@@ -1,10 +1,9 @@
 #pragma once
 // The single-instance guard and the named shared memory of the single-instance protocol.
 //
-// The guard's "mutex" is a lock file in the user's private runtime folder ($XDG_RUNTIME_DIR,
-// else the data folder) that the system releases when the holding process ends. The shared
-// block is POSIX shared memory of this user only. Neither can be planted or held by another
-// local user.
+// The guard's "mutex" is a lock file in the data folder (private to the user) that the system
+// releases when the holding process ends. The shared block is POSIX shared memory of this user
+// only. Neither can be planted or held by another local user.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +18,9 @@ public:
     CSingleExe& operator=(const CSingleExe&) = delete;
 
     // True when this process is the first instance (it then holds the lock until Close or
-    // exit). False when another instance holds it, or when the lock cannot be made; with
-    // activateExisting the other instance's window is first waited for and brought to front.
+    // exit). False when another instance holds it, or when the lock cannot be made (then
+    // lockFailed is set); with activateExisting the other instance's window is first waited
+    // for and brought to front.
     virtual bool Check();
     // Releases the lock when held. Always true.
     virtual bool Close();
@@ -33,6 +33,8 @@ public:
     pressa::os::NamedMutex mutexHandle;
     bool activateExisting = true;
     uint32_t waitLimitMs = 120000;
+    // Set by Check: the lock could not be made at all (no usable data folder, no lock file).
+    bool lockFailed = false;
 };
 
 namespace pressa::services {
@@ -46,8 +48,8 @@ void SetSingleInstanceTitle(std::wstring title);
 
 namespace pressa::services {
 
-// The folder that holds the guard's lock files: the private runtime folder, else the data
-// folder. Empty when neither can be used.
+// The folder that holds the guard's lock files: the data folder, made when missing. Empty when
+// it cannot be named or made.
 std::string SingleInstanceLockFolder();
 
 }  // namespace pressa::services

@@ -5,8 +5,8 @@
 //
 //   progress:<percent>\n    state:<text>\n    exit:\n
 //
-// The pipe is the FIFO "Pressa" in the user's private runtime folder ($XDG_RUNTIME_DIR), else
-// in the data folder. Whoever has it open for reading receives the lines written from then
+// The pipe is the FIFO "Pressa" in the data folder, beside the single-instance lock, so that
+// programs with different data folders each have their own. Whoever has it open for reading receives the lines written from then
 // on; with nobody reading they are lost, and nothing waits.
 #include <string>
 

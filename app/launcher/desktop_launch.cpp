@@ -114,12 +114,14 @@ LaunchResult LaunchCompressor(const std::string& keyword, const std::vector<std:
     }
     const std::string name = WriteList(folder, pressa::shellext::EncodeSelectionList(paths));
     if (name.empty()) return LaunchResult::ListNotWritten;
-    if (!hooks.start({program, keyword, name})) {
+    const int started = hooks.start({program, keyword, name});
+    if (started < 0) {
         // The program will never read it: it would only keep the selection's paths on disk.
         ::unlink((folder + "/" + name).c_str());
         return LaunchResult::StartFailed;
     }
-    return LaunchResult::Started;
+    // A program that ended without taking the command has said why and dealt with its list.
+    return started == 0 ? LaunchResult::Started : LaunchResult::NotTaken;
 }
 
 }  // namespace pressa::launcher

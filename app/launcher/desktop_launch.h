@@ -27,12 +27,15 @@ enum class LaunchResult {
     NoListFolder,     // the list folder cannot be named or made
     ListNotWritten,   // the list file cannot be created or written completely
     StartFailed,      // the program did not start; the list is removed again
+    NotTaken,         // the program started but could not take the command (it said why)
 };
 
 struct LaunchHooks {
     std::function<void(const std::wstring& text)> showMessage;
-    // Starts argv[0] (a full path) with its arguments and does not wait for it.
-    std::function<bool(const std::vector<std::string>& argv)> start;
+    // Starts argv[0] (a full path) with its arguments and waits until it has taken the command
+    // (as the first instance, or by handing it to the running one): 0 then; the program's exit
+    // code when it ended without taking it; -1 when it did not start.
+    std::function<int(const std::vector<std::string>& argv)> start;
 };
 
 // The kind whose keyword is `keyword` (exact, case-sensitive); kKindNone for any other word.

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/instance_channel.h"
-#include "app/instance_connection_reader.h"
-#include "app/instance_frame.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_connection_reader.h"
+#include "app/handover/instance_frame.h"
 #include "services/text.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/copy_data_args.h"
-#include "app/instance_channel.h"
-#include "app/instance_frame.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_frame.h"
 #include "platform/os/profile.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"

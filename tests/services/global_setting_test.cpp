@@ -132,6 +132,32 @@ TEST(DataFolder, EnsureCreatesAPrivateFolder) {
     EXPECT_TRUE(fs::is_empty(data));
 }
 
+TEST(DataFolder, AFolderOthersMayWriteIntoIsClosedToThem) {
+    struct Case {
+        fs::perms found;
+        fs::perms after;
+    };
+    const fs::perms all = fs::perms::all;
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    for (const Case& c :
+         {Case{all, fs::perms::owner_all},
+          Case{fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec,
+               fs::perms::owner_all},
+          Case{fs::perms::owner_all | fs::perms::group_write, fs::perms::owner_all},
+          Case{fs::perms::owner_all | fs::perms::others_write, fs::perms::owner_all}, Case{readable, readable},
+          Case{fs::perms::owner_all, fs::perms::owner_all}}) {
+        SCOPED_TRACE(static_cast<int>(c.found));
+        TempDir tmp;
+        const fs::path data = tmp / "Pressa";
+        fs::create_directory(data);
+        fs::permissions(data, c.found);
+        ScopedEnv env("PRESSA_DATA_DIR", data.c_str());
+        EnsureDataFolders();
+        EXPECT_EQ(fs::status(data).permissions() & all, c.after);
+    }
+}
+
 TEST(DataFolder, XdgDefaultAndFailures) {
     TempDir tmp;
     ScopedEnv noOverride("PRESSA_DATA_DIR", nullptr);

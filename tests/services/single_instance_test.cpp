@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "services/text.h"
 #include "services/top_level_windows.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 using pressa::services::SetTopLevelWindowOps;
@@ -57,6 +59,8 @@ private:
 // first, reports "first" or "second" on fd 3, then holds on until its stdin closes.
 TEST(SingleInstanceChild, Run) {
     if (!std::getenv(kChildFlag)) GTEST_SKIP() << "only runs as a child of the tests below";
+    // The lock lives in the data folder: the child takes its parent's, not one of its own.
+    setenv("PRESSA_DATA_DIR", std::getenv("PRESSA_SI_DATA"), 1);
     CSingleExe guard;
     guard.mutexName = kMutex;
     guard.activateExisting = false;
@@ -84,8 +88,9 @@ Child StartChild() {
     int in[2], rep[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(rep, O_CLOEXEC), 0);
-    const pressa::test::ChildEnvironment env(
-        {std::string(kChildFlag) + "=1", "PRESSA_SI_BLOCK=" + WStringToUtf8(kBlock)});
+    const pressa::test::ChildEnvironment env({std::string(kChildFlag) + "=1",
+                                              "PRESSA_SI_BLOCK=" + WStringToUtf8(kBlock),
+                                              std::string("PRESSA_SI_DATA=") + std::getenv("PRESSA_DATA_DIR")});
     pressa::os::ChildSpec spec({"/proc/self/exe", "--gtest_filter=SingleInstanceChild.Run"});
     spec.environment = env.get();
     // The child's own test output is of no interest here.
@@ -202,6 +207,40 @@ TEST(SingleInstance, TheLockStaysInAFolderOfThisUser) {
     std::string data = pressa::test::data_dir().string();
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     EXPECT_EQ(folder, data);
+}
+
+TEST(SingleInstance, EachDataFolderHasItsOwnLockAndALockThatCannotBeMadeIsSaid) {
+    pressa::test::TempDir tmp("pressa-locks");
+    std::filesystem::create_directories(tmp / "open");
+    chmod((tmp / "open").c_str(), 0777);
+    std::filesystem::create_directories(tmp / "file");
+    const std::string notAFolder = (tmp / "file" / "plain").string();
+    {
+        std::FILE* f = std::fopen(notAFolder.c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    struct Case {
+        std::string dataFolder;
+        bool first;
+        bool failed;
+    };
+    CSingleExe held;
+    held.mutexName = kMutex;
+    held.activateExisting = false;
+    {
+        pressa::test::ScopedEnv env("PRESSA_DATA_DIR", (tmp / "a").c_str());
+        ASSERT_TRUE(held.Check());
+    }
+    for (const Case& c : {Case{(tmp / "a").string(), false, false}, Case{(tmp / "b").string(), true, false},
+                          Case{(tmp / "open").string(), true, false}, Case{notAFolder + "/Pressa", false, true}}) {
+        SCOPED_TRACE(c.dataFolder);
+        pressa::test::ScopedEnv env("PRESSA_DATA_DIR", c.dataFolder.c_str());
+        CSingleExe guard;
+        guard.mutexName = kMutex;
+        guard.activateExisting = false;
+        EXPECT_EQ(guard.Check(), c.first);
+        EXPECT_EQ(guard.lockFailed, c.failed);
+    }
 }
 
 TEST(NamedSharedMemory, CreateNeedsASizeAndANameAndIsHeldOnce) {

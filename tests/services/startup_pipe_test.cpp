@@ -145,28 +145,29 @@ TEST_F(StartupPipe, APipeThatCouldNotBeMade) {
     }
 }
 
-// The process's pipe: made once, in the private runtime folder (else in the data folder),
-// and the same object on every call.
+// The process's pipe: made once, in the data folder beside the instance lock (whatever the
+// runtime folder), and the same object on every call.
 TEST_F(StartupPipe, TheProcessHasOnePipe) {
+    const char* data = std::getenv("PRESSA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(data) + "/Pressa";
     {
         TempDir open;
         fs::permissions(open.path(), fs::perms::all);
         ScopedEnv runtime("XDG_RUNTIME_DIR", open.str().c_str());
-        const char* data = std::getenv("PRESSA_DATA_DIR");
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(StartupPipePath(), std::string(data) + "/Pressa") << "a runtime folder others may write into";
+        EXPECT_EQ(StartupPipePath(), path);
     }
     ScopedEnv runtime("XDG_RUNTIME_DIR", run_.str().c_str());
-    EXPECT_EQ(StartupPipePath(), Path());
+    EXPECT_EQ(StartupPipePath(), path);
     CStartupPipe& first = GetStartupPipe();
     CStartupPipe& second = GetStartupPipe();
     EXPECT_EQ(&first, &second);
-    EXPECT_EQ(first.Path(), Path());
+    EXPECT_EQ(first.Path(), path);
     struct stat st {};
-    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    ReaderThread reader(Path());
+    ReaderThread reader(path);
     ASSERT_TRUE(reader.ok());
     RunStartupSequence(second);
     EXPECT_EQ(reader.Received(), kSequence);

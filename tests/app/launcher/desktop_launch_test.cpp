@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/handover/selection_list_file.h"
 #include "app/launcher/desktop_launch.h"
-#include "app/selection_list_file.h"
 #include "services/text.h"
 #include "shellext/selection_list.h"
 #include "tests/support/run_program.h"
@@ -25,9 +26,14 @@ using pressa::launcher::LaunchResult;
 namespace {
 
 // A stand-in program that writes its arguments, one a line, to the file named by RECORD.
+// With TAKEN set it says on its report descriptor that it took the command and stays until
+// RECORD.end exists; else it ends with the code EXIT_CODE (0 by default).
 constexpr char kRecorder[] =
     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD.part\"\n"
-    "mv \"$RECORD.part\" \"$RECORD\"\n";
+    "mv \"$RECORD.part\" \"$RECORD\"\n"
+    "if [ -n \"$TAKEN\" ]; then printf 1 >&\"$PRESSA_LAUNCH_REPORT_FD\"; exec >&- 2>&-\n"
+    "  while [ ! -e \"$RECORD.end\" ]; do sleep 0.05; done; fi\n"
+    "exit \"${EXIT_CODE:-0}\"\n";
 
 struct Recorded {
     std::vector<std::wstring> messages;
@@ -43,7 +49,7 @@ protected:
         hooks_.showMessage = [this](const std::wstring& text) { recorded_.messages.push_back(text); };
         hooks_.start = [this](const std::vector<std::string>& argv) {
             recorded_.starts.push_back(argv);
-            return startSucceeds_;
+            return startAnswer_;
         };
     }
 
@@ -66,7 +72,7 @@ protected:
     fs::path launcherDir_ = dir_ / "bin";
     pressa::launcher::LaunchHooks hooks_;
     Recorded recorded_;
-    bool startSucceeds_ = true;
+    int startAnswer_ = 0;
 };
 
 TEST(LaunchKeywords, EveryCategoryKeywordAndNothingElseNamesAKind) {
@@ -192,10 +198,12 @@ TEST_F(LaunchTest, AListThatCannotBeWrittenStartsNothing) {
 }
 
 TEST_F(LaunchTest, AProgramThatDoesNotStartLeavesNoListBehind) {
-    startSucceeds_ = false;
+    startAnswer_ = -1;
     EXPECT_EQ(Launch("compressvideo", {L"/a.mp4"}), LaunchResult::StartFailed);
     EXPECT_EQ(recorded_.starts.size(), 1u);
     EXPECT_EQ(ListCount(), 0u);
+    startAnswer_ = 1;
+    EXPECT_EQ(Launch("compressvideo", {L"/a.mp4"}), LaunchResult::NotTaken);
 }
 
 // The launcher program, copied beside a stand-in program, as a file manager starts it.
@@ -206,11 +214,13 @@ protected:
         fs::copy_file(PRESSA_OPEN_PROGRAM, launcherDir_ / "pressa-open");
         fs::create_directories(dir_ / "cwd");
     }
-    pressa::test::ProgramRun Run(const std::vector<std::string>& args) {
+    pressa::test::ProgramRun Run(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv = {(launcherDir_ / "pressa-open").string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        pressa::test::ChildEnvironment env({"DISPLAY=", "WAYLAND_DISPLAY=", "RECORD=" + (dir_ / "record").string(),
-                                            "PRESSA_DATA_DIR=" + pressa::test::data_dir().string()});
+        std::vector<std::string> vars = {"DISPLAY=", "WAYLAND_DISPLAY=", "RECORD=" + (dir_ / "record").string(),
+                                         "PRESSA_DATA_DIR=" + pressa::test::data_dir().string()};
+        vars.insert(vars.end(), extra.begin(), extra.end());
+        pressa::test::ChildEnvironment env(vars);
         pressa::test::RunOptions options;
         options.err = pressa::test::Output::Captured;
         options.inputNull = true;
@@ -234,6 +244,25 @@ TEST_F(LauncherProgram, StartsTheProgramBesideItWithTheKeywordAndTheListOfFullPa
     const std::vector<std::wstring> expected = {Utf8ToWString((dir_ / "cwd" / "report.docx").string()),
                                                 L"/data/二.docx", PathFromOs("/d/\xb2\xe2\xca\xd4.doc")};
     EXPECT_EQ(read.paths, expected);
+}
+
+TEST_F(LauncherProgram, EndsAsTheProgramTookTheCommandOrNot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> vars;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"handed over", {}, 0}, Case{"not taken", {"EXIT_CODE=1"}, 1},
+                          Case{"running as the first instance", {"TAKEN=1"}, 0}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "record");
+        fs::remove(dir_ / "record.end");
+        // The launcher ends while a first instance goes on running: it does not wait for its end.
+        const pressa::test::ProgramRun run = Run({"compressimage", "a.jpg"}, c.vars);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_TRUE(fs::exists(dir_ / "record")) << "the launcher returned before the program had started";
+        std::ofstream(dir_ / "record.end").close();
+    }
 }
 
 TEST_F(LauncherProgram, WithoutTheProgramItSaysSoAndWithoutAKeywordItShowsItsUse) {

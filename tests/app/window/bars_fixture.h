@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/handover/selection_list_file.h"
 #include "app/part_bottom.h"
 #include "app/part_caption.h"
 #include "app/program_dialogs.h"
-#include "app/selection_list_file.h"
 #include "online/dlg_wke.h"
 #include "platform/kit/menu.h"
 #include "platform/webview/null_engine.h"

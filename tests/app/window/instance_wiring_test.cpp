@@ -1,20 +1,22 @@
 // The main window as the running instance: later instances (on other threads, through the
 // real channel) hand over no argument, one or two; commands that arrive before start-up is
-// over wait for it, and only the last of them runs; the keyword dispatch asks the current page
-// but leaves the switch to the load.
+// over wait for it and then run in order; the keyword dispatch asks the current page but
+// leaves the switch to the load.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "app/channel_later_instance_ops.h"
-#include "app/copy_data_args.h"
-#include "app/instance_client.h"
-#include "app/later_instance.h"
-#include "app/selection_list_file.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/selection_list_file.h"
+#include "services/text.h"
 #include "shellext/selection_list.h"
 #include "tests/app/window/main_window_fixture.h"
 
@@ -31,9 +33,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         chmod(channelFolder_.path().c_str(), 0700);
-        static int counter = 0;
-        place_.folder = channelFolder_.str();
-        place_.blockName = L"PressaWiringTest" + std::to_wstring(getpid()) + L"_" + std::to_wstring(++counter);
+        place_ = pressa::app::ChannelPlaceFor(channelFolder_.str());
         fs::create_directories(pressa::app::SelectionListFolder());
     }
     void TearDown() override {
@@ -91,10 +91,9 @@ TEST_F(InstanceWiring, LaterInstancesWithNoneOneAndTwoArguments) {
     EXPECT_FALSE(main_->IsIconic());
     EXPECT_TRUE(main_->IsWindowVisible());
 
-    // One: the copy-data road; the running instance clears its command and runs nothing.
-    main_->GetPendingCommand().StoreStartArguments({L"compressimage", L"Old1"});
+    // One: the copy-data road; it makes no command and the running instance runs nothing.
     EXPECT_EQ(LaterInstance({L"compressimage"}), HandOver::CopyData);
-    EXPECT_TRUE(main_->GetPendingCommand().Arguments().empty());
+    EXPECT_TRUE(main_->GetPendingCommand().Queued().empty());
     EXPECT_TRUE(seen_.empty());
 
     // Two: the socket road; the list is read, deleted and loaded into its module.
@@ -108,27 +107,64 @@ TEST_F(InstanceWiring, LaterInstancesWithNoneOneAndTwoArguments) {
     EXPECT_EQ(CurrentModule(), 1);
 }
 
-TEST_F(InstanceWiring, TwoStartsBeforeStartUpEndsRunOnlyTheSecond) {
+TEST_F(InstanceWiring, TwoStartsBeforeStartUpEndsBothRunInOrderOnceItIsOver) {
     ASSERT_NE(BuildRunning(true), nullptr);
-    const fs::path first = WriteList("First1", Photos("a", 2));
+    const std::vector<std::wstring> first = Photos("a", 2);
+    const fs::path firstList = WriteList("First1", first);
     const std::vector<std::wstring> second = Photos("b", 3);
     const fs::path secondList = WriteList("Second2", second);
     EXPECT_EQ(LaterInstance({L"compressimage", L"First1"}), HandOver::Socket);
-    ASSERT_TRUE(Await([&] { return main_->GetPendingCommand().Arguments() == Args{L"compressimage", L"First1"}; }));
     EXPECT_EQ(LaterInstance({L"compressword", L"Second2"}), HandOver::Socket);
-    ASSERT_TRUE(Await([&] { return main_->GetPendingCommand().Arguments() == Args{L"compressword", L"Second2"}; }));
+    ASSERT_TRUE(Await([&] {
+        return main_->GetPendingCommand().Queued() ==
+               std::vector<Args>{{L"compressimage", L"First1"}, {L"compressword", L"Second2"}};
+    }));
     TestDriver::RunUntilIdle();
-    EXPECT_FALSE(fs::exists(first)) << "the command that will never run loses its list";
+    EXPECT_TRUE(fs::exists(firstList)) << "a list stays until its command ran";
     EXPECT_TRUE(fs::exists(secondList));
     EXPECT_EQ(Page(1)->FileCount() + Page(7)->FileCount(), 0u) << "nothing runs before start-up ends";
 
     main_->PostMessage(WM_STARTUP_DONE, 0, 0);
-    ASSERT_TRUE(Await([&] { return Page(7)->FileCount() == 3; }));
+    ASSERT_TRUE(Await([&] { return Page(1)->FileCount() == 2 && Page(7)->FileCount() == 3; }))
+        << Page(1)->FileCount() << " " << Page(7)->FileCount() << " " << CurrentModule();
     Settle();
+    EXPECT_EQ(Page(1)->Files(), first);
     EXPECT_EQ(Page(7)->Files(), second);
-    EXPECT_EQ(Page(1)->FileCount(), 0u);
+    EXPECT_FALSE(Page(1)->askedTitles.empty()) << "the image page was asked before the Word page took over";
+    EXPECT_FALSE(fs::exists(firstList));
     EXPECT_FALSE(fs::exists(secondList));
     EXPECT_EQ(CurrentModule(), 7);
+}
+
+TEST_F(InstanceWiring, ABurstOfHandOversLoadsEveryFileOnce) {
+    constexpr int kLater = 12;
+    ASSERT_NE(BuildRunning(false), nullptr);
+    TestDriver::RunUntilIdle();
+    ASSERT_TRUE(main_->IsStarted());
+    std::vector<std::wstring> all;
+    std::vector<std::thread> later;
+    std::atomic<int> done{0};
+    for (int i = 0; i < kLater; ++i) {
+        const std::vector<std::wstring> photo = Photos("burst" + std::to_string(i) + "_", 1);
+        all.push_back(photo[0]);
+        const std::string name = "Burst" + std::to_string(i);
+        WriteList(name, photo);
+        later.emplace_back([&, name] {
+            pressa::app::ChannelLaterInstanceOps ops(place_, [] {});
+            pressa::app::HandOverToRunningInstance({L"compressimage", Utf8ToWString(name)}, ops);
+            ++done;
+        });
+    }
+    // Each command's files load before the next command runs; none is dropped by a load that
+    // is still going on.
+    EXPECT_TRUE(Await([&] { return done.load() == kLater && Page(1)->FileCount() >= all.size(); }))
+        << Page(1)->FileCount();
+    for (std::thread& t : later) t.join();
+    Settle();
+    std::vector<std::wstring> loaded = Page(1)->Files();
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(loaded, all);
 }
 
 TEST_F(InstanceWiring, AStartWithAKeywordStartsMinimisedAndLoadsOnceStartUpIsOver) {

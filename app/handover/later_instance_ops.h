@@ -22,8 +22,9 @@ public:
     // Waits up to `waitMs` for the running instance.
     virtual RunningInstance FindRunning(uint32_t waitMs) = 0;
     virtual bool SelfElevated() const = 0;
-    // The copy-data road to the instance found (CDS_FORWARD_ARGUMENTS).
-    virtual void SendCopyData(const std::vector<std::wstring>& args) = 0;
+    // The copy-data road to the instance found (CDS_FORWARD_ARGUMENTS): true when the
+    // running instance took the record.
+    virtual bool SendCopyData(const std::vector<std::wstring>& args) = 0;
     // Brings the instance found to the front.
     virtual void BringRunningToFront() = 0;
     // The modal tip that an elevated instance cannot take the command.

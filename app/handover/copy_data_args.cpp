@@ -1,6 +1,6 @@
-#include "app/copy_data_args.h"
+#include "app/handover/copy_data_args.h"
 
-#include "app/pending_command.h"
+#include "app/handover/pending_command.h"
 #include "services/app_messages.h"
 #include "services/text.h"
 

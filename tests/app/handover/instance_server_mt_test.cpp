@@ -22,21 +22,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/channel_later_instance_ops.h"
-#include "app/copy_data_args.h"
-#include "app/instance_client.h"
-#include "app/instance_frame.h"
-#include "app/instance_server.h"
-#include "app/later_instance.h"
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
+#include "app/handover/channel_later_instance_ops.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/instance_server.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
 #include "platform/kit/message.h"
 #include "services/app_messages.h"
 #include "services/text.h"
 #include "services/top_level_windows.h"
 #include "shellext/selection_list.h"
-#include "tests/app/fake_shell_target.h"
+#include "tests/app/handover/fake_shell_target.h"
 #include "tests/support/temp_dir.h"
 
 using pressa::services::SetTopLevelWindowOps;
@@ -67,21 +67,17 @@ class Channel : public ::testing::Test {
 protected:
     void SetUp() override {
         MessageLoop::Resume();
-        static int counter = 0;
-        place_.folder = folder_.str();
-        place_.blockName = L"PressaChannelTest" + std::to_wstring(getpid()) + L"_" + std::to_wstring(++counter);
+        place_ = pressa::app::ChannelPlaceFor(folder_.str());
         window_ = pressa::kit::CreateMessageWindow([this](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
             // What the main window does with these messages.
             if (msg == WM_RUN_PENDING_COMMAND) {
-                ran_.push_back(pending_.Arguments());
-                RunPendingShellCommand(pending_, target_);
+                RunQueue();
                 return 0;
             }
             if (msg == WM_COPYDATA) {
                 onInterfaceThread_ = std::this_thread::get_id() == testThread_;
                 if (!TakeForwardedArguments(*reinterpret_cast<COPYDATASTRUCT*>(lParam), pending_)) return 0;
-                ran_.push_back(pending_.Arguments());
-                RunPendingShellCommand(pending_, target_);
+                RunQueue();
                 return 1;
             }
             return 0;
@@ -132,8 +128,16 @@ protected:
         worker.join();
     }
 
-    bool WaitForPending(const Args& args) {
-        return Await([&] { return pending_.Arguments() == args; });
+    // The main window's run of the queue, noting each command that runs.
+    void RunQueue() {
+        while (std::optional<Args> command = pending_.Take()) {
+            ran_.push_back(*command);
+            pressa::app::RunShellCommand(*command, target_);
+        }
+    }
+
+    bool WaitForPending(const std::vector<Args>& queued) {
+        return Await([&] { return pending_.Queued() == queued; });
     }
 
     fs::path WriteList(const std::string& name, const std::vector<std::wstring>& paths) {
@@ -155,33 +159,38 @@ protected:
     const Args docs_ = {L"/d/a.docx", L"/d/b.docx"};
 };
 
-TEST_F(Channel, TwoQuickStartsBeforeStartUpEndsRunOnlyTheSecondAndDeleteTheFirstList) {
+TEST_F(Channel, TwoQuickStartsBeforeStartUpEndsRunBothInOrderOnceItIsOver) {
     ASSERT_TRUE(StartServer());
-    const fs::path first = WriteList("Quick1", {L"/d/old.docx"});
+    const std::vector<std::wstring> old = {L"/d/old.docx"};
+    const fs::path first = WriteList("Quick1", old);
     const fs::path second = WriteList("Quick2", docs_);
     const InstanceClient client(place_);
     EXPECT_TRUE(client.ForwardArguments({L"compressword", L"Quick1"}));
     EXPECT_TRUE(client.ForwardArguments({L"compressword", L"Quick2"}));
-    ASSERT_TRUE(WaitForPending({L"compressword", L"Quick2"}));
+    ASSERT_TRUE(WaitForPending({{L"compressword", L"Quick1"}, {L"compressword", L"Quick2"}}));
     MessageLoop::RunUntilIdle();
     EXPECT_TRUE(ran_.empty()) << "nothing runs before start-up is over";
-    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(first));
     EXPECT_TRUE(fs::exists(second));
 
-    // Start-up done: the main window marks it and runs the pending command.
+    // Start-up done: the main window marks it and runs the pending commands. The listening
+    // thread may still post a run for a command it stored before the mark: that run finds
+    // the queue empty.
     pending_.MarkStarted();
     PostMessage(window_, WM_RUN_PENDING_COMMAND, 0, 0);
-    ASSERT_TRUE(Await([&] { return ran_.size() == 1; }));
-    ASSERT_EQ(target_.loaded.size(), 1u);
-    EXPECT_EQ(target_.loaded[0], docs_);
-    EXPECT_EQ(target_.loadedInto[0], ModuleId::Word);
+    ASSERT_TRUE(Await([&] { return ran_.size() == 2; }));
+    EXPECT_EQ(ran_, (std::vector<Args>{{L"compressword", L"Quick1"}, {L"compressword", L"Quick2"}}));
+    EXPECT_EQ(target_.loaded, (std::vector<Args>{old, docs_}));
+    EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
 
     // From now on a forwarded command runs as it comes.
     WriteList("Later1", docs_);
     EXPECT_TRUE(client.ForwardArguments({L"compresspdf", L"Later1"}));
-    ASSERT_TRUE(Await([&] { return ran_.size() == 2; }));
-    EXPECT_EQ(ran_[1], (Args{L"compresspdf", L"Later1"}));
+    ASSERT_TRUE(Await([&] { return ran_.size() >= 3; }));
+    MessageLoop::RunUntilIdle();
+    EXPECT_EQ(ran_.size(), 3u);
+    EXPECT_EQ(ran_.back(), (Args{L"compresspdf", L"Later1"}));
     EXPECT_EQ(target_.loadedInto.back(), ModuleId::Pdf);
 }
 
@@ -194,7 +203,7 @@ TEST_F(Channel, AFrameSplitInTheMiddleOfACodeUnitIsJoinedAndRunsOnce) {
     ASSERT_TRUE(pressa::app::SendAll(fd.get(), frame.substr(0, 21)));
     // Give the server the chance to read the first part on its own.
     MessageLoop::RunUntil([] { return false; }, 50ms);
-    EXPECT_TRUE(pending_.Arguments().empty());
+    EXPECT_TRUE(ran_.empty());
     ASSERT_TRUE(pressa::app::SendAll(fd.get(), frame.substr(21)));
     ASSERT_TRUE(Await([&] { return ran_.size() == 1; }));
     EXPECT_EQ(ran_[0], (Args{L"compressgif", L"Split1"}));
@@ -210,15 +219,26 @@ TEST_F(Channel, IdleConnectionsHoldUpNeitherOthersNorStop) {
     ASSERT_TRUE(idle.valid() && half.valid());
     ASSERT_TRUE(pressa::app::SendAll(half.get(), pressa::app::BuildInstanceFrame({L"x", L"y"}).substr(0, 11)));
     EXPECT_TRUE(InstanceClient(place_).ForwardArguments({L"compressaudio", L"Other1"}));
-    EXPECT_TRUE(WaitForPending({L"compressaudio", L"Other1"}));
+    EXPECT_TRUE(WaitForPending({{L"compressaudio", L"Other1"}}));
 
-    const std::string socketPath = server_->SocketPath();
+    const std::string socketName = server_->SocketName();
     server_->Stop();
     EXPECT_TRUE(ClosedByPeer(idle.get()));
     EXPECT_TRUE(ClosedByPeer(half.get()));
-    EXPECT_FALSE(fs::exists(socketPath));
-    EXPECT_FALSE(pressa::app::ReadChannelNumber(place_.blockName));
+    EXPECT_FALSE(pressa::app::ConnectAbstract(socketName, std::chrono::steady_clock::now()).valid());
+    EXPECT_FALSE(pressa::app::ReadChannelNumber(place_));
     EXPECT_FALSE(InstanceClient(place_).ForwardArguments({L"compressaudio", L"Other2"}));
+}
+
+TEST_F(Channel, MoreIdleConnectionsThanTheServerKeepsDoNotKeepANewOneOut) {
+    ASSERT_TRUE(StartServer());
+    std::vector<pressa::app::OwnedFd> idle;
+    for (int i = 0; i < 70; ++i) {
+        idle.push_back(pressa::app::ConnectChannel(place_));
+        ASSERT_TRUE(idle.back().valid()) << i;
+    }
+    EXPECT_TRUE(InstanceClient(place_).ForwardArguments({L"compressaudio", L"Crowd1"}));
+    EXPECT_TRUE(WaitForPending({{L"compressaudio", L"Crowd1"}}));
 }
 
 TEST_F(Channel, AnOversizedFrameDropsItsConnectionOnly) {
@@ -228,7 +248,7 @@ TEST_F(Channel, AnOversizedFrameDropsItsConnectionOnly) {
     ASSERT_TRUE(pressa::app::SendAll(big.get(), WStringToUtf16le(L"//||" + std::wstring(100, L'p'))));
     EXPECT_TRUE(ClosedByPeer(big.get()));
     EXPECT_TRUE(InstanceClient(place_).ForwardArguments({L"compressimage", L"Small1"}));
-    EXPECT_TRUE(WaitForPending({L"compressimage", L"Small1"}));
+    EXPECT_TRUE(WaitForPending({{L"compressimage", L"Small1"}}));
 }
 
 TEST_F(Channel, CopyDataReachesTheWindowOnItsThreadAndRunsAtOnce) {
@@ -248,7 +268,8 @@ TEST_F(Channel, CopyDataReachesTheWindowOnItsThreadAndRunsAtOnce) {
     EXPECT_TRUE(onInterfaceThread_);
     ASSERT_EQ(ran_.size(), 1u) << "a copy-data command runs before start-up is over too";
     EXPECT_EQ(target_.loadedInto, std::vector<ModuleId>{ModuleId::Image});
-    EXPECT_EQ(pending_.Arguments(), (Args{L"compressimage", L"Copy1"}));
+    EXPECT_EQ(ran_, std::vector<Args>{(Args{L"compressimage", L"Copy1"})});
+    EXPECT_TRUE(pending_.Queued().empty());
 }
 
 TEST_F(Channel, ALaterInstanceHandsOverByEachRoad) {
@@ -269,10 +290,10 @@ TEST_F(Channel, ALaterInstanceHandsOverByEachRoad) {
         EXPECT_EQ(result, c.expected);
     }
     EXPECT_EQ(fronted_, std::vector<HWND>{window_});
-    // The one argument cleared the command; the frame then replaced it.
-    ASSERT_TRUE(Await([&] { return ran_.size() == 2; }));
-    EXPECT_EQ(ran_[0], Args{});
-    EXPECT_EQ(ran_[1], (Args{L"compressword", L"Road1"}));
+    // The one argument made no command; the frame ran.
+    ASSERT_TRUE(Await([&] { return !ran_.empty(); }));
+    MessageLoop::RunUntilIdle();
+    EXPECT_EQ(ran_, std::vector<Args>{(Args{L"compressword", L"Road1"})});
 }
 
 TEST_F(Channel, PeersOfAnotherUserAreDroppedUnread) {
@@ -284,26 +305,21 @@ TEST_F(Channel, PeersOfAnotherUserAreDroppedUnread) {
     pressa::app::SendAll(fd.get(), pressa::app::BuildInstanceFrame({L"compressword", L"Foreign1"}));
     EXPECT_TRUE(ClosedByPeer(fd.get()));
     MessageLoop::RunUntilIdle();
-    EXPECT_TRUE(pending_.Arguments().empty());
+    EXPECT_TRUE(pending_.Queued().empty());
     EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(Channel, AProcessOfAnotherUserIsDroppedUnread) {
     if (geteuid() != 0) GTEST_SKIP() << "running a peer under another user needs root";
     constexpr uid_t kNobody = 65534;
-    // The socket stays in its private folder; the other user reaches it through a link in an
-    // open folder, which only the test makes.
-    pressa::test::TempDir open("pressa-open");
-    ASSERT_EQ(chmod(open.path().c_str(), 0755), 0);
-    const std::string link = (open.path() / "s").string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, link.c_str(), link.size());
+    // Any user may connect to an abstract socket: the server must turn the other one away.
+    // The child learns the name once the server listens.
     const std::string frame = pressa::app::BuildInstanceFrame({L"compressword", L"Foreign2"});
 
     // The child starts before any thread of ours and waits for the word.
     int go[2];
     ASSERT_EQ(pipe(go), 0);
+    char name[108] = {};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -311,9 +327,12 @@ TEST_F(Channel, AProcessOfAnotherUserIsDroppedUnread) {
         alarm(20);
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
         char c;
-        if (read(go[0], &c, 1) != 1) _exit(3);
+        const ssize_t got = read(go[0], name, sizeof name - 1);
+        if (got <= 0) _exit(3);
+        sockaddr_un address;
+        const socklen_t length = pressa::app::AbstractAddress(std::string(name, static_cast<size_t>(got)), address);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(4);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(4);
         // The server closes a foreign connection, maybe before the frame is sent; it would
         // keep ours open.
         if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
@@ -325,16 +344,15 @@ TEST_F(Channel, AProcessOfAnotherUserIsDroppedUnread) {
 
     ASSERT_TRUE(StartServer());
     pending_.MarkStarted();
-    ASSERT_EQ(::link(server_->SocketPath().c_str(), link.c_str()), 0);
-    ASSERT_EQ(chmod(link.c_str(), 0777), 0);
-    ASSERT_EQ(write(go[1], "g", 1), 1);
+    const std::string& socketName = server_->SocketName();
+    ASSERT_EQ(write(go[1], socketName.data(), socketName.size()), static_cast<ssize_t>(socketName.size()));
     close(go[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 
     EXPECT_TRUE(InstanceClient(place_).ForwardArguments({L"compressword", L"Own1"}));
-    ASSERT_TRUE(WaitForPending({L"compressword", L"Own1"}));
+    ASSERT_TRUE(Await([&] { return !ran_.empty(); }));
     MessageLoop::RunUntil([&] { return ran_.size() > 1; }, 100ms);
     EXPECT_EQ(ran_, std::vector<Args>{(Args{L"compressword", L"Own1"})});
 }
@@ -342,11 +360,11 @@ TEST_F(Channel, AProcessOfAnotherUserIsDroppedUnread) {
 TEST_F(Channel, NoServerInAFolderOthersMayWriteTo) {
     ASSERT_EQ(chmod(folder_.path().c_str(), 0777), 0);
     EXPECT_FALSE(StartServer());
-    EXPECT_FALSE(pressa::app::ReadChannelNumber(place_.blockName));
+    EXPECT_FALSE(pressa::app::ReadChannelNumber(place_));
     EXPECT_TRUE(fs::is_empty(folder_.path()));
     ASSERT_EQ(chmod(folder_.path().c_str(), 0700), 0);
     EXPECT_TRUE(StartServer());
-    EXPECT_TRUE(pressa::app::ReadChannelNumber(place_.blockName));
+    EXPECT_TRUE(pressa::app::ReadChannelNumber(place_));
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/copy_data_args.h"
-#include "app/instance_channel.h"
-#include "app/instance_connection_reader.h"
-#include "app/instance_frame.h"
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
+#include "app/handover/copy_data_args.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_connection_reader.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
 #include "services/app_messages.h"
 #include "services/text.h"
 #include "tests/support/temp_dir.h"
@@ -274,48 +274,55 @@ TEST(CopyDataArguments, ReadsZeroTerminatedStringsNeverBeyondCbData) {
     EXPECT_TRUE(ReadCopyDataArguments(none).empty());
 }
 
-TEST(CopyDataArguments, OnlyForwardedArgumentsAreTakenAndFewerThanTwoClearTheCommand) {
+TEST(CopyDataArguments, OnlyForwardedArgumentsAreTakenAndFewerThanTwoAddNothing) {
+    using Args = std::vector<std::wstring>;
     pressa::app::PendingCommand pending;
     pending.StoreStartArguments({L"compressword", L"Old1"});
     std::string two = pressa::app::BuildCopyDataArguments({L"compresspdf", L"New1"});
     std::string one = pressa::app::BuildCopyDataArguments({L"compresspdf"});
 
     EXPECT_FALSE(pressa::app::TakeForwardedArguments(Record(0, two, two.size()), pending));
-    EXPECT_EQ(pending.Arguments(), (std::vector<std::wstring>{L"compressword", L"Old1"}));
+    EXPECT_EQ(pending.Queued(), std::vector<Args>{(Args{L"compressword", L"Old1"})});
     EXPECT_TRUE(pressa::app::TakeForwardedArguments(Record(CDS_FORWARD_ARGUMENTS, two, two.size()), pending));
-    EXPECT_EQ(pending.Arguments(), (std::vector<std::wstring>{L"compresspdf", L"New1"}));
     EXPECT_TRUE(pressa::app::TakeForwardedArguments(Record(CDS_FORWARD_ARGUMENTS, one, one.size()), pending));
-    EXPECT_TRUE(pending.Arguments().empty());
-    EXPECT_FALSE(pending.Keyword());
+    EXPECT_EQ(pending.Queued(), (std::vector<Args>{{L"compressword", L"Old1"}, {L"compresspdf", L"New1"}}));
 }
 
-// ---- the pending command --------------------------------------------------------------------
+// ---- the pending commands -------------------------------------------------------------------
 
-TEST(PendingCommand, AReplacedForwardedCommandTakesItsListFileWithItButNothingOutsideTheListFolder) {
+TEST(PendingCommand, EveryCommandWaitsInOrderAndKeepsItsListUntilItIsTaken) {
     namespace fs = std::filesystem;
+    using Args = std::vector<std::wstring>;
     const fs::path folder = pressa::app::SelectionListFolder();
     fs::create_directories(folder);
     const fs::path first = folder / "First1", second = folder / "Second2";
-    const fs::path outside = folder.parent_path() / "victim";
-    for (const fs::path& p : {first, second, outside}) std::ofstream(p) << "x";
+    for (const fs::path& p : {first, second}) std::ofstream(p) << "x";
 
     pressa::app::PendingCommand pending;
-    pending.StoreForwarded({L"compressword", L"First1"});
-    pending.StoreForwarded({L"compressword", L"Second2"});
-    EXPECT_FALSE(fs::exists(first));
-    EXPECT_TRUE(fs::exists(second));
-    pending.StoreForwarded({L"compressword", L"../victim"});
-    EXPECT_FALSE(fs::exists(second));
-    // A command whose list name is not a plain name deletes nothing when it is replaced.
-    pending.StoreForwarded({L"compressword"});
-    EXPECT_TRUE(fs::exists(outside));
-    pending.StoreForwarded({L"a", L"b"});
-    EXPECT_EQ(pending.Arguments(), (std::vector<std::wstring>{L"a", L"b"}));
-
-    // A start's command line replaces only with two or more arguments.
-    pending.StoreStartArguments({L"one"});
-    EXPECT_EQ(pending.Arguments(), (std::vector<std::wstring>{L"a", L"b"}));
-    fs::remove(outside);
+    struct Store {
+        void (pressa::app::PendingCommand::*store)(Args);
+        Args args;
+        bool kept;
+    };
+    using P = pressa::app::PendingCommand;
+    const Store stores[] = {
+        {&P::StoreForwarded, {L"compressword", L"First1"}, true},
+        {&P::StoreForwarded, {L"compressword"}, false},
+        {&P::StoreCopyData, {L"compresspdf", L"Second2"}, true},
+        {&P::StoreStartArguments, {L"one"}, false},
+        {&P::StoreStartArguments, {L"compressgif", L"Third3", L"extra"}, true},
+        {&P::StoreForwarded, {}, false},
+    };
+    std::vector<Args> expected;
+    for (const Store& s : stores) {
+        (pending.*s.store)(s.args);
+        if (s.kept) expected.push_back(s.args);
+    }
+    EXPECT_EQ(pending.Queued(), expected);
+    EXPECT_TRUE(fs::exists(first) && fs::exists(second)) << "no list goes before its command ran";
+    for (const Args& args : expected) EXPECT_EQ(pending.Take(), args);
+    EXPECT_FALSE(pending.Take());
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/instance_channel.h"
-#include "app/owned_fd.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/owned_fd.h"
 #include "platform/kit/message.h"
 
 namespace pressa::app {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/later_instance_ops.h"
+#include "app/handover/later_instance_ops.h"
 
 class CSingleExe;
 
@@ -16,6 +16,10 @@ inline constexpr wchar_t kElevationTipText[] =
 inline constexpr wchar_t kElevationTipOk[] = L"确定";
 // How long a later instance waits for the running one.
 inline constexpr uint32_t kRunningInstanceWaitMs = 3000;
+// The failures a later instance says.
+inline constexpr wchar_t kLockFailedText[] = L"无法在数据目录中创建运行标记，程序无法启动，请检查该目录的权限！";
+inline constexpr wchar_t kNoAnswerText[] = L"程序已在运行，但没有响应，文件未能打开，请稍后再试！";
+inline constexpr wchar_t kNotHandedOverText[] = L"文件未能交给正在运行的程序，请稍后再试！";
 
 enum class HandOver {
     None,              // this is the first instance
@@ -23,14 +27,22 @@ enum class HandOver {
     Socket,            // sent as a frame
     CopyData,          // sent as a copy-data record
     ElevationRefused,  // the running instance is elevated and this one is not: tip shown
-    NoneRunning,       // no running instance answered in time: nothing handed over
+    NoneRunning,       // another instance holds the lock but none answered in time
+    NotHandedOver,     // the running instance was found but did not take the command
+    LockFailed,        // the single-instance lock could not be made at all
 };
+
+// What a later instance tells the user when its hand-over failed; null when it did not fail.
+const wchar_t* HandOverFailureText(HandOver handOver);
+// The exit code of a later instance: 0 when its hand-over worked, 1 when it failed.
+int HandOverExitCode(HandOver handOver);
 
 // A later instance's hand-over. No argument: the running window comes to the front. Two or
 // more: the socket road first. Otherwise, or when the socket road fails: the copy-data road,
 // unless the running instance is elevated and this one is not, in which case the tip is
 // shown, the command's selection list (second argument) is deleted and the running window is
-// brought to the front.
+// brought to the front. A command that reaches no one has its list deleted too: it will never
+// run, and the failure is said (HandOverFailureText).
 HandOver HandOverToRunningInstance(const std::vector<std::wstring>& args, ILaterInstanceOps& ops);
 
 struct StartupDecision {
@@ -39,7 +51,8 @@ struct StartupDecision {
 };
 
 // Checks the guard without raising another instance's window; a later instance then hands
-// its arguments over.
+// its arguments over. A lock that cannot be made is not taken for another instance: nothing
+// is handed over and the command's list is deleted.
 StartupDecision DecideInstanceStartup(CSingleExe& guard, const std::vector<std::wstring>& args, ILaterInstanceOps& ops);
 
 }  // namespace pressa::app

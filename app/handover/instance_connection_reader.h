@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/instance_channel.h"
-#include "app/instance_frame.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_frame.h"
 
 namespace pressa::app {
 

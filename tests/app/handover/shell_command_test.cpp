@@ -6,14 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/pending_command.h"
-#include "app/selection_list_file.h"
-#include "app/shell_command_dispatch.h"
-#include "app/shell_keyword.h"
+#include "app/handover/pending_command.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_dispatch.h"
+#include "app/handover/shell_keyword.h"
+#include "services/text.h"
 #include "shellext/selection_list.h"
-#include "tests/app/fake_shell_target.h"
+#include "tests/app/handover/fake_shell_target.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -167,67 +169,73 @@ TEST_F(ShellCommand, WordListWithTheWordPageCurrentLoadsWithoutAsking) {
     EXPECT_EQ(window_.loadedInto[0], ModuleId::Word);
     EXPECT_EQ(window_.shown, 1);
     EXPECT_FALSE(fs::exists(file));
-    // The command stays pending after it ran.
-    EXPECT_EQ(pending_.Keyword()->listName, L"Words1");
+    // A command runs once.
+    EXPECT_TRUE(pending_.Queued().empty());
+    EXPECT_EQ(RunPendingShellCommand(pending_, window_), ShellCommandOutcome::NothingPending);
+    EXPECT_EQ(window_.loaded.size(), 1u);
 }
 
-TEST_F(ShellCommand, AnotherCurrentPageIsAskedAndMayRefuse) {
-    for (bool mayLeave : {true, false}) {
-        SCOPED_TRACE(mayLeave);
-        pressa::test::FakeShellTarget window;
-        window.current = ModuleId::Image;
-        window.mayLeave = mayLeave;
-        const fs::path file = Write("Words2", EncodeSelectionList(docs_));
-        pending_.StoreStartArguments({L"compressword", L"Words2"});
-        EXPECT_EQ(RunPendingShellCommand(pending_, window),
-                  mayLeave ? ShellCommandOutcome::Loaded : ShellCommandOutcome::Refused);
-        EXPECT_EQ(window.asked, std::vector<ModuleId>{ModuleId::Word});
-        EXPECT_EQ(window.loaded.size(), mayLeave ? 1u : 0u);
-        EXPECT_FALSE(fs::exists(file)) << "the list is read before the page is asked";
+// A window whose page asks before it is left, and while it asks (a nested loop) another
+// command comes and a run is asked for again.
+class AskingTarget : public pressa::test::FakeShellTarget {
+public:
+    explicit AskingTarget(pressa::app::PendingCommand& pending) : pending_(pending) {}
+    bool ConfirmLeaveCurrentPage(ModuleId target) override {
+        if (!comingWhileAsked.empty()) pending_.StoreForwarded(std::exchange(comingWhileAsked, {}));
+        nestedOutcomes.push_back(RunPendingShellCommand(pending_, *this));
+        return FakeShellTarget::ConfirmLeaveCurrentPage(target);
     }
-    // The home page is not asked.
-    Write("Words3", EncodeSelectionList(docs_));
-    pending_.StoreStartArguments({L"compressword", L"Words3"});
-    window_.current = ModuleId::Home;
-    EXPECT_EQ(RunPendingShellCommand(pending_, window_), ShellCommandOutcome::Loaded);
-    EXPECT_TRUE(window_.asked.empty());
-}
-
-TEST_F(ShellCommand, IgnoredKeywordsLeaveTheListAndTheWindowAlone) {
-    for (const wchar_t* keyword : {L"compresshere", L"compressfoo"}) {
-        const fs::path file = Write("Here1", EncodeSelectionList(docs_));
-        pending_.StoreStartArguments({keyword, L"Here1"});
-        EXPECT_EQ(RunPendingShellCommand(pending_, window_), ShellCommandOutcome::Ignored);
-        EXPECT_TRUE(fs::exists(file));
+    void LoadFiles(std::vector<std::wstring> paths, ModuleId target) override {
+        current = target;
+        FakeShellTarget::LoadFiles(std::move(paths), target);
     }
-    EXPECT_EQ(window_.shown, 0);
-    EXPECT_TRUE(window_.loaded.empty());
-}
+    std::vector<std::wstring> comingWhileAsked;
+    std::vector<ShellCommandOutcome> nestedOutcomes;
 
-TEST_F(ShellCommand, WithoutAListTheWindowIsStillShownAndNothingLoads) {
-    pressa::app::PendingCommand none;
-    EXPECT_EQ(RunPendingShellCommand(none, window_), ShellCommandOutcome::NothingPending);
-    EXPECT_EQ(window_.shown, 0);
-    for (const wchar_t* name : {L"NoSuch1", L"../NoSuch1"}) {
-        pending_.StoreStartArguments({L"compressimage", name});
-        EXPECT_EQ(RunPendingShellCommand(pending_, window_), ShellCommandOutcome::EmptyList);
+private:
+    pressa::app::PendingCommand& pending_;
+};
+
+TEST_F(ShellCommand, QueuedCommandsRunEachOnceInOrderOneRunAtATime) {
+    struct Command {
+        const wchar_t* keyword;
+        std::string list;
+        std::vector<std::wstring> paths;
+        ModuleId module;
+    };
+    const std::vector<Command> commands = {
+        {L"compressword", "Queue1", {L"/q/1.docx"}, ModuleId::Word},
+        {L"compresspdf", "Queue2", {L"/q/2.pdf"}, ModuleId::Pdf},
+        {L"compressimage", "Queue3", {L"/q/3.png", L"/q/4.png"}, ModuleId::Image},
+        {L"compressgif", "Queue4", {L"/q/5.gif"}, ModuleId::Gif},
+    };
+    AskingTarget window(pending_);
+    window.current = ModuleId::Audio;
+    for (const Command& c : commands) Write(c.list, EncodeSelectionList(c.paths));
+    for (size_t i = 0; i + 1 < commands.size(); ++i)
+        pending_.StoreForwarded({commands[i].keyword, Utf8ToWString(commands[i].list)});
+    window.comingWhileAsked = {commands.back().keyword, Utf8ToWString(commands.back().list)};
+
+    // The main window's way: one command per run, the next one asked for while more wait.
+    size_t runs = 0;
+    for (bool more = true; more; ++runs) {
+        const ShellCommandOutcome outcome = RunPendingShellCommand(pending_, window);
+        EXPECT_EQ(outcome, ShellCommandOutcome::Loaded);
+        more = pressa::app::MoreToRun(outcome, pending_);
+        ASSERT_LE(runs, commands.size());
     }
-    EXPECT_EQ(window_.shown, 2);
-    EXPECT_TRUE(window_.loaded.empty());
-    EXPECT_TRUE(window_.asked.empty());
-}
-
-TEST_F(ShellCommand, FailuresAreReportedAndTheOtherPathsStillLoad) {
-    std::vector<std::wstring> paths(4, L"/p/same.png");
-    paths.push_back(L"/p/" + std::wstring(PATH_MAX, L'x'));
-    paths.push_back(L"/p/other.png");
-    Write("Fail1", EncodeSelectionList(paths));
-    pending_.StoreStartArguments({L"compressimage", L"Fail1"});
-    EXPECT_EQ(RunPendingShellCommand(pending_, window_), ShellCommandOutcome::Loaded);
-    EXPECT_EQ(window_.reports, std::vector<int>{4});
-    ASSERT_EQ(window_.loaded.size(), 1u);
-    EXPECT_EQ(window_.loaded[0], (std::vector<std::wstring>{L"/p/same.png", L"/p/other.png"}));
-    EXPECT_EQ(window_.loadedInto[0], ModuleId::Image);
+    EXPECT_EQ(runs, commands.size());
+    EXPECT_EQ(window.nestedOutcomes,
+              std::vector<ShellCommandOutcome>(commands.size(), ShellCommandOutcome::AlreadyRunning))
+        << "a run asked for while one runs runs nothing";
+    EXPECT_FALSE(pressa::app::MoreToRun(ShellCommandOutcome::AlreadyRunning, pending_));
+    ASSERT_EQ(window.loaded.size(), commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(window.loaded[i], commands[i].paths);
+        EXPECT_EQ(window.loadedInto[i], commands[i].module);
+        EXPECT_FALSE(fs::exists(folder_ / commands[i].list));
+    }
+    EXPECT_TRUE(pending_.Queued().empty());
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
-#include "app/instance_server.h"
+#include "app/handover/instance_server.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "app/instance_connection_reader.h"
-#include "app/pending_command.h"
+#include "app/handover/instance_connection_reader.h"
+#include "app/handover/pending_command.h"
 #include "platform/os/os_named_mutex.h"
 #include "services/app_messages.h"
 #include "services/top_level_windows.h"
@@ -24,7 +27,13 @@ namespace {
 // The receiver window's one message: a request record with its connection (lParam, owned).
 constexpr UINT kMsgRequest = WM_USER + 1;
 constexpr size_t kMaxConnections = 64;
+// A later instance sends its few bytes at once: a connection is closed when it has not
+// finished within this time, so that idle ones do not pile up.
+constexpr auto kConnectionLimit = std::chrono::seconds(5);
 constexpr int kBindAttempts = 32;
+// Later instances started together (a file manager's "Open With" on many files) wait in the
+// queue rather than being turned away.
+constexpr int kBacklog = 128;
 constexpr int kAcceptBackoffMs = 100;
 
 struct RequestJob {
@@ -63,9 +72,11 @@ uint32_t DrawNumber(std::random_device& random) {
 }  // namespace
 
 struct InstanceServer::Connection {
-    Connection(OwnedFd socket, size_t maxFrameUnits) : fd(std::move(socket)), reader(maxFrameUnits) {}
+    Connection(OwnedFd socket, size_t maxFrameUnits)
+        : fd(std::move(socket)), reader(maxFrameUnits), deadline(std::chrono::steady_clock::now() + kConnectionLimit) {}
     OwnedFd fd;
     InstanceConnectionReader reader;
+    std::chrono::steady_clock::time_point deadline;
 };
 
 InstanceServer::InstanceServer(PendingCommand& pending, HWND window, Options options)
@@ -82,22 +93,21 @@ bool InstanceServer::Start() {
     // Like a port chosen by the system: a free number, claimed by binding its name.
     std::random_device random;
     uint32_t number = 0;
-    for (int attempt = 0; attempt < kBindAttempts && socketPath_.empty(); ++attempt) {
+    for (int attempt = 0; attempt < kBindAttempts && socketName_.empty(); ++attempt) {
         number = DrawNumber(random);
-        const std::string path = ChannelSocketPath(options_.place.folder, number);
-        if (path.empty()) break;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.data(), path.size());
-        if (bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) socketPath_ = path;
+        const std::string name = ChannelSocketName(options_.place, number);
+        if (name.empty()) break;
+        sockaddr_un address;
+        const socklen_t length = AbstractAddress(name, address);
+        if (bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) socketName_ = name;
         else if (errno != EADDRINUSE) break;
     }
     // Listening before the number is published: a later instance that reads it can connect.
-    if (socketPath_.empty() || listen(listen_.get(), 5) != 0) {
+    if (socketName_.empty() || listen(listen_.get(), kBacklog) != 0) {
         Cleanup();
         return false;
     }
-    block_.name = options_.place.blockName;
+    block_.name = options_.place.BlockName();
     block_.size = 4;
     if (!block_.Create()) {
         Cleanup();
@@ -138,28 +148,34 @@ void InstanceServer::Cleanup() {
     }
     wake_.reset();
     listen_.reset();
-    if (!socketPath_.empty()) unlink(socketPath_.c_str());
-    socketPath_.clear();
+    socketName_.clear();
     block_.Close();
 }
 
 void InstanceServer::Run() {
-    std::vector<std::unique_ptr<Connection>> connections;
+    std::deque<std::unique_ptr<Connection>> connections;  // oldest first
     std::vector<pollfd> polled;
     bool backOff = false;
     for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(connections, [now](const auto& c) { return c->deadline <= now; });
+        int timeout = backOff ? kAcceptBackoffMs : -1;
+        if (!connections.empty()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(connections.front()->deadline - now).count();
+            const int first = static_cast<int>(std::max<int64_t>(wait, 1));
+            timeout = timeout < 0 ? first : std::min(timeout, first);
+        }
         polled.clear();
         polled.push_back({wake_.get(), POLLIN, 0});
-        const bool listening = !backOff && connections.size() < kMaxConnections;
-        polled.push_back({listening ? listen_.get() : -1, POLLIN, 0});
+        polled.push_back({backOff ? -1 : listen_.get(), POLLIN, 0});
         for (const auto& c : connections) polled.push_back({c->fd.get(), POLLIN, 0});
-        const int ready = poll(polled.data(), polled.size(), backOff ? kAcceptBackoffMs : -1);
+        const int ready = poll(polled.data(), polled.size(), timeout);
         backOff = false;
         if (ready < 0 && errno != EINTR) return;
         if (ready <= 0) continue;
         if (polled[0].revents) return;
 
-        std::vector<std::unique_ptr<Connection>> kept;
+        std::deque<std::unique_ptr<Connection>> kept;
         for (size_t i = 0; i < connections.size(); ++i) {
             if (polled[i + 2].revents && !Serve(*connections[i])) continue;
             kept.push_back(std::move(connections[i]));
@@ -169,8 +185,11 @@ void InstanceServer::Run() {
         if (polled[1].revents) {
             OwnedFd accepted(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (accepted.valid()) {
-                if (IsAllowedPeer(accepted.get()))
+                if (IsAllowedPeer(accepted.get())) {
+                    // Connections that wait never keep a new one out: the oldest gives way.
+                    if (connections.size() >= kMaxConnections) connections.pop_front();
                     connections.push_back(std::make_unique<Connection>(std::move(accepted), options_.maxFrameUnits));
+                }
             } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
                 backOff = true;  // out of descriptors: wait rather than spin
             }

@@ -1,8 +1,8 @@
-#include "app/channel_later_instance_ops.h"
+#include "app/handover/channel_later_instance_ops.h"
 
 #include <unistd.h>
 
-#include "app/copy_data_args.h"
+#include "app/handover/copy_data_args.h"
 #include "services/app_messages.h"
 #include "services/elevation.h"
 
@@ -25,8 +25,8 @@ RunningInstance ChannelLaterInstanceOps::FindRunning(uint32_t waitMs) {
 
 bool ChannelLaterInstanceOps::SelfElevated() const { return IsProcessElevated(getpid()); }
 
-void ChannelLaterInstanceOps::SendCopyData(const std::vector<std::wstring>& args) {
-    client_.SendCopyData(CDS_FORWARD_ARGUMENTS, BuildCopyDataArguments(args), kReplyLimit);
+bool ChannelLaterInstanceOps::SendCopyData(const std::vector<std::wstring>& args) {
+    return client_.SendCopyData(CDS_FORWARD_ARGUMENTS, BuildCopyDataArguments(args), kReplyLimit) != 0;
 }
 
 void ChannelLaterInstanceOps::BringRunningToFront() { client_.RequestActivate(kReplyLimit); }

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/later_instance.h"
-#include "app/selection_list_file.h"
+#include "app/handover/later_instance.h"
+#include "app/handover/selection_list_file.h"
 #include "services/single_instance.h"
+#include "services/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +34,15 @@ public:
         return running;
     }
     bool SelfElevated() const override { return selfElevated; }
-    void SendCopyData(const std::vector<std::wstring>& args) override { copyData.push_back(args); }
+    bool SendCopyData(const std::vector<std::wstring>& args) override {
+        copyData.push_back(args);
+        return copyDataTaken;
+    }
     void BringRunningToFront() override { ++broughtToFront; }
     void ShowElevationTip() override { ++tips; }
 
     bool socketWorks = true;
+    bool copyDataTaken = true;
     RunningInstance running = RunningInstance::SameUser;
     bool selfElevated = false;
 
@@ -120,16 +126,92 @@ TEST_F(Startup, ALaterInstanceHandsOverByTheRoadItsArgumentsCallFor) {
     EXPECT_FALSE(second_.IsHeld());
 }
 
-TEST_F(Startup, NoRunningInstanceInTimeMeansNothingIsHandedOver) {
-    for (const std::vector<std::wstring>& args :
-         {std::vector<std::wstring>{}, {L"compressimage"}, {L"compressimage", L"Ab1"}}) {
+TEST_F(Startup, AHandOverThatReachesNoOneIsSaidEndsWithAnErrorAndDeletesTheList) {
+    const fs::path folder = pressa::app::SelectionListFolder();
+    fs::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> args;
+        RunningInstance running;
+        bool copyDataTaken;
+        HandOver expected;
+        const wchar_t* text;
+    };
+    const std::vector<Case> cases = {
+        {"nobody answers, no argument",
+         {},
+         RunningInstance::None,
+         true,
+         HandOver::NoneRunning,
+         pressa::app::kNoAnswerText},
+        {"nobody answers, one argument",
+         {L"compressimage"},
+         RunningInstance::None,
+         true,
+         HandOver::NoneRunning,
+         pressa::app::kNoAnswerText},
+        {"nobody answers, a list",
+         {L"compressimage", L"Lost1"},
+         RunningInstance::None,
+         true,
+         HandOver::NoneRunning,
+         pressa::app::kNoAnswerText},
+        {"the record is not taken",
+         {L"compressimage", L"Lost2"},
+         RunningInstance::SameUser,
+         false,
+         HandOver::NotHandedOver,
+         pressa::app::kNotHandedOverText},
+        {"taken", {L"compressimage", L"Kept3"}, RunningInstance::SameUser, true, HandOver::CopyData, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path list = c.args.size() >= 2 ? folder / WStringToUtf8(c.args[1]) : fs::path();
+        if (!list.empty()) std::ofstream(list) << "x";
         FakeOps ops;
-        ops.running = RunningInstance::None;
+        ops.running = c.running;
         ops.socketWorks = false;
-        EXPECT_EQ(pressa::app::HandOverToRunningInstance(args, ops), HandOver::NoneRunning);
-        EXPECT_TRUE(ops.copyData.empty());
+        ops.copyDataTaken = c.copyDataTaken;
+        const HandOver result = pressa::app::HandOverToRunningInstance(c.args, ops);
+        EXPECT_EQ(result, c.expected);
         EXPECT_EQ(ops.broughtToFront, 0);
+        if (c.text) {
+            EXPECT_STREQ(pressa::app::HandOverFailureText(result), c.text);
+            EXPECT_EQ(pressa::app::HandOverExitCode(result), 1);
+        } else {
+            EXPECT_EQ(pressa::app::HandOverFailureText(result), nullptr);
+            EXPECT_EQ(pressa::app::HandOverExitCode(result), 0);
+        }
+        // A list stays only for a command that was taken.
+        if (!list.empty()) {
+            EXPECT_EQ(fs::exists(list), c.text == nullptr);
+        }
     }
+    fs::remove_all(folder);
+}
+
+TEST_F(Startup, ALockThatCannotBeMadeIsNotTakenForARunningInstance) {
+    const fs::path folder = pressa::app::SelectionListFolder();
+    fs::create_directories(folder);
+    const fs::path list = folder / "Locked1";
+    std::ofstream(list) << "x";
+    const std::wstring listName = L"Locked1";
+    // Something that is not a lock file stands where the lock file goes.
+    CSingleExe guard;
+    guard.mutexName = L"MUTEX_Pressa_app_blocked";
+    const fs::path notALock = folder.parent_path() / "MUTEX_Pressa_app_blocked.lock";
+    fs::create_directories(notALock);
+    const std::optional<pressa::app::StartupDecision> decision =
+        pressa::app::DecideInstanceStartup(guard, {L"compressimage", listName}, ops_);
+    fs::remove(notALock);
+    EXPECT_FALSE(decision->firstInstance);
+    EXPECT_EQ(decision->handOver, HandOver::LockFailed);
+    EXPECT_STREQ(pressa::app::HandOverFailureText(decision->handOver), pressa::app::kLockFailedText);
+    EXPECT_EQ(pressa::app::HandOverExitCode(decision->handOver), 1);
+    EXPECT_TRUE(ops_.socketTried.empty()) << "nothing is handed to whoever else runs";
+    EXPECT_EQ(ops_.waitedMs, 0u);
+    EXPECT_FALSE(fs::exists(list));
+    fs::remove_all(folder);
 }
 
 TEST_F(Startup, AnElevatedRunningInstanceGetsNoCommandFromAnUnelevatedOne) {

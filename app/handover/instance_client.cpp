@@ -1,4 +1,4 @@
-#include "app/instance_client.h"
+#include "app/handover/instance_client.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/instance_frame.h"
+#include "app/handover/instance_frame.h"
 
 namespace pressa::app {
 

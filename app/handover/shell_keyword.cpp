@@ -1,4 +1,4 @@
-#include "app/shell_keyword.h"
+#include "app/handover/shell_keyword.h"
 
 namespace pressa::app {
 

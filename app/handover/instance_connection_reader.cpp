@@ -1,4 +1,4 @@
-#include "app/instance_connection_reader.h"
+#include "app/handover/instance_connection_reader.h"
 
 namespace pressa::app {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/selection_list_file.h"
-#include "app/shell_command_target.h"
+#include "app/handover/selection_list_file.h"
+#include "app/handover/shell_command_target.h"
 
 namespace pressa::test {
 

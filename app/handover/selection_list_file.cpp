@@ -1,4 +1,4 @@
-#include "app/selection_list_file.h"
+#include "app/handover/selection_list_file.h"
 
 #include <climits>
 #include <fstream>

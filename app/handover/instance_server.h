@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "app/instance_channel.h"
-#include "app/instance_frame.h"
-#include "app/owned_fd.h"
+#include "app/handover/instance_channel.h"
+#include "app/handover/instance_frame.h"
+#include "app/handover/owned_fd.h"
 #include "platform/kit/message.h"
 #include "services/single_instance.h"
 
@@ -52,7 +52,8 @@ public:
     void Stop();
 
     bool IsRunning() const { return thread_.joinable(); }
-    const std::string& SocketPath() const { return socketPath_; }
+    // The abstract name the socket is bound to; empty while not running.
+    const std::string& SocketName() const { return socketName_; }
 
 private:
     struct Connection;
@@ -69,7 +70,7 @@ private:
     Options options_;
     OwnedFd listen_;
     OwnedFd wake_;
-    std::string socketPath_;
+    std::string socketName_;
     CNamedSharedMemory block_;
     HWND receiver_ = nullptr;  // takes requests on the interface thread
     std::thread thread_;

@@ -1,4 +1,4 @@
-#include "app/instance_frame.h"
+#include "app/handover/instance_frame.h"
 
 #include <algorithm>
 

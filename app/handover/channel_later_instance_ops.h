@@ -2,8 +2,8 @@
 // A later instance's hand-over over the single-instance channel.
 #include <functional>
 
-#include "app/instance_client.h"
-#include "app/later_instance_ops.h"
+#include "app/handover/instance_client.h"
+#include "app/handover/later_instance_ops.h"
 
 namespace pressa::app {
 
@@ -20,7 +20,7 @@ public:
     // not taken for a running instance of ours.
     RunningInstance FindRunning(uint32_t waitMs) override;
     bool SelfElevated() const override;
-    void SendCopyData(const std::vector<std::wstring>& args) override;
+    bool SendCopyData(const std::vector<std::wstring>& args) override;
     void BringRunningToFront() override;
     void ShowElevationTip() override;
 

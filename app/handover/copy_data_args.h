@@ -18,8 +18,8 @@ std::string BuildCopyDataArguments(const std::vector<std::wstring>& args);
 std::vector<std::wstring> ReadCopyDataArguments(const COPYDATASTRUCT& data);
 
 // The main window's part of WM_COPYDATA: false (not taken) unless dwData is
-// CDS_FORWARD_ARGUMENTS; otherwise the strings go to the pending command (two or more replace
-// it, fewer clear it) and the caller runs it at once.
+// CDS_FORWARD_ARGUMENTS; otherwise the strings join the pending commands (two or more make a
+// command, fewer add nothing) and the caller runs the queue at once.
 bool TakeForwardedArguments(const COPYDATASTRUCT& data, PendingCommand& pending);
 
 }  // namespace pressa::app
