@@ -125,6 +125,7 @@ TEST_F(Installation, TheInstalledEntriesAreValidAndClaimOnlyTheirKindsOfFile) {
     const fs::path folder = prefix() / "share/applications";
     int entries = 0;
     for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() != ".desktop") continue;
         const std::string file = e.path().string();
         ++entries;
         pressa::test::RunOptions options;

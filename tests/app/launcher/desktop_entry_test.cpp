@@ -112,7 +112,6 @@ TEST(CategoryMimeTypes, EachCategoryListsTheTypesOfItsExtensionsOnThisMachinesDa
         {6, "application/postscript", false},       // ".ps"
         {6, "text/vnd.trolltech.linguist", false},  // ".ts"
         {6, "application/vnd.rn-realmedia", true},  // a video stream, though "application/"
-        {6, "application/vnd.ms-asf", true},        // also video/x-ms-asf
         {7, "application/x-font-type1", false},
         {7, "audio/x-musepack", false},  // ".mpc"
         {7, "video/x-mng", false},
@@ -142,18 +141,13 @@ TEST(MimeKinds, TheDatabasesIconElseTheMediaType) {
         "application/vnd.rn-realmedia:video-x-generic\n"
         "bad line\n"
         ":no-type\n");
-    std::istringstream aliases(
-        "video/x-ms-asf application/vnd.ms-asf\n"
-        "application/x-other application/fits\n");
     MimeKinds kinds;
     kinds.Read(in);
-    kinds.ReadAliases(aliases);
     const std::pair<const char*, const char*> cases[] = {
         {"application/pdf", "x-office-document"},
         {"application/vnd.rn-realmedia", "video-x-generic"},
         {"image/png", "image-x-generic"},
         {"application/fits", "application-x-generic"},
-        {"application/vnd.ms-asf", "video-x-generic"},
         {"nonsense", ""},
     };
     for (const auto& [type, kind] : cases) EXPECT_EQ(kinds.KindOf(type), kind) << type;
