@@ -1,8 +1,9 @@
 #include "app/part_bottom.h"
 
 #include "app/dlg_main.h"
+#include "app/online_links.h"
 #include "online/official_site.h"
-#include "online/version_compare.h"
+#include "online/update_check.h"
 #include "platform/kit/winapi.h"
 #include "services/global_setting.h"
 #include "services/json.h"
@@ -22,7 +23,6 @@ using SOUI::SWindow;
 namespace {
 
 constexpr wchar_t kAdPagePath[] = L"Index/Ad/newClientAd?";
-constexpr wchar_t kCustomerSourceTag[] = L"pc_button";
 constexpr UINT kCmdCheckUpdate = 4;
 
 SStringW Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }
@@ -60,10 +60,9 @@ void SPartBottom::OnInitDialog(UINT, WPARAM, LPARAM) {
     customerButton_ = FindButton(L"btn_customer");
     updateButton_ = FindButton(L"btn_update");
     versionText_ = FindWindowByName(L"version");
-    HWND mainWnd = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
     if (siteButton_)
-        siteButton_->GetEventSet()->subscribeEvent(SOUI::EVT_CMD, [mainWnd](SOUI::EventArgs*) {
-            OpenOfficialSite(mainWnd);
+        siteButton_->GetEventSet()->subscribeEvent(SOUI::EVT_CMD, [](SOUI::EventArgs*) {
+            pressa::app::OpenOfficialSiteOrTell();
             return true;
         });
     if (customerButton_)
@@ -76,12 +75,11 @@ void SPartBottom::OnInitDialog(UINT, WPARAM, LPARAM) {
                                                      [this](SOUI::EventArgs*) { return OnCheckUpdateButton(); });
 
     if (versionText_) versionText_->SetWindowText(Tr(L"版本号：v") + pressa::services::COnlineInfoFile::kVersionInfo);
-    // The button offers an update only while the inputs name a newer version, compared as
-    // numbers ("1000" is newer than "255", "3" is not).
-    IOnlineInfoSource& source = GetOnlineInfoSource();
+    // The button offers an update exactly when the update check would: an update source, and
+    // a newer version named by the inputs.
+    const auto inputs = pressa::online::UpdateCheckInputs::FromSource(GetOnlineInfoSource());
     if (updateButton_)
-        updateButton_->SetVisible(pressa::online::IsNewerVersion(source.GetLatestVersion(), source.GetCurrentVersion()),
-                                  TRUE);
+        updateButton_->SetVisible(CheckUpdate(inputs, false).state == pressa::online::UpdateState::NewVersion, TRUE);
 }
 
 void SPartBottom::LoadAdPage() {
@@ -127,11 +125,7 @@ bool SPartBottom::OnWkeNotify(EventWkeNotify* e) {
     return false;
 }
 
-bool SPartBottom::OnCustomerService() {
-    IOnlineInfoSource& source = GetOnlineInfoSource();
-    return source.OpenCustomerService(kProductDisplayName, kCustomerSourceTag, 0,
-                                      source.GetEndpoint(OnlineEndpoint::Service));
-}
+bool SPartBottom::OnCustomerService() { return pressa::app::OpenCustomerServiceOrTell(); }
 
 bool SPartBottom::OnCheckUpdateButton() {
     if (hostWnd_ && hostWnd_->m_hWnd) ::PostMessage(hostWnd_->m_hWnd, WM_COMMAND, kCmdCheckUpdate, 0);

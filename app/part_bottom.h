@@ -30,8 +30,9 @@ struct BottomBarOptions {
 
 class SPartBottom : public pressa::app::IMainBarPart, public IBLLAdvertiseUI {
 public:
-    // The timer that starts the advertising page.
-    static constexpr UINT_PTR kAdTimerId = 3142001;
+    // The timer that starts the advertising page, on the main window; apart from the pages'
+    // progress timers there.
+    static constexpr UINT_PTR kAdTimerId = 0xAD01;
 
     SPartBottom(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::app::BottomBarOptions options = {});
     ~SPartBottom() override;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/dlg_main.h"
+#include "app/online_links.h"
 #include "app/program_dialogs.h"
 #include "app/update_prompt.h"
 #include "online/posted_result.h"
@@ -12,6 +13,7 @@
 #include "services/global_setting.h"
 #include "services/online_info.h"
 #include "services/startup_pipe.h"
+#include "services/taskbar_progress.h"
 #include "ui/modal_stack.h"
 #include "ui/open_url.h"
 
@@ -86,6 +88,8 @@ LRESULT SPartCaption::OnMessage(UINT msg, WPARAM, LPARAM lParam) {
     if (msg == WM_RUN_STARTUP) {
         RunStartupSequence();
     } else if (msg == pressa::app::kMsgUpdateChecked) {
+        // The outcome is the caption's alone: once taken, no other part may see its lParam.
+        if (partCtrl_) partCtrl_->SetMsgHandled(TRUE);
         std::unique_ptr<UpdateOutcome> outcome = pressa::online::TakePostedResult<UpdateOutcome>(lParam);
         if (outcome) OnUpdateChecked(std::move(*outcome));
     }
@@ -113,12 +117,7 @@ void SPartCaption::OnCommand(UINT code, UINT id, LPARAM) {
     }
 }
 
-void SPartCaption::OpenTutorial() {
-    IOnlineInfoSource& source = GetOnlineInfoSource();
-    std::wstring url = source.GetServerValue(L"jcurl");
-    if (url.empty()) url = source.GetEndpoint(OnlineEndpoint::Tutorial);
-    pressa::ui::OpenUrlInBrowser(url);
-}
+void SPartCaption::OpenTutorial() { pressa::app::OpenTutorialOrTell(); }
 
 // ---- the menu -------------------------------------------------------------------------------
 
@@ -143,26 +142,15 @@ bool SPartCaption::ShowMenu(SOUI::EventArgs*) {
 // ---- update checks --------------------------------------------------------------------------
 
 void SPartCaption::StartUpdateCheck(bool manual) {
-    if (!updateCheck_) updateCheck_ = std::make_unique<pressa::online::CUpdateCheck>();
-    if (updateCheck_->IsRunning()) {
-        // The check under way answers this request too.
-        if (manual) manualWaiting_ = true;
-        return;
-    }
-    updateCheck_->Start(pressa::online::UpdateCheckInputs::FromSource(GetOnlineInfoSource()), manual,
-                        pressa::online::PostResultTo<UpdateOutcome>(MainWnd(), pressa::app::kMsgUpdateChecked));
-}
-
-void SPartCaption::WaitForUpdateCheck() {
-    if (updateCheck_) updateCheck_->Wait();
+    // Shown from the loop, not from inside the start-up sequence or the menu's handler.
+    pressa::online::PostResultTo<UpdateOutcome>(MainWnd(), pressa::app::kMsgUpdateChecked)(
+        CheckUpdate(pressa::online::UpdateCheckInputs::FromSource(GetOnlineInfoSource()), manual));
 }
 
 void SPartCaption::OnUpdateChecked(UpdateOutcome outcome) {
-    if (manualWaiting_) outcome.manual = true;
-    manualWaiting_ = false;
-    outcome = pressa::app::ResolveWithoutAddress(std::move(outcome), GetOnlineInfoSource());
     if (pressa::app::ShowUpdateOutcome(outcome) != pressa::app::UpdateDecision::PageOpened) return;
-    // The update's page is open: the program makes way for the new version.
-    closeWithoutAsking_ = true;
+    // The update's page is open: the program makes way for the new version. A run under way
+    // is not stopped without the close question.
+    closeWithoutAsking_ = !CTaskbarProgress::AnyShown();
     ::PostMessage(MainWnd(), WM_CLOSE, 0, 0);
 }

@@ -6,8 +6,9 @@
 // Its menu opens the general settings (the main window's), the tutorial in the browser, the
 // manual update check, and the feedback and about pages.
 //
-// Update checks run on a worker; the outcome comes back to the main window as
-// kMsgUpdateChecked, which the main window offers to its parts.
+// An update check decides at once from the online inputs; its outcome is posted to the main
+// window as kMsgUpdateChecked, which the main window offers to its parts and the caption
+// takes.
 #include <memory>
 #include <string>
 
@@ -66,11 +67,6 @@ public:
     // in screen coordinates.
     SOUI::CPoint MenuPosition(const SOUI::CRect& button, int scale) const;
 
-    // An update check is under way.
-    bool IsCheckingUpdate() const { return updateCheck_ && updateCheck_->IsRunning(); }
-    // Waits until a check under way has handed over its outcome.
-    void WaitForUpdateCheck();
-
 private:
     CStartupPipe& Pipe() const;
     HWND MainWnd() const;
@@ -83,7 +79,4 @@ private:
     SOUI::SWindow* menuButton_ = nullptr;  // "btn_menu"
     SOUI::SStringW menuResource_ = kMenuResource;
     bool closeWithoutAsking_ = false;
-    // A manual check was asked for while a check ran: its outcome is shown as manual.
-    bool manualWaiting_ = false;
-    std::unique_ptr<pressa::online::CUpdateCheck> updateCheck_;
 };

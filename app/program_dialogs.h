@@ -7,7 +7,7 @@ class SDlgMain;
 namespace pressa::app {
 
 // The web page of that kind in the web-page dialog, modal over `owner`; answers the
-// dialog's result.
+// dialog's result. A page without an address is not opened: a message box says so (0).
 INT_PTR ShowWebPage(WebPageKind kind, HWND owner);
 
 // Tells the dialogs that open others what to open: the failure list's feedback button opens

@@ -1,5 +1,6 @@
 #include "app/program_pages.h"
 
+#include "app/online_links.h"
 #include "modules/audio/page/audio_page_hooks.h"
 #include "modules/audio/page/part_module_audio_controller.h"
 #include "modules/gif/page/gif_compress_part.h"
@@ -32,11 +33,7 @@ void InstallPageServices() {
     pressa::mission::SetResultBox([](HWND owner) {
         return ShowResultBox(owner, SDlgTipH::kModeExportSuccess, L"", L"", L"导出成功", L"确认", L"取消");
     });
-    SPartMoudleImageController::SetHelpLinkOpener([] {
-        const std::wstring url =
-            pressa::services::GetOnlineInfoSource().GetEndpoint(pressa::services::OnlineEndpoint::Tutorial);
-        if (!url.empty()) pressa::ui::OpenUrlInBrowser(url);
-    });
+    SPartMoudleImageController::SetHelpLinkOpener([] { OpenTutorialOrTell(); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/crash_notices.h"
 #include "app/dlg_main.h"
 #include "app/handover/channel_later_instance_ops.h"
 #include "app/handover/later_instance.h"
@@ -91,8 +92,10 @@ int RunFirstInstance(SOUI::SApplication& app, std::vector<std::wstring> args, Pr
     SDlgMain* main = SDlgMain::GetInstance(std::move(args));
     int code = 1;
     if (main) {
-        // Reports saved by earlier crashes go out on a worker, now that the window is up.
-        if (uploader) uploader->StartUpload();
+        // Reports saved by earlier crashes go out on a worker, now that the window is up;
+        // each outcome is shown.
+        CrashUploadNotice uploadNotice;
+        if (uploader) uploader->StartUpload(uploadNotice.Deliver());
         code = app.Run(main->m_hWnd);
     } else {
         std::fprintf(stderr, "Pressa: the main window could not be built from %s\n", resources.c_str());
@@ -129,7 +132,9 @@ int RunProgram(std::vector<std::wstring> args, ProgramSetup setup) {
     try {
         // Crash reports: the catcher hands over the records of earlier crashes to the
         // uploader, which keeps them for the upload after start-up.
-        CCrashwardenDll crashCatcher;
+        // A catcher that does not load is told once the window kit is up.
+        DeferredNotices notices;
+        CCrashwardenDll crashCatcher(pressa::crashcatch::kCrashCatchLibraryName, notices.Sink());
         std::unique_ptr<CBLLDumpCatchUpload> uploader;
         if (crashCatcher.Load() && crashCatcher.catchInterface) {
             if (IDumpCatchMgr* manager = crashCatcher.catchInterface->GetDumpCatchMgr()) {
@@ -148,6 +153,7 @@ int RunProgram(std::vector<std::wstring> args, ProgramSetup setup) {
         ProgramUi ui(SOUI::HostKind::Gtk, ProgramResourceFolder());
         // Web pages are drawn at the screen's scale; measuring it starts no web engine.
         ScreenDpiScale = MeasureScreenDpiScale();
+        notices.ShowAll();
 
         CSingleExe& guard = GetSingleInstance();
         guard.mutexName = kMutexName;

@@ -10,9 +10,10 @@ struct AVDictionary;
 
 namespace pressa::engine {
 
-// Orders keys by UTF-16 code units, as the tag maps are specified to be ordered. On Linux a
-// wide character holds a whole code point, so characters above U+FFFF are compared as the
-// surrogate pairs they would be.
+// Orders keys by UTF-16 code units: the tags are written out, and listed, in this order, and
+// it must be the same whatever the platform's wide character is. On Linux a wide character
+// holds a whole code point, so characters above U+FFFF are compared as the surrogate pairs
+// they would be.
 struct MCUtf16Less {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
 };

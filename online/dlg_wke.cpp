@@ -27,8 +27,9 @@ using SOUI::SWindow;
 
 namespace {
 
-constexpr UINT_PTR kFadeTimerId = 3143001;
-constexpr UINT_PTR kSpinTimerId = 3143002;
+// The dialog's own timers, apart from the mask-follow timer its base sets on the same window.
+constexpr UINT_PTR kFadeTimerId = 0xF401;
+constexpr UINT_PTR kSpinTimerId = 0xF402;
 constexpr UINT kFadeStepMs = 10;
 constexpr UINT kSpinStepMs = 80;
 

@@ -6,6 +6,12 @@
 #include "services/text.h"
 
 namespace pressa::ui {
+
+std::wstring PickerTitle(DWORD options) {
+    if (!(options & FOS_PICKFOLDERS)) return L"添加文件";
+    return options & FOS_ALLOWMULTISELECT ? L"添加文件夹" : L"选择输出文件夹";
+}
+
 namespace {
 // The kit's chooser (the desktop's own under the GTK host) seen through the picker's interface.
 class KitFileChooser : public IFileChooser {
@@ -22,6 +28,7 @@ public:
         request_.pickFolders = (options_ & FOS_PICKFOLDERS) != 0;
         request_.multiSelect = (options_ & FOS_ALLOWMULTISELECT) != 0;
         request_.mustExist = (options_ & (FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST)) != 0;
+        request_.title = PickerTitle(options_);
         paths_.clear();
         return chooser_ && chooser_->Run(owner, request_, paths_);
     }

@@ -50,6 +50,10 @@ void SetFileChooserFactory(FileChooserFactory factory);
 // The factory in force at start: the kit's chooser (the desktop's own under the GTK host).
 FileChooserFactory DefaultFileChooserFactory();
 
+// The chooser's title for a pick with these options, named after what the pages do with it:
+// "添加文件", "添加文件夹" (several folders) or "选择输出文件夹" (one folder).
+std::wstring PickerTitle(DWORD options);
+
 }  // namespace pressa::ui
 
 class CDlgFileSel : public IDlgRecall {

@@ -4,6 +4,7 @@
 
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/folder_open_report.h"
 #include "ui/tip_china.h"
 
 using SOUI::SStringW;
@@ -54,7 +55,9 @@ void OpenInExplorer(HWND, SStringW folder) {
         // The folder goes to the file manager as one argument: the trailing separator makes
         // the opener take the folder itself rather than the one holding it.
         if (opener) opener(folder);
-        else SelectInExplorer(GetFolderWithSlash(folder));
+        else
+            pressa::ui::OpenFolderReportingFailure(
+                Utf8ToWString(std::filesystem::absolute(std::filesystem::path(WStringToUtf8(folder)), ec).string()));
         return;
     }
     if (!folder.empty() && CreateFolderPath(folder)) return;

@@ -16,7 +16,29 @@ std::vector<std::string> CategoryExtensions(CompressKind kind) {
     return extensions;
 }
 
-std::map<CompressKind, std::vector<std::string>> CategoryMimeTypes(const MimeGlobs& globs) {
+std::string CategoryFileKind(CompressKind kind) {
+    using namespace pressa::shellext;
+    switch (kind) {
+        case kKindWord:
+        case kKindPdf:
+            return "x-office-document";
+        case kKindExcel:
+            return "x-office-spreadsheet";
+        case kKindPowerPoint:
+            return "x-office-presentation";
+        case kKindGif:
+        case kKindImage:
+            return "image-x-generic";
+        case kKindVideo:
+            return "video-x-generic";
+        case kKindAudio:
+            return "audio-x-generic";
+        default:
+            return {};
+    }
+}
+
+std::map<CompressKind, std::vector<std::string>> CategoryMimeTypes(const MimeGlobs& globs, const MimeKinds& kinds) {
     struct Claim {
         CompressKind kind;
         bool alone;  // the extension names this type and no other
@@ -28,6 +50,7 @@ std::map<CompressKind, std::vector<std::string>> CategoryMimeTypes(const MimeGlo
         for (const std::string& ext : CategoryExtensions(kind)) {
             const std::vector<std::string> named = globs.TypesOfExtension(ext);
             for (const std::string& type : named) {
+                if (kinds.KindOf(type) != CategoryFileKind(kind)) continue;
                 claims[type].push_back({kind, named.size() == 1});
                 if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
             }

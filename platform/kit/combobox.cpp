@@ -240,7 +240,9 @@ void SComboBase::DrawDropButton(IRenderTarget* rt) {
 }
 
 void SComboBase::DrawFocus(IRenderTarget* rt) {
-    if (!IsFocused() || edit_) return;
+    // A combo box drawn by a skin shows its state through the skin; a box inside its frame
+    // would only crowd the text.
+    if (!IsFocused() || edit_ || GetBkgndSkin()) return;
     CRect rc = GetTextRect();
     rc.DeflateRect(1, 1);
     COLORREF c = rt->GetTextColor();

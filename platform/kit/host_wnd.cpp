@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/kit/app.h"
+#include "platform/kit/key_state.h"
 #include "platform/kit/native.h"
 #include "platform/kit/popup.h"
 #include "platform/kit/strconv.h"
@@ -262,7 +263,11 @@ BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode, int nWidth, int nHeight) {
     if (scale != 100) root_->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
     if (xmlNode) {
         pugi::xml_node rootNode = xmlNode.child("root");
-        if (rootNode) root_->InitFromXml(rootNode);
+        if (rootNode) {
+            root_->InitFromXml(rootNode);
+            framePadding_ = S_CA2W(rootNode.attribute("padding").as_string());
+            frameSkin_ = S_CA2W(rootNode.attribute("skin").as_string());
+        }
     }
     if (native_) native_->SetTitle(TR(attr_.title, attr_.trCtx));
     windowAlpha_ = attr_.alpha;
@@ -347,6 +352,7 @@ void SHostWnd::ApplyShow(int cmd) {
             windowRect_ = wa;
             native_->SetRect(wa);
             native_->SetMaximized(true);
+            UpdateEdgeToEdge();
             ::SendMessage(m_hWnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(wa.Width(), wa.Height()));
         }
         native_->Show(true, activate);
@@ -364,10 +370,39 @@ void SHostWnd::ApplyShow(int cmd) {
         windowRect_ = normalRect_;
         native_->SetMaximized(false);
         native_->SetRect(windowRect_);
+        UpdateEdgeToEdge();
         ::SendMessage(m_hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(windowRect_.Width(), windowRect_.Height()));
     }
     native_->Show(true, activate);
     if (activate) g_active = m_hWnd;
+}
+
+void SHostWnd::OnNativeState(bool iconic, bool maximized, bool tiled) {
+    if (!m_hWnd) return;
+    const bool changed = iconic != iconic_ || maximized != zoomed_ || tiled != tiled_;
+    if (maximized && !zoomed_) normalRect_ = windowRect_;
+    zoomed_ = maximized;
+    tiled_ = tiled;
+    iconic_ = iconic;
+    UpdateEdgeToEdge();
+    if (!changed) return;
+    ::SendMessage(m_hWnd, WM_SIZE,
+                  iconic    ? SIZE_MINIMIZED
+                  : zoomed_ ? SIZE_MAXIMIZED
+                            : SIZE_RESTORED,
+                  iconic ? 0 : MAKELPARAM(windowRect_.Width(), windowRect_.Height()));
+}
+
+void SHostWnd::UpdateEdgeToEdge() {
+    const bool edge = zoomed_ || tiled_;
+    if (edge == edgeToEdge_ || !root_) return;
+    edgeToEdge_ = edge;
+    // Only a window that draws its own frame changes; one without a frame stays as it is.
+    if (framePadding_.empty() && frameSkin_.empty()) return;
+    root_->SetAttribute(L"padding", edge || framePadding_.empty() ? SStringW(L"0") : framePadding_, FALSE);
+    root_->SetAttribute(L"skin", edge ? SStringW() : frameSkin_, FALSE);
+    root_->RequestRelayout();
+    root_->Invalidate();
 }
 
 BOOL SHostWnd::IsWindowVisible() const { return m_hWnd && visible_; }
@@ -684,6 +719,16 @@ void SHostWnd::UpdateToolTip(CPoint pt) {
         if (!(id == tipId_)) {
             tipId_ = id;
             tooltip_->UpdateTip(id, info.rcTarget, info.strTip.c_str(), GetScale());
+            // The move that reached the element was relayed before its tip was named: relayed
+            // again, it starts the new tip's delay, so that a pointer that comes to rest at
+            // once still gets its tip.
+            MSG m{};
+            m.hwnd = m_hWnd;
+            m.message = WM_MOUSEMOVE;
+            m.lParam = MAKELPARAM(pt.x, pt.y);
+            m.pt = pt;
+            ::ClientToScreen(m_hWnd, &m.pt);
+            tooltip_->RelayEvent(&m);
         }
     } else if (tipId_.dwHi) {
         tipId_ = TIPID();

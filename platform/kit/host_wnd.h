@@ -164,6 +164,13 @@ public:
     void OnNativeMoved(int x, int y);
     void OnNativeClose();
     void OnNativeActivate(bool active);
+    // The window manager changed the window's state (the user minimised it from the task
+    // bar, restored it, maximised it with a double click or tiled it against a screen edge):
+    // the host's state follows, so that its own ShowWindow calls keep working.
+    void OnNativeState(bool iconic, bool maximized, bool tiled);
+    // Maximised or tiled: the window meets the screen's edges, so it draws no shadow frame
+    // and no round outer corners.
+    bool IsEdgeToEdge() override { return edgeToEdge_; }
     // Drag and drop: kind 0 enter/over, 1 leave, 2 drop. Answers the effect.
     DWORD OnNativeDrag(int kind, CPoint ptClient, const std::vector<SStringW>* files, DWORD keyState);
 
@@ -208,6 +215,7 @@ protected:
     bool HandleAccel(DWORD accel);
     void ApplyNativeStyle();
     void ApplyShow(int nCmdShow);
+    void UpdateEdgeToEdge();
     static void CALLBACK_ElementTimer(HWND, UINT, UINT_PTR, DWORD);
 
     SStringW resName_;
@@ -226,6 +234,11 @@ protected:
     bool visible_ = false;
     bool iconic_ = false;
     bool zoomed_ = false;
+    bool tiled_ = false;
+    bool edgeToEdge_ = false;
+    // The layout's own frame of the root (its padding and skin), given back when the window
+    // leaves the screen's edges.
+    SStringW framePadding_, frameSkin_;
 
     SWND focus_ = 0, capture_ = 0, hover_ = 0;
     CPoint ptLast_{-1, -1};

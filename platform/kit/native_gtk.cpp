@@ -142,6 +142,7 @@ public:
         g_signal_connect(win_, "leave-notify-event", G_CALLBACK(OnLeave), this);
         g_signal_connect(win_, "configure-event", G_CALLBACK(OnConfigure), this);
         g_signal_connect(win_, "delete-event", G_CALLBACK(OnDelete), this);
+        g_signal_connect(win_, "window-state-event", G_CALLBACK(OnWindowState), this);
         g_signal_connect(win_, "focus-in-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "focus-out-event", G_CALLBACK(OnFocus), this);
         g_signal_connect(win_, "notify::scale-factor", G_CALLBACK(OnScaleChanged), this);
@@ -409,6 +410,16 @@ private:
         SOUI::SHostWnd* host = self->host_;
         host->OnNativeMoved(x, y);
         if (*alive) host->OnNativeResized(e->width, e->height);
+        return FALSE;
+    }
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, GtkHostWindow* self) {
+        if (!self->host_) return FALSE;
+        const GdkWindowState s = e->new_window_state;
+        constexpr int kTiled = GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_RIGHT_TILED |
+                               GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED;
+        self->host_->OnNativeState((s & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                                   (s & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0,
+                                   (s & kTiled) != 0);
         return FALSE;
     }
     static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {

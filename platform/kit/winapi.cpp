@@ -5,6 +5,7 @@
 
 #include "platform/kit/app.h"
 #include "platform/kit/host_wnd.h"
+#include "platform/kit/key_state.h"
 #include "platform/kit/native.h"
 
 using SOUI::CRect;
@@ -227,12 +228,6 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT) {
 }
 
 namespace pressa::kit {
-
-namespace {
-DWORD g_keyMods = 0;
-}
-DWORD GetKeyModifiers() { return g_keyMods; }
-void SetKeyModifiers(DWORD modifiers) { g_keyMods = modifiers; }
 
 SOUI::SStringW GetWindowTextString(HWND hWnd) {
     SHostWnd* h = SHostWnd::FromHwnd(hWnd);

@@ -47,9 +47,6 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
 
 namespace pressa::kit {
 SOUI::SStringW GetWindowTextString(HWND hWnd);
-// Modifier keys (SOUI::ACCEL_SHIFT, ACCEL_CTRL, ACCEL_ALT) held at the last input event.
-DWORD GetKeyModifiers();
-void SetKeyModifiers(DWORD modifiers);
 // Work area of the monitor nearest to the window (the primary one for null).
 RECT GetMonitorWorkArea(HWND hWnd);
 }  // namespace pressa::kit

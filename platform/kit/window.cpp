@@ -683,7 +683,7 @@ void SWindow::RedrawRegion(IRenderTarget* rt) {
     CRect clip = rt->GetClipBox();
     if ((clip & rcWindow_).IsRectEmpty()) return;
     AddRef();
-    CPoint round = style_.GetRound(scale_);
+    CPoint round = DrawnRound();
     if (round.x > 0 || round.y > 0) rt->PushClipRoundRect(rcWindow_, round);
     else rt->PushClipRect(rcWindow_);
     bool layer = style_.alpha != 0xFF;
@@ -711,10 +711,22 @@ void SWindow::RedrawRegion(IRenderTarget* rt) {
     Release();
 }
 
+CPoint SWindow::DrawnRound() const {
+    CPoint round = style_.GetRound(scale_);
+    if ((round.x <= 0 && round.y <= 0) || !container_ || !container_->IsEdgeToEdge()) return round;
+    const SWindow* root = this;
+    while (root->parent_) root = root->parent_;
+    const CRect& outer = root->rcWindow_;
+    const bool left = rcWindow_.left <= outer.left, right = rcWindow_.right >= outer.right;
+    const bool top = rcWindow_.top <= outer.top, bottom = rcWindow_.bottom >= outer.bottom;
+    if ((left || right) && (top || bottom)) return CPoint(0, 0);
+    return round;
+}
+
 void SWindow::PaintBackground(IRenderTarget* rt, const CRect& rc) {
     int i = StateIndex();
     COLORREF bg = style_.GetBkColor(i);
-    CPoint round = style_.GetRound(scale_);
+    CPoint round = DrawnRound();
     if (bg != CR_INVALID) {
         if (round.x > 0 || round.y > 0) rt->FillRoundRect(rc, round, bg);
         else rt->FillSolidRect(rc, bg);
@@ -731,7 +743,7 @@ void SWindow::OnNcPaint(IRenderTarget* rt) {
     if (ncSkin_) ncSkin_->Draw(rt, rcWindow_, static_cast<DWORD>(StateIndex()));
     if (style_.crBorder != CR_INVALID && (mg.left || mg.top || mg.right || mg.bottom)) {
         int w = std::max(1, static_cast<int>(std::max({mg.left, mg.top, mg.right, mg.bottom})));
-        CPoint round = style_.GetRound(scale_);
+        CPoint round = DrawnRound();
         if (round.x > 0 || round.y > 0) rt->DrawRoundRect(rcWindow_, round, style_.crBorder, w);
         else rt->DrawRectangle(rcWindow_, style_.crBorder, w);
     }

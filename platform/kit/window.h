@@ -103,6 +103,9 @@ struct ISwndContainer {
     virtual void OnWindowDestroyed(SWND swnd) = 0;
     // Where the focused element's caret is (host client coordinates), for the input method.
     virtual void OnUpdateImeCaret(const CRect& rc) {}
+    // The host window fills the screen or a screen edge (maximised, tiled): elements at its
+    // corners are drawn with square corners.
+    virtual bool IsEdgeToEdge() { return false; }
 };
 
 // ---- class names --------------------------------------------------------------------------
@@ -288,6 +291,8 @@ public:
     ISkinObj* GetBkgndSkin() const { return bkgndSkin_; }
     SwndStyle& GetStyle() { return style_; }
     const SwndStyle& GetStyle() const { return style_; }
+    // The style's round corners, square for an element at a corner of an edge-to-edge host.
+    CPoint DrawnRound() const;
     // Text format (DT_*) from the style.
     UINT GetTextAlign() const { return style_.GetTextAlign(); }
     // Draws text with the element's font and colour in the current state.

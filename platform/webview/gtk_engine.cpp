@@ -8,7 +8,9 @@
 
 #include <map>
 
+#include "platform/kit/key_state.h"
 #include "platform/kit/strconv.h"
+#include "platform/kit/window.h"
 #include "platform/webview/engine.h"
 
 namespace pressa::webview {
@@ -112,8 +114,22 @@ guint KeyvalOf(unsigned int vk) {
 // ups are not given on their own.
 bool TypesText(unsigned int vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE; }
 
-guint StateOf(unsigned int mk) {
+// The modifier keys held now, as the host windows last saw them: pages act on Ctrl, Shift
+// and Alt with keys (Ctrl+A, Shift+arrows) and with clicks.
+guint ModifierState() {
+    const DWORD mods = pressa::kit::GetKeyModifiers();
     guint s = 0;
+    if (mods & SOUI::ACCEL_SHIFT) s |= GDK_SHIFT_MASK;
+    if (mods & SOUI::ACCEL_CTRL) s |= GDK_CONTROL_MASK;
+    if (mods & SOUI::ACCEL_ALT) s |= GDK_MOD1_MASK;
+    return s;
+}
+
+// A shortcut: the key goes to the page as itself, not as the character it would type.
+bool IsShortcut() { return (ModifierState() & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0; }
+
+guint StateOf(unsigned int mk) {
+    guint s = ModifierState();
     if (mk & MK_LBUTTON) s |= GDK_BUTTON1_MASK;
     if (mk & MK_RBUTTON) s |= GDK_BUTTON3_MASK;
     if (mk & MK_MBUTTON) s |= GDK_BUTTON2_MASK;
@@ -247,7 +263,7 @@ public:
             SendKey(GDK_KEY_RELEASE, kv, gw);
             return true;
         }
-        if (TypesText(code)) return true;
+        if (TypesText(code) && !IsShortcut()) return true;
         guint kv = KeyvalOf(code);
         if (!kv) return false;
         SendKey(kind == 0 ? GDK_KEY_PRESS : GDK_KEY_RELEASE, kv, gw);
@@ -331,6 +347,7 @@ private:
     void SendKey(GdkEventType type, guint keyval, GdkWindow* gw) {
         GdkEvent* e = gdk_event_new(type);
         e->key.keyval = keyval;
+        e->key.state = ModifierState();
         e->key.time = GDK_CURRENT_TIME;
         GdkKeymapKey* keys = nullptr;
         gint n = 0;

@@ -63,12 +63,7 @@ void UrlSeeds() {
     Put("url_text", "escapes", "%41%2b%20%e5%9b%be%ZZ%0");
 }
 
-void UpdateAnswerSeeds() {
-    Put("update_answer", "full.json", R"({"version":"3.2.0.1","page":"https://example.invalid/new"})");
-    Put("update_answer", "nopage.json", R"({"version":"256"})");
-    Put("update_answer", "bad.json", R"j({"version":3, "page":"javascript:alert(1)"})j");
-    Put("update_answer", "nested.json", R"([{"version":"1.0"}, {"page": null}, "\u00e9\ud83d\ude00"])");
-}
+void UpdateAnswerSeeds() {}
 
 void SilkSeeds() {
     std::string packets;

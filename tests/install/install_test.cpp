@@ -119,6 +119,29 @@ TEST_F(Installation, PutsEveryPartWhereTheInstalledProgramLooksForIt) {
     EXPECT_NE(main.find("Exec=\"" + (prefix() / "bin/Pressa").string() + "\""), std::string::npos) << main;
 }
 
+// Every installed desktop entry passes the validator, and no entry offers the program for a
+// kind of file its page does not take.
+TEST_F(Installation, TheInstalledEntriesAreValidAndClaimOnlyTheirKindsOfFile) {
+    const fs::path folder = prefix() / "share/applications";
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().extension() != ".desktop") continue;
+        const std::string file = e.path().string();
+        ++entries;
+        pressa::test::RunOptions options;
+        options.out = options.err = pressa::test::Output::Captured;
+        const pressa::test::ProgramRun run = pressa::test::RunProgram({"desktop-file-validate", file}, options);
+        EXPECT_EQ(run.exitCode, 0) << file << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("error"), std::string::npos) << file << "\n" << run.out;
+        const std::string text = pressa::test::read_file(e.path());
+        for (const char* foreign :
+             {"application/postscript;", "text/vnd.trolltech.linguist;", "application/x-font-type1;",
+              "audio/x-musepack;", "video/x-mng;", "application/fits;", "video/x-theora+ogg;"})
+            EXPECT_EQ(text.find(foreign), std::string::npos) << file << " claims " << foreign;
+    }
+    EXPECT_EQ(entries, 9);
+}
+
 TEST_F(Installation, TheInstalledProgramStartsWithItsCrashCatcherAndSaysWhenThereIsNoDisplay) {
     const pressa::test::ProgramRun run = RunElsewhere({(prefix() / "bin/Pressa").string()}, false);
     EXPECT_EQ(run.exitCode, 1);

@@ -136,6 +136,33 @@ TEST_F(ComboExTest, APickRaisesTheEventAfterTheSelectionChanged) {
     EXPECT_EQ(picks_.size(), 2u);
 }
 
+// A combo box in the program's style shows its focus through its frame's skin: after its list
+// was opened and a value chosen, no box is drawn inside the frame around the text.
+TEST_F(ComboExTest, APickLeavesTheStyledFieldAsItWas) {
+    Build(R"(class="cls_combobox")");
+    auto picture = [&] {
+        std::vector<uint32_t> pixels;
+        SOUI::SAutoRefPtr<SOUI::IBitmap> shot;
+        shot.Attach(host_->RenderToBitmap());
+        // The text's field inside the frame, whose colour follows the hover and the focus.
+        CRect rc = cb_->GetTextRect();
+        rc.DeflateRect(0, 2);
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) pixels.push_back(shot->GetPixel(x, y));
+        return pixels;
+    };
+    cb_->SetCurSel(2);
+    host_->UpdateLayoutNow();
+    const std::vector<uint32_t> before = picture();
+    ASSERT_TRUE(drv_->Click(L"cb")) << "opened as a user opens it";
+    ASSERT_TRUE(cb_->IsDropdown());
+    PickInDropDown(2);
+    ASSERT_FALSE(cb_->IsDropdown());
+    ASSERT_TRUE(cb_->IsFocused()) << "the click left the focus on the combo box";
+    host_->UpdateLayoutNow();
+    EXPECT_TRUE(picture() == before);
+}
+
 TEST_F(ComboExTest, SelectingFromCodeRaisesOnlyTheKitEvent) {
     Build("");
     EXPECT_TRUE(cb_->SetCurSel(3));

@@ -197,6 +197,7 @@ TEST_F(FileSelTest, ByDefaultThePickerAsksTheKitsChooser) {
     EXPECT_EQ(asked.initialFolder, sel.initialFolder);
     ASSERT_EQ(asked.filters.size(), 1u);
     EXPECT_EQ(asked.filters[0].pattern, L"*.jpg;*.png");
+    EXPECT_EQ(asked.title, L"添加文件") << "the chooser is named after the page's action";
 
     pressa::kit::FileChooser::QueueCancel();
     CDlgFileSel cancelled;
@@ -204,6 +205,23 @@ TEST_F(FileSelTest, ByDefaultThePickerAsksTheKitsChooser) {
     EXPECT_EQ(cancelled.DoModal(nullptr), 100);
     EXPECT_TRUE(pressa::kit::FileChooser::LastRequest().pickFolders);
     EXPECT_EQ(CDlgModalStack::GetInstance().GetDialogCount(), 0);
+}
+
+TEST_F(FileSelTest, TheChooserIsNamedAfterThePick) {
+    pressa::ui::SetFileChooserFactory(pressa::ui::DefaultFileChooserFactory());
+    const std::pair<DWORD, const wchar_t*> cases[] = {
+        {0x1248, L"添加文件"},        // files to add
+        {0x1268, L"添加文件夹"},      // folders to add
+        {0x1068, L"选择输出文件夹"},  // the output folder
+    };
+    for (const auto& [options, title] : cases) {
+        SCOPED_TRACE(options);
+        pressa::kit::FileChooser::QueueCancel();
+        CDlgFileSel sel;
+        sel.options = options;
+        EXPECT_EQ(sel.DoModal(nullptr), 100);
+        EXPECT_EQ(pressa::kit::FileChooser::LastRequest().title, title);
+    }
 }
 
 }  // namespace

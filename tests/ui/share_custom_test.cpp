@@ -2,11 +2,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/scoped_env.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/share_custom.h"
 #include "ui/tip_china.h"
 
 using namespace pressa::test;
+using pressa::test::ScopedEnv;
 
 namespace {
 
@@ -155,6 +157,53 @@ TEST_F(ShareCustomTest, OpeningAFolderOpensCreatesOrTellsItIsMissing) {
     EXPECT_EQ(seen.no, L"取消") << "a text the table does not have stays as it is";
     EXPECT_EQ(opened.size(), 1u);
     pressa::ui::SetFolderOpener(nullptr);
+}
+
+// Without a file manager on the bus the folder goes to xdg-open; when that fails, the reason
+// is shown instead of going to the error stream alone.
+TEST_F(ShareCustomTest, AFolderThatCannotBeOpenedSaysWhy) {
+    pressa::test::TempDir tmp("pressa-open");
+    pressa::test::TempDir bin("pressa-bin");
+    ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pressa-bus");
+    ScopedEnv path("PATH", bin.str().c_str());
+    struct Case {
+        const char* name;
+        const char* opener;  // the stand-in xdg-open's script; null: none on PATH
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"opened", "exit 0", {}},
+        {"no file manager", "exit 3", {L"无法打开导出文件夹：没有找到可以打开文件夹的文件管理器。"}},
+        {"the file manager failed", "exit 4", {L"无法打开导出文件夹：文件管理器没有打开该文件夹。"}},
+        {"no opener at all", nullptr, {L"无法打开导出文件夹：没有找到打开程序 xdg-open。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bin.path() / "xdg-open");
+        const std::filesystem::path ran = tmp.path() / "ran";
+        std::filesystem::remove(ran);
+        if (c.opener) {
+            auto script = bin.write("xdg-open", "#!/bin/sh\necho \"$1\" > '" + ran.string() + "'\n" + c.opener + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        Seen seen;
+        bool shown = false;
+        Answer(&seen, [&](TestDriver& d, SOUI::SHostDialog* dlg) {
+            shown = true;
+            kOk(d, dlg);
+        });
+        OpenInExplorer(nullptr, SOUI::S_CA2W(tmp.path().string()));
+        if (c.lines.empty()) {
+            ASSERT_TRUE(TestDriver::RunUntil([&] { return std::filesystem::exists(ran); }));
+            TestDriver::RunUntilIdle();
+            EXPECT_EQ(pressa::test::read_file(ran), tmp.path().string() + "\n") << "the folder, as one argument";
+        } else {
+            ASSERT_TRUE(TestDriver::RunUntil([&] { return shown; }));
+            EXPECT_EQ(seen.title, L"提示");
+            EXPECT_EQ(seen.lines, c.lines);
+            EXPECT_EQ(seen.ok, L"确认");
+        }
+        TestDriver::AnswerNextModal(nullptr);
+    }
 }
 
 }  // namespace

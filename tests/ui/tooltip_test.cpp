@@ -102,6 +102,17 @@ TEST_F(TooltipTest, TheDefaultTipShowsAfterRestingAndGoesAwayByItself) {
     EXPECT_TRUE(tip->GetTipText().empty());
 }
 
+// A pointer that comes to rest on an element with its very first move (a jump, or a slow
+// hand) gets the tip all the same: the default one after its delay, a page's at once.
+TEST_F(TooltipTest, OneMoveOntoTheElementIsEnough) {
+    TestDriver d = OpenPage(100, 100);
+    STooltipCmn* tip = page_->GetTooltipMgr()->GetDefaultTip();
+    d.MoveTo(d.CenterOf(d.Find(L"btn")));
+    EXPECT_EQ(tip->GetTipText(), L"默认提示");
+    clock_.Advance(300);
+    EXPECT_TRUE(tip->IsWindowVisible());
+}
+
 TEST_F(TooltipTest, LeavingTheElementOrPressingAButtonHidesTheTip) {
     struct Case {
         const char* what;

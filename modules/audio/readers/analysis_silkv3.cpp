@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "modules/audio/readers/helper_process.h"
 #include "modules/audio/readers/sa_file.h"
@@ -14,20 +15,31 @@
 
 namespace pressa::audio {
 
-std::vector<std::string> SilkHelperCommand() {
-    std::string script = PRESSA_SILK_HELPER_SCRIPT, package = PRESSA_SILK_PACKAGE_DIR;
-    // An installed program has both beside it, in <program folder>/../share/pressa/silk.
-    std::wstring self;
-    if (GetModuleFilePath(self)) {
-        const std::string installed = PathToOs(GetFolderOfPath(self)) + "../share/pressa/silk";
-        if (::access((installed + "/silk_helper.mjs").c_str(), R_OK) == 0) {
-            script = installed + "/silk_helper.mjs";
-            package = installed;
-        }
+std::vector<std::string> SilkHelperCommandFor(const std::string& program, const std::string& buildTree) {
+    namespace fs = std::filesystem;
+    std::string script, package;
+    const fs::path self = fs::path(program).lexically_normal();
+    std::error_code ec;
+    const fs::path tree = fs::weakly_canonical(fs::path(buildTree), ec);
+    const fs::path inside = buildTree.empty() ? fs::path() : self.lexically_relative(ec ? fs::path(buildTree) : tree);
+    if (!program.empty() && !inside.empty() && *inside.begin() != "..") {
+        script = PRESSA_SILK_HELPER_SCRIPT;
+        package = PRESSA_SILK_PACKAGE_DIR;
+    } else if (!program.empty()) {
+        // An installed program uses only its own copies, in <prefix>/share/pressa/silk, never a
+        // build tree that may have gone or changed.
+        const fs::path installed = (self.parent_path() / ".." / "share" / "pressa" / "silk").lexically_normal();
+        script = (installed / "silk_helper.mjs").string();
+        package = installed.string();
     }
     if (const char* over = std::getenv("PRESSA_SILK_HELPER"); over && *over) script = over;
     if (const char* over = std::getenv("PRESSA_SILK_DIR"); over && *over) package = over;
     return {"node", script, package};
+}
+
+std::vector<std::string> SilkHelperCommand() {
+    std::wstring self;
+    return SilkHelperCommandFor(GetModuleFilePath(self) ? PathToOs(self) : std::string(), PRESSA_BUILD_TREE);
 }
 
 }  // namespace pressa::audio

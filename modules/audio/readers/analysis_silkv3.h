@@ -46,8 +46,12 @@ private:
 namespace pressa::audio {
 
 // The argument vector that runs the SILK helper ("node", the helper script, the codec
-// package folder): the installed copies beside the program when there are some, else those of
-// this build. PRESSA_SILK_HELPER and PRESSA_SILK_DIR override either.
+// package folder) for the program file `program`: this build's copies when the program lies
+// in the build tree `buildTree`, else the installed copies of its own prefix
+// (<prefix>/share/pressa/silk beside <prefix>/bin). PRESSA_SILK_HELPER and PRESSA_SILK_DIR
+// override either.
+std::vector<std::string> SilkHelperCommandFor(const std::string& program, const std::string& buildTree);
+// The same for the running program.
 std::vector<std::string> SilkHelperCommand();
 
 }  // namespace pressa::audio

@@ -12,6 +12,7 @@
 #include "app/launcher/category_mime_types.h"
 #include "app/launcher/desktop_entry.h"
 #include "app/launcher/mime_globs.h"
+#include "app/launcher/mime_kinds.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using pressa::launcher::CategoryExtensions;
 using pressa::launcher::CategoryMimeTypes;
 using pressa::launcher::MimeGlobs;
+using pressa::launcher::MimeKinds;
 
 namespace {
 
@@ -30,6 +32,12 @@ MimeGlobs SystemGlobs() {
     MimeGlobs globs;
     globs.Load(pressa::launcher::kSystemGlobsFile);
     return globs;
+}
+
+MimeKinds SystemKinds() {
+    MimeKinds kinds;
+    kinds.Load(pressa::launcher::kSystemGenericIconsFile);
+    return kinds;
 }
 
 TEST(CategoryExtensions, TheFirstMatchRuleDecidesSharedExtensions) {
@@ -74,7 +82,7 @@ TEST(MimeGlobs, TheHeaviestGlobsOfAnExtensionNameItsTypes) {
 TEST(CategoryMimeTypes, EachCategoryListsTheTypesOfItsExtensionsOnThisMachinesDatabase) {
     const MimeGlobs globs = SystemGlobs();
     ASSERT_FALSE(globs.empty()) << "shared-mime-info is not installed";
-    const auto types = CategoryMimeTypes(globs);
+    const auto types = CategoryMimeTypes(globs, SystemKinds());
     struct Case {
         CompressKind kind;
         const char* type;
@@ -100,15 +108,66 @@ TEST(CategoryMimeTypes, EachCategoryListsTheTypesOfItsExtensionsOnThisMachinesDa
         {8, "video/3gpp", false},  // "3gpp" is Video's
         {8, "video/mpeg", false},  // "mp2" may be either; "mpg" is Video's alone
         {8, "video/ogg", false},   // likewise through "ogv"
+        // Types of other kinds of file behind extensions the categories share with them.
+        {6, "application/postscript", false},       // ".ps"
+        {6, "text/vnd.trolltech.linguist", false},  // ".ts"
+        {6, "application/vnd.rn-realmedia", true},  // a video stream, though "application/"
+        {7, "application/x-font-type1", false},
+        {7, "audio/x-musepack", false},  // ".mpc"
+        {7, "video/x-mng", false},
+        {7, "application/fits", false},
+        {8, "video/x-theora+ogg", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Has(types.at(c.kind), c.type), c.listed) << c.kind << " " << c.type;
-    // Every extension the database knows reaches its category through one of its types.
+    // Every extension the database knows as this kind of file reaches its category through one
+    // of its types (".ps" is only PostScript to the database: no video entry for it).
+    const MimeKinds kinds = SystemKinds();
     for (const auto& [kind, listed] : types) {
         for (const std::string& ext : CategoryExtensions(kind)) {
             const std::vector<std::string> named = globs.TypesOfExtension(ext);
-            if (named.empty()) continue;
+            if (std::none_of(named.begin(), named.end(), [&](const std::string& t) {
+                    return kinds.KindOf(t) == pressa::launcher::CategoryFileKind(kind);
+                }))
+                continue;
             EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const std::string& t) { return Has(listed, t); }))
                 << kind << " ." << ext;
+        }
+    }
+}
+
+TEST(MimeKinds, TheDatabasesIconElseTheMediaType) {
+    std::istringstream in(
+        "application/pdf:x-office-document\n"
+        "application/vnd.rn-realmedia:video-x-generic\n"
+        "bad line\n"
+        ":no-type\n");
+    MimeKinds kinds;
+    kinds.Read(in);
+    const std::pair<const char*, const char*> cases[] = {
+        {"application/pdf", "x-office-document"},
+        {"application/vnd.rn-realmedia", "video-x-generic"},
+        {"image/png", "image-x-generic"},
+        {"application/fits", "application-x-generic"},
+        {"nonsense", ""},
+    };
+    for (const auto& [type, kind] : cases) EXPECT_EQ(kinds.KindOf(type), kind) << type;
+}
+
+// Checked against shared-mime-info as installed: every type an entry lists is of its
+// category's kind of file, and the category's page takes a file of that type by its name.
+TEST(CategoryMimeTypes, EveryListedTypeIsOfItsCategorysKindAndItsPageTakesItsFiles) {
+    const MimeGlobs globs = SystemGlobs();
+    const MimeKinds kinds = SystemKinds();
+    ASSERT_FALSE(globs.empty()) << "shared-mime-info is not installed";
+    ASSERT_EQ(kinds.KindOf("application/pdf"), "x-office-document") << "shared-mime-info's generic icons";
+    for (const auto& [kind, listed] : CategoryMimeTypes(globs, kinds)) {
+        EXPECT_FALSE(listed.empty()) << kind;
+        for (const std::string& type : listed) {
+            EXPECT_EQ(kinds.KindOf(type), pressa::launcher::CategoryFileKind(kind)) << kind << " " << type;
+            const std::vector<std::string> extensions = CategoryExtensions(kind);
+            EXPECT_TRUE(std::any_of(extensions.begin(), extensions.end(),
+                                    [&](const std::string& ext) { return Has(globs.TypesOfExtension(ext), type); }))
+                << kind << " " << type << ": no file of it goes to the page";
         }
     }
 }

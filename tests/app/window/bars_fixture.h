@@ -129,11 +129,6 @@ protected:
         ASSERT_TRUE(driver_->Click(L"btn_menu"));
         Settle();
     }
-    // Runs until a check under way has shown what it found.
-    void SettleUpdateCheck() {
-        ASSERT_TRUE(Await([&] { return !Caption()->IsCheckingUpdate(); }));
-        Settle();
-    }
     // The message boxes seen, as their lines.
     std::vector<Lines> Tips() const {
         std::vector<Lines> out;

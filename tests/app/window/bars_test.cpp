@@ -49,7 +49,6 @@ TEST_F(BarsTest, StartUpWritesItsLinesInOrderAndEndsWhetherTheInputsAreReadyOrNo
         EXPECT_EQ(Find(L"text_title")->GetWindowText(), kProductDisplayName);
         EXPECT_FALSE(main_->IsStarted()) << "start-up ends in the loop";
         TestDriver::RunUntilIdle();
-        Caption()->WaitForUpdateCheck();
         Settle();
         EXPECT_TRUE(main_->IsStarted());
         EXPECT_TRUE(main_->IsWindowVisible());
@@ -142,6 +141,42 @@ TEST_F(BarsTest, MenuCommandsOpenTheirPages) {
     EXPECT_EQ(opened_, Lines{L"https://www.test/tutorial"});
 }
 
+// Without online inputs (no online.ini) every link to an online service says that it has no
+// address: no empty web-page box, no silence.
+TEST_F(BarsTest, ALinkWithoutAnAddressSaysSo) {
+    UseInputs("");
+    ASSERT_NE(BuildWithBars(), nullptr);
+    Settle();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const wchar_t* line;
+    } cases[] = {
+        {"about", [&] { ChooseFromMenu(pressa::app::CaptionCommand::About); }, L"未配置关于我们的地址，无法打开。"},
+        {"feedback", [&] { ChooseFromMenu(pressa::app::CaptionCommand::Feedback); },
+         L"未配置问题反馈的地址，无法打开。"},
+        {"tutorial", [&] { ChooseFromMenu(pressa::app::CaptionCommand::Tutorial); },
+         L"未配置软件教程的地址，无法打开。"},
+        {"official site", [&] { ASSERT_TRUE(driver_->Click(L"btn_web")); }, L"未配置官方网站的地址，无法打开。"},
+        {"customer service", [&] { ASSERT_TRUE(driver_->Click(L"btn_customer")); },
+         L"未配置在线客服的地址，无法打开。"},
+        {"update check", [&] { ChooseFromMenu(pressa::app::CaptionCommand::CheckUpdate); },
+         L"无法检查更新：未配置更新服务地址。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_.clear();
+        c.act();
+        Settle();
+        EXPECT_EQ(Tips(), (std::vector<Lines>{{c.line}}));
+        ASSERT_EQ(seen_.size(), 1u);
+        EXPECT_EQ(seen_[0].title, L"提示");
+    }
+    EXPECT_TRUE(webPages_.empty()) << "no web-page box without a page";
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(source_->serviceCalls.empty());
+}
+
 TEST_F(BarsTest, TheGeneralSettingsFromTheMenuTellTheCurrentPage) {
     GlobalSetting& settings = GlobalSetting::Instance();
     const bool before = settings.doneCreatDir;
@@ -191,20 +226,29 @@ TEST_F(BarsTest, TheFailureListsFeedbackButtonOpensTheFeedbackPage) {
 
 // ---- the bottom bar -----------------------------------------------------------------------
 
-TEST_F(BarsTest, TheUpdateButtonShowsOnlyForANewerVersionByNumber) {
+TEST_F(BarsTest, TheUpdateButtonShowsExactlyWhenTheCheckOffersAnUpdate) {
     struct Case {
+        const char* source;
         const char* latest;
         bool shown;
-    } cases[] = {{"", false},    {"255", false}, {"3", false},  {"254", false},
-                 {"2.x", false}, {"256", true},  {"1000", true}};
+    } cases[] = {
+        {"https://u.test/", "", false},    {"https://u.test/", "255", false},
+        {"https://u.test/", "3", false},   {"https://u.test/", "254", false},
+        {"https://u.test/", "2.x", false}, {"https://u.test/", "256", true},
+        {"https://u.test/", "1000", true}, {"", "1000", false},
+        {"http://u.test/", "1000", false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.latest);
-        UseInputs(std::string("[ONLINE]\nLatestVersion=") + c.latest + "\n");
+        SCOPED_TRACE(std::string(c.source) + " " + c.latest);
+        UseInputs(std::string("[ONLINE]\nServiceBase=") + c.source + "\nLatestVersion=" + c.latest + "\n");
         answers_[L"dlg_tip"] = 2;
         ASSERT_NE(BuildWithBars(), nullptr);
         Settle();
         EXPECT_EQ(Find(L"btn_update")->IsVisible(), c.shown);
+        // The check at start-up speaks exactly when the button shows.
+        EXPECT_EQ(Tips().size(), c.shown ? 1u : 0u);
         EXPECT_EQ(Find(L"version")->GetWindowText(), L"版本号：v2.5.5");
+        seen_.clear();
     }
 }
 
@@ -223,8 +267,7 @@ TEST_F(BarsTest, TheButtonsOpenTheSiteTheServiceAndTheUpdateCheck) {
 }
 
 TEST_F(BarsTest, TheUpdateButtonAsksTheCaption) {
-    // No address to ask: the inputs' latest version decides.
-    UseInputs("[ONLINE]\nLatestVersion=1000\n");
+    UseInputs("[ONLINE]\nServiceBase=https://u.test/\nLatestVersion=1000\n");
     answers_[L"dlg_tip"] = 2;
     ASSERT_NE(BuildWithBars(), nullptr);
     Settle();
@@ -232,8 +275,7 @@ TEST_F(BarsTest, TheUpdateButtonAsksTheCaption) {
     seen_.clear();
     ASSERT_TRUE(driver_->Click(L"btn_update"));
     Settle();
-    SettleUpdateCheck();
-    EXPECT_EQ(Tips(), (std::vector<Lines>{{L"检测到新版本：1000", L"请前往官网下载安装新版本。"}}));
+    EXPECT_EQ(Tips(), (std::vector<Lines>{{L"检测到新版本，是否关闭软件并更新？", L"最新版本：1000"}}));
 }
 
 TEST_F(BarsTest, WithoutAdvertisingTheAreaStaysEmpty) {

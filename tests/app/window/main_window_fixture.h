@@ -37,6 +37,7 @@ using SOUI::SStringW;
 // rows (failure list).
 struct SeenDialog {
     std::wstring layout;
+    std::wstring title;  // "title_name", when the dialog has one
     std::vector<std::wstring> lines;
     std::wstring message;
     std::vector<LVAdapterErrorResultData::Row> rows;
@@ -131,6 +132,7 @@ protected:
             ArmModals();
             SeenDialog seen;
             seen.layout = dialog->GetHostAttr().name;
+            if (SOUI::SWindow* title = dialog->FindChildByName(L"title_name")) seen.title = title->GetWindowText();
             if (auto* tip = dynamic_cast<SDlgTipChina*>(dialog))
                 for (const SStringW& line : tip->GetLines()) seen.lines.push_back(line);
             if (auto* failures = dynamic_cast<SDlgErrorResult*>(dialog)) {

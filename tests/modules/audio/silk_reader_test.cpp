@@ -7,6 +7,7 @@
 
 #include "modules/audio/readers/analysis_silkv3.h"
 #include "tests/modules/audio/audio_fixtures.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -174,6 +175,43 @@ TEST_F(SilkReaderTest, FailsWithoutOutputWhenTheDecoderCannotRun) {
                                                 "abc",
                                                 14)),
               "");
+}
+
+}  // namespace
+
+namespace {
+
+// Where the helper is looked for: a program of the build tree uses the build's copies; an
+// installed one only the copies of its own prefix, whether they are there or not.
+TEST(SilkHelperCommand, AnInstalledProgramLooksOnlyInItsOwnPrefix) {
+    pressa::test::TempDir tree("pressa-tree");
+    pressa::test::ScopedEnv noScript("PRESSA_SILK_HELPER", nullptr);
+    pressa::test::ScopedEnv noPackage("PRESSA_SILK_DIR", nullptr);
+    const std::string build = pressa::audio::SilkHelperCommandFor((tree / "app" / "Pressa").string(), tree.str())[1];
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string script;
+        std::string package;
+    } cases[] = {
+        {"in the build tree", (tree / "app" / "Pressa").string(), build, ""},
+        {"installed", "/opt/pressa/bin/Pressa", "/opt/pressa/share/pressa/silk/silk_helper.mjs",
+         "/opt/pressa/share/pressa/silk"},
+        {"installed beside the build tree", tree.str() + "-installed/bin/Pressa",
+         tree.str() + "-installed/share/pressa/silk/silk_helper.mjs", tree.str() + "-installed/share/pressa/silk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> argv = pressa::audio::SilkHelperCommandFor(c.program, tree.str());
+        ASSERT_EQ(argv.size(), 3u);
+        EXPECT_EQ(argv[0], "node");
+        EXPECT_EQ(argv[1], c.script);
+        if (!c.package.empty()) {
+            EXPECT_EQ(argv[2], c.package);
+        }
+    }
+    EXPECT_NE(build.find("silk_helper.mjs"), std::string::npos);
+    EXPECT_EQ(build.rfind("/opt/", 0), std::string::npos);
 }
 
 }  // namespace

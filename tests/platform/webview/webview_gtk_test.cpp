@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit/app.h"
+#include "platform/kit/key_state.h"
 #include "platform/kit/strconv.h"
 #include "platform/kit/testing/test_driver.h"
 #include "platform/webview/wke.h"
@@ -136,6 +137,50 @@ TEST_F(WebViewGtk, LocalPageLoadsPaintsAndCallsBack) {
     for (wchar_t c : std::wstring(L"hi你")) wkeFireKeyPressEvent(view_, c, 0, false);
     ASSERT_TRUE(WaitFor(
         [&] { return !g_page.calls.empty() && g_page.calls.back().size() == 2 && g_page.calls.back()[1] == L"hi你"; }));
+}
+
+// Shortcuts reach the page with the modifier keys the host windows saw: select all, copy,
+// type over the selection, paste, and Shift+arrows extend a selection.
+TEST_F(WebViewGtk, ShortcutsCarryTheirModifierKeys) {
+    std::wstring url = PageUrl(R"(<html><body style="margin:0">
+        <input id="box" value="old text" style="position:absolute;left:0;top:0;width:280px;height:30px">
+        <script>
+          document.getElementById("box").addEventListener("input", function(e){ pressaReport("typed", e.target.value); });
+        </script></body></html>)");
+    wkeLoadURLW(view_, url.c_str());
+    ASSERT_TRUE(WaitFor([&] { return state_.finished + state_.failed > 0; }));
+    ASSERT_EQ(state_.finished, 1);
+    wkeSetFocus(view_);
+    wkeFireMouseEvent(view_, WM_LBUTTONDOWN, 20, 15, MK_LBUTTON);
+    wkeFireMouseEvent(view_, WM_LBUTTONUP, 20, 15, 0);
+
+    auto chord = [&](DWORD modifiers, unsigned int modifierKey, unsigned int key) {
+        pressa::kit::SetKeyModifiers(modifiers);
+        wkeFireKeyDownEvent(view_, modifierKey, 0, false);
+        wkeFireKeyDownEvent(view_, key, 0, false);
+        wkeFireKeyUpEvent(view_, key, 0, false);
+        pressa::kit::SetKeyModifiers(0);
+        wkeFireKeyUpEvent(view_, modifierKey, 0, false);
+        TestDriver::RunUntilIdle();
+    };
+    auto type = [&](const std::wstring& text) {
+        for (wchar_t c : text) wkeFireKeyPressEvent(view_, c, 0, false);
+    };
+    auto value = [&](const std::wstring& expected) {
+        return WaitFor([&] {
+            return !g_page.calls.empty() && g_page.calls.back().size() == 2 && g_page.calls.back()[1] == expected;
+        });
+    };
+
+    chord(SOUI::ACCEL_CTRL, VK_CONTROL, 'A');
+    chord(SOUI::ACCEL_CTRL, VK_CONTROL, 'C');
+    type(L"new");
+    ASSERT_TRUE(value(L"new")) << "the whole text was selected, and typed over";
+    chord(SOUI::ACCEL_CTRL, VK_CONTROL, 'V');
+    ASSERT_TRUE(value(L"newold text")) << "the copied text was pasted";
+    for (int i = 0; i < 4; ++i) chord(SOUI::ACCEL_SHIFT, VK_SHIFT, VK_LEFT);
+    type(L"X");
+    ASSERT_TRUE(value(L"newold X")) << "Shift+Left selected the last four characters";
 }
 
 TEST_F(WebViewGtk, OtherSchemesAreRefused) {
