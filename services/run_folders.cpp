@@ -27,10 +27,8 @@ int CRunFolders::Create(const std::wstring& folder) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string level = slash == std::string::npos ? path : path.substr(0, slash);
         if (!level.empty() && level.back() != '/' && !IsDir(level)) {
-            if (::mkdir(level.c_str(), 0777) == 0)
-                created_.push_back(level);
-            else if (int err = errno; !IsDir(level))
-                return err == EEXIST && slash != std::string::npos ? ENOTDIR : err;
+            if (::mkdir(level.c_str(), 0777) == 0) created_.push_back(level);
+            else if (int err = errno; !IsDir(level)) return err == EEXIST && slash != std::string::npos ? ENOTDIR : err;
         }
         if (slash == std::string::npos) break;
     }

@@ -487,8 +487,9 @@ int main(int argc, char** argv) {
         auto files = bench::MakeDocuments(work.path() / "pdf", true, opt.full ? 10 : 4);
         if (files.empty()) return 1;
         withHost("part_pdf", "part_pdf_compress", [&] {
-            bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>(
-                "PDF page", "part_pdf", "part_pdf_compress", L"btnPDFConvert", {}, files, out, opt.rounds, flags, false);
+            bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>("PDF page", "part_pdf", "part_pdf_compress",
+                                                                           L"btnPDFConvert", {}, files, out, opt.rounds,
+                                                                           flags, false);
         });
     }
     if (opt.only.empty() || opt.only == "refresh")

@@ -92,7 +92,8 @@ std::wstring CPInfoItem::RefusalText() const {
     unsigned char head[10] = {};
     if (in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, "GIF8", 4) == 0) {
         const uint64_t w = head[6] | (head[7] << 8), h = head[8] | (head[9] << 8);
-        if (w * h > pressa::engine::kMaxVideoFramePixels) return pressa::services::FailureText(FailureCause::PictureTooLarge);
+        if (w * h > pressa::engine::kMaxVideoFramePixels)
+            return pressa::services::FailureText(FailureCause::PictureTooLarge);
     }
     return pressa::services::FailureText(FailureCause::UnsupportedFormat);
 }

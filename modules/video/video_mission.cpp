@@ -10,10 +10,10 @@
 #include "services/text.h"
 
 using pressa::engine::EngineErrorText;
+using pressa::mission::MissionText;
 using pressa::services::FailureText;
 using pressa::services::FailureTextOfErrno;
 using pressa::services::FileSide;
-using pressa::mission::MissionText;
 using pressa::video::BuildVideoConvertParam;
 using pressa::video::kVideoErrorOutputPath;
 using pressa::video::VideoJob;

@@ -222,11 +222,11 @@ TEST_F(KillMidFile, Image) {
 }
 
 TEST_F(KillMidFile, Video) {
-    ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "testsrc2=size=640x360:rate=30:duration=20", "-c:v", "libx264",
-                                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p",
-                                          (sources / "clip.mp4").string()})
-                    .Ok());
+    ASSERT_TRUE(
+        pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc2=size=640x360:rate=30:duration=20", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p", (sources / "clip.mp4").string()})
+            .Ok());
     KillWhen("KillChild.Video", [&] { return TempHasGrown(out, 256 * 1024); });
     for (const auto& f : FinalFiles(out))
         EXPECT_TRUE(pressa::test::RunProgram({"ffprobe", "-v", "error", f.string()}).Ok()) << "broken: " << f;
@@ -246,7 +246,8 @@ TEST_F(KillMidFile, Gif) {
     // gifsicle writes its output at its end: the temporary file is there from its start.
     KillWhen("KillChild.Gif", [&] { return !TempFiles(out).empty(); });
     for (const auto& f : FinalFiles(out))
-        EXPECT_TRUE(pressa::test::RunProgram({"gifsicle", "--info", f.string()}, {.out = pressa::test::Output::Null}).Ok())
+        EXPECT_TRUE(
+            pressa::test::RunProgram({"gifsicle", "--info", f.string()}, {.out = pressa::test::Output::Null}).Ok())
             << "broken: " << f;
     EXPECT_TRUE(FinalFiles(out).empty());
     ExpectNextStartCleans();

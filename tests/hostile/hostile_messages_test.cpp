@@ -30,8 +30,8 @@ void ExpectUserText(const std::wstring& text) {
 }
 
 // The errnos a file operation meets.
-constexpr int kErrnos[] = {0,      ENOSPC, EDQUOT, EFBIG,  EACCES, EPERM,        EROFS, ENOENT,
-                           ENOTDIR, EISDIR, EEXIST, ELOOP, EXDEV,  ENAMETOOLONG, ENOMEM, EIO, EINVAL};
+constexpr int kErrnos[] = {0,      ENOSPC, EDQUOT, EFBIG, EACCES,       EPERM,  EROFS, ENOENT, ENOTDIR,
+                           EISDIR, EEXIST, ELOOP,  EXDEV, ENAMETOOLONG, ENOMEM, EIO,   EINVAL};
 
 TEST(ModuleMessages, EveryImageFailureSaysWhyInChinese) {
     struct Case {
@@ -81,13 +81,15 @@ TEST(ModuleMessages, EveryEngineCodeGivesTheVideoPageAChineseText) {
         SCOPED_TRACE(code);
         ExpectUserText(CVVideoCompressMission::UserTextOf(code, Utf8ToWString(pressa::engine::EngineErrorText(code))));
     }
-    EXPECT_EQ(CVVideoCompressMission::UserTextOf(AVERROR(ENOSPC), L"No space left on device"), L"硬件(磁盘)存储空间不足");
+    EXPECT_EQ(CVVideoCompressMission::UserTextOf(AVERROR(ENOSPC), L"No space left on device"),
+              L"硬件(磁盘)存储空间不足");
     EXPECT_EQ(CVVideoCompressMission::UserTextOf(pressa::engine::kEngineErrorFrameTooLarge, L""),
               L"视频画面尺寸过大，无法压缩");
 }
 
 TEST(ModuleMessages, EveryCauseAndErrnoOfTheSharedTextsIsChinese) {
-    for (FailureCause cause : pressa::services::AllFailureCauses()) ExpectUserText(pressa::services::FailureText(cause));
+    for (FailureCause cause : pressa::services::AllFailureCauses())
+        ExpectUserText(pressa::services::FailureText(cause));
     for (int err : kErrnos) {
         for (FileSide side : {FileSide::Source, FileSide::Output}) {
             SCOPED_TRACE(err);

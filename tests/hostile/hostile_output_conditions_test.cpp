@@ -112,8 +112,8 @@ Outcome RunGif(const fs::path& source, const fs::path& out, bool beside = false)
 
 bool MakeVideo(const fs::path& path, const std::string& size, int seconds) {
     return pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds),
-                                     "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-pix_fmt", "yuv420p",
+                                     "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds), "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-qp", "4", "-pix_fmt", "yuv420p",
                                      path.string()})
         .Ok();
 }
@@ -194,9 +194,7 @@ protected:
     fs::path out = work / "out";
 };
 
-TEST_F(OutputConditions, AFullDiskSaysSo) {
-    EXPECT_EQ(RunChild("OutputConditionsChild.FullDisk", true), 0);
-}
+TEST_F(OutputConditions, AFullDiskSaysSo) { EXPECT_EQ(RunChild("OutputConditionsChild.FullDisk", true), 0); }
 
 TEST_F(OutputConditions, AReadOnlySourceFolderSaysSo) {
     EXPECT_EQ(RunChild("OutputConditionsChild.ReadOnlySourceFolder", true), 0);

@@ -327,7 +327,9 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         } else {
             {
                 std::lock_guard lock(summary_.lock);
-                summary_.reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed) : std::wstring(result->errorText)]
+                summary_
+                    .reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed)
+                                                       : std::wstring(result->errorText)]
                     .push_back(path);
                 ++summary_.failureCount;
             }

@@ -288,8 +288,7 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
                     // A file that is gone or cannot be read says so; else it cannot be parsed.
                     if (int err = pressa::services::ProbeSourceReadable(path))
                         AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
-                    else
-                        AddPath(kReasonUnreadable, path);
+                    else AddPath(kReasonUnreadable, path);
                     break;
                 case 3:
                     AddPath(kReasonNoInfo, path);

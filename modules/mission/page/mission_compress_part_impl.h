@@ -215,7 +215,7 @@ void CMissionCompressPartT<Record>::ShowRunResult() {
     m_running = false;
     ShowTotalProgress();
     if (m_adapter) m_adapter->notifyDataSetChanged();
-    if constexpr (requires(Controller& c) { c.RunEnded(true); }) {
+    if constexpr (requires(Controller & c) { c.RunEnded(true); }) {
         bool anySucceeded;
         {
             std::lock_guard<std::mutex> guard(m_summary.lock);
