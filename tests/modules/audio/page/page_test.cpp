@@ -1,6 +1,8 @@
 // The audio page's own behaviour: the empty list, drops and picks into one file-intake
 // message, the loader's reasons, the output-folder box, the option boxes and radios, the
 // header's file count and the total progress.
+#include <functional>
+
 #include "tests/modules/audio/page/audio_page_fixture.h"
 #include "ui/compress_part.h"
 
@@ -285,6 +287,47 @@ TEST_F(AudioPage, SwitchingBackRefreshesWithoutBuildingAgain) {
     EXPECT_EQ(Header(), L"   文件名称（1）");
     EXPECT_FALSE(Find(L"btnDropfile")->IsVisible(TRUE));
     EXPECT_TRUE(page_->OnActivate(3, 0));
+}
+
+// The header's count and the total line follow the rows as soon as they change, not at the
+// next tick of the progress timer.
+TEST_F(AudioPage, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
+    const fs::path a = Tone("a.wav", 1), b = Tone("b.wav", 1), c = Tone("c.wav", 1);
+    AddFiles({a, b, c});
+    for (const fs::path& p : {a, b, c}) {
+        List().SetState(W(p), kItemCompressed);
+        List().SetProgress(W(p), 1.0);
+    }
+    Tick();
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const wchar_t* header;
+        const wchar_t* total;
+    };
+    SeenDialog yes, leave;
+    const Step steps[] = {
+        {"a finished row removed",
+         [&] {
+             AnswerNext(&yes, 1);
+             EXPECT_TRUE(page_->OnItemRemove(2));
+         },
+         L"   文件名称（2）", L"100% 2/2"},
+        {"the list emptied by a module switch",
+         [&] {
+             AnswerNext(&leave, 1);
+             EXPECT_TRUE(page_->ConfirmSwitch(L"图片压缩"));
+         },
+         L"   文件名称", L"无转换任务"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(Header(), step.header);
+        EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), step.total);
+    }
 }
 
 }  // namespace

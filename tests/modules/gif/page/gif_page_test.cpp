@@ -1,10 +1,13 @@
 // The GIF page's list and options: what it takes when files are loaded, the colour level and
 // size ratio, the busy rule while missions run, switching away, closing and the drop without
 // a file list.
+#include <functional>
+
 #include "modules/mission/page/run_result.h"
 #include "platform/kit/edit.h"
 #include "tests/modules/gif/page/gif_page_fixture.h"
 #include "ui/combobox_ex.h"
+#include "ui/ctrl_header_ctrl.h"
 
 using pressa::mission::FinishState;
 
@@ -212,6 +215,45 @@ TEST_F(GifPageTest, ShowingThePageAgainClearsTheRunSummary) {
     pressa::mission::RecordFinishedFile(page->GetRunSummary(), FinishState::Succeeded, L"/a.gif", L"");
     page->OnInitDialog(WM_INITDIALOG, 0, 0);
     EXPECT_EQ(page->GetRunSummary().successCount, 0);
+}
+
+// The header's count and the total line follow the rows as soon as they change, not at the
+// next tick of the progress timer.
+TEST_F(GifPageTest, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
+    page->OnActivate(5, 0);
+    Drop({small[0], small[1], small[2]});
+    ASSERT_EQ(page->GetAdapter()->getCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        CPInfoItem* item = page->GetAdapter()->GetItem(row);
+        item->runState = RunState::Finished;
+        item->resultState = CPInfoItem::ResultState::Done;
+        item->progress = 100;
+    }
+    Tick();
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const wchar_t* header;
+        const wchar_t* total;
+    };
+    DialogScript dialogs;
+    const Step steps[] = {
+        {"a finished row removed", [&] { page->GetAdapter()->RemoveItem(2); }, L"   文件名称（2）", L"100% 2/2"},
+        {"the list emptied by a module switch",
+         [&] {
+             dialogs.ThenOk();
+             EXPECT_TRUE(page->ConfirmSwitch(L"视频压缩"));
+         },
+         L"   文件名称", L"无转换任务"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(host->FindChildByName2<SCtrlHeaderCtrl>(L"lv_gif_header")->GetItemText(0), step.header);
+        EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), step.total);
+    }
 }
 
 }  // namespace
