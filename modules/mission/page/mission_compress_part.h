@@ -25,6 +25,7 @@
 #include "services/export_result.h"
 #include "services/video_file_types.h"
 #include "ui/compress_part.h"
+#include "ui/total_progress.h"
 
 class CDropTarget;
 class STooltip;
@@ -176,7 +177,10 @@ protected:
     // The first row, in list order, whose run left an output that still exists.
     std::wstring FirstExistingOutput();
     void PostLoadFiles(std::vector<std::wstring> paths);
+    // The total line worked out from the rows; called whenever rows are added, removed, started
+    // or finished, and by the progress timer.
     void ShowTotalProgress();
+    pressa::ui::TotalProgressView TotalProgressView();
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 

@@ -16,6 +16,7 @@
 #include "ui/drop_target.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
+#include "ui/total_progress.h"
 #include "ui/window_helpers.h"
 
 namespace pressa::mission::detail {
@@ -64,6 +65,8 @@ void CMissionCompressPartT<Record>::Build(Controller& controller, AdapterArg arg
 
     SMgrTooltip* tipMgr = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
     m_adapter = Traits::MakeAdapter({m_dropButton, m_rightPanel, m_header, m_tooltip, tipMgr}, controller, arg);
+    // Rows removed by their own buttons or by emptying the list change the total at once.
+    m_adapter->onRowsChanged = [this] { ShowTotalProgress(); };
     SOUI::SWindow* list = Find(m_controls.list);
     if (list && list->IsClass(SMCListViewEx::GetClassName())) static_cast<SMCListViewEx*>(list)->SetAdapter(m_adapter);
 
@@ -94,9 +97,7 @@ CMissionCompressPartT<Record>::~CMissionCompressPartT() {
 template <class Record>
 void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
     OnEveryInit();
-    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(0);
-    if (m_statusText) m_statusText->SetWindowText(pressa::mission::Tr(L"无转换任务"));
-    pressa::mission::ClearTaskbarProgress(pressa::mission::MainWindowOf(*this));
+    pressa::ui::ClearTotalProgress(TotalProgressView());
 
     pressa::mission::OutDirSettings outDir = OutDir();
     SOUI::SWindow* comboWnd = Find(L"cbx_outdir");
@@ -141,7 +142,8 @@ void CMissionCompressPartT<Record>::RefreshListState() {
     int rows = m_adapter ? m_adapter->getCount() : 0;
     if (m_dropButton) m_dropButton->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
     if (m_rightPanel) m_rightPanel->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
-    UpdateHeaderTitle(m_header, rows);
+    pressa::ui::UpdateHeaderTitle(m_header, rows);
+    ShowTotalProgress();
     // Rows the loader added show at once, not at the next tick of the progress timer.
     if (m_adapter && rows != m_notifiedRows) {
         m_notifiedRows = rows;
@@ -197,6 +199,7 @@ void CMissionCompressPartT<Record>::OnMissionFinished(Record* item) {
     params[L"result"] = ok ? L"1" : L"0";
     params[L"cause"] = ok ? std::wstring() : FormatWString(L"%d %ls", r.code, r.error.c_str());
     ReportModuleEvent(L"MainWnd", L"<开始转换>按钮", L"click", std::move(params));
+    ShowTotalProgress();
 }
 
 template <class Record>
@@ -263,22 +266,25 @@ void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
 }
 
 template <class Record>
+pressa::ui::TotalProgressView CMissionCompressPartT<Record>::TotalProgressView() {
+    return {static_cast<SOUI::SProgress*>(m_progressBar), m_statusText, pressa::mission::MainWindowOf(*this)};
+}
+
+template <class Record>
 void CMissionCompressPartT<Record>::ShowTotalProgress() {
-    int total = 0, done = 0;
-    int64_t sum = 0;
+    pressa::ui::RunCounts counts;
     if (m_adapter) {
         for (Record* item : m_adapter->GetItems()) {
             pressa::mission::MissionRowProgress row = Traits::ProgressOf(*item);
             if (!row.started) continue;
-            ++total;
-            if (row.finished) ++done;
-            sum += row.percent;
+            ++counts.total;
+            if (row.finished) ++counts.done;
+            counts.sum += row.percent;
         }
     }
-    pressa::mission::TotalProgress p = pressa::mission::MakeTotalProgress(total, done, sum);
-    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(p.percent);
-    if (m_statusText) m_statusText->SetWindowText(pressa::mission::TotalProgressText(p));
-    pressa::mission::ShowTaskbarProgress(pressa::mission::MainWindowOf(*this), p, loading.load() != 0);
+    pressa::ui::ShowTotalProgress(TotalProgressView(),
+                                  pressa::ui::MakeTotalProgress(counts, pressa::ui::AllDoneReads::Whole),
+                                  loading.load() != 0);
 }
 
 // ---- run ------------------------------------------------------------------------------------
@@ -300,6 +306,7 @@ bool CMissionCompressPartT<Record>::OnBtnConvert(SOUI::EventArgs* e) {
         pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"停止压缩");
         m_running = true;
     }
+    ShowTotalProgress();
     m_adapter->notifyDataSetChanged();
     return true;
 }
