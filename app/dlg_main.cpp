@@ -26,7 +26,7 @@
 using pressa::services::DataFolderError;
 using pressa::services::kProductDisplayName;
 
-using pressa::app::ModuleId;
+using pressa::ui::ModuleId;
 using SOUI::CPoint;
 using SOUI::SStringW;
 using SOUI::SWindow;
@@ -65,7 +65,7 @@ constexpr const wchar_t* kModuleButtons[] = {
     L"btn_excelcompress",
 };
 
-bool IsModuleId(int id) { return pressa::app::IsModulePage(static_cast<ModuleId>(id)); }
+bool IsModuleId(int id) { return pressa::ui::IsModulePage(static_cast<ModuleId>(id)); }
 
 SStringW Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }
 

@@ -24,6 +24,7 @@ using pressa::audio::kItemFailed;
 using pressa::audio::kItemInProgress;
 using pressa::audio::kItemPending;
 using pressa::services::TranslateText;
+using pressa::ui::ModuleId;
 
 using SOUI::SStringW;
 using SOUI::SWindow;
@@ -248,7 +249,7 @@ void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
         if (cancel.load()) break;
     }
     ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  manager.files.Count() > 0 ? kModuleId : -1);
+                  manager.files.Count() > 0 ? static_cast<int>(ModuleId::Audio) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 
@@ -261,7 +262,7 @@ void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) 
     }
     std::vector<std::wstring> files;
     for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), kModuleId);
+    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), ModuleId::Audio);
     UpdateHeaderText();
 }
 
@@ -317,7 +318,7 @@ bool SPartModuleAudioController::OnAddFilesClick(SOUI::EventArgs*) {
     if (bll_ && bll_->CheckIdle()) {
         std::vector<std::wstring> paths;
         if (bll_->taskManager.AddFiles(mainHwnd_, paths))
-            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), kModuleId);
+            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), ModuleId::Audio);
         UpdateHeaderText();
     }
     return false;

@@ -17,8 +17,6 @@ class SComboBoxEx;
 
 class SPartModuleAudioUI : public ICompressPart {
 public:
-    // The page's module id and its part control's layout.
-    static constexpr int kModuleId = 3;
     // Items of the output-folder box.
     enum OutDirItem : int { kOutDirChosen = 0, kOutDirSource = 1, kOutDirBrowse = 2 };
 

@@ -19,6 +19,7 @@
 using pressa::image::GetImageModuleFolder;
 
 using pressa::image::Tr;
+using pressa::ui::ModuleId;
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -302,7 +303,7 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
         currentIndex = static_cast<int>(i + 1);
     }
     PostMessage(host, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                list.Count() > 0 ? pressa::image::kImageModuleId : -1);
+                list.Count() > 0 ? static_cast<int>(ModuleId::Image) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 
@@ -318,7 +319,7 @@ void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) 
         if (path.empty()) break;
         CollectFilesRecursive(path.c_str(), files);
     }
-    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), pressa::image::kImageModuleId);
+    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), ModuleId::Image);
     UpdateHeaderTitle();
 }
 

@@ -119,7 +119,7 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
-    int GetModuleId() const { return m_moduleId; }
+    pressa::ui::ModuleId GetModuleId() const { return m_moduleId; }
     Adapter* GetAdapter() const { return m_adapter; }
     Manager& GetManager() { return Traits::ManagerOf(*m_controller); }
     CExportResult& GetRunSummary() { return m_summary; }
@@ -129,7 +129,8 @@ public:
     STooltip* GetTooltipWindow() const { return m_tooltip; }
 
 protected:
-    CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls);
+    CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
+                          MissionPageControls controls);
 
     // The construction steps that need the page's controller (it is built after this base):
     // the run summary, the controls, the tooltip window, the adapter and the drop target.
@@ -184,7 +185,7 @@ protected:
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 
-    int m_moduleId;  // the Office pages learn theirs from their document type
+    pressa::ui::ModuleId m_moduleId;  // the Office pages learn theirs from their document type
     const MissionPageControls m_controls;
     pressa::mission::CPageMessageSink m_sink;
     Controller* m_controller = nullptr;  // the page's own, built after this base

@@ -32,8 +32,8 @@ inline void SetButtonText(SOUI::SWindow* button, const wchar_t* text) {
 }  // namespace pressa::mission::detail
 
 template <class Record>
-CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId,
-                                                     MissionPageControls controls)
+CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl,
+                                                     pressa::ui::ModuleId moduleId, MissionPageControls controls)
     : ICompressPart(hostWnd, partCtrl),
       m_moduleId(moduleId),
       m_controls(controls),
@@ -338,9 +338,10 @@ bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
 template <class Record>
 void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
     auto* list = new std::vector<std::wstring>(std::move(paths));
-    pressa::kit::PostMessageOwned(
-        pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), m_moduleId,
-        [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
+    pressa::kit::PostMessageOwned(pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
+                                  static_cast<LPARAM>(m_moduleId), [](UINT, WPARAM w, LPARAM) {
+                                      delete reinterpret_cast<std::vector<std::wstring>*>(w);
+                                  });
 }
 
 template <class Record>
@@ -402,7 +403,8 @@ void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
         currentIndex = ++handled;
     }
     int rows = m_adapter ? m_adapter->getCount() : 0;
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures), rows > 0 ? m_moduleId : -1);
+    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
+                  rows > 0 ? static_cast<int>(m_moduleId) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 
