@@ -477,7 +477,7 @@ void SDlgMain::OnDrop(const std::vector<std::wstring>* paths) {
     if (!IsModuleId(id) || !FindTile(target)) return;
     std::vector<std::wstring> files;
     for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(m_hWnd, std::move(files), id);
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(files), static_cast<ModuleId>(id));
     OnDragLeave();
 }
 
@@ -517,7 +517,7 @@ bool SDlgMain::ConfirmLeaveCurrentPage(ModuleId target) {
 }
 
 void SDlgMain::LoadFiles(std::vector<std::wstring> paths, ModuleId target) {
-    pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), static_cast<int>(target));
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), target);
 }
 
 void SDlgMain::ReportListFailures(const pressa::app::SelectionListContent& content) {
