@@ -1,9 +1,9 @@
 // The audio page's own behaviour: the empty list, drops and picks into one file-intake
 // message, the loader's reasons, the output-folder box, the option boxes and radios, the
 // header's file count and the total progress.
-#include <functional>
 
 #include "tests/modules/audio/page/audio_page_fixture.h"
+#include "tests/ui/counter_steps.h"
 #include "ui/compress_part.h"
 
 using pressa::audio::kAudioFormatKeepSource;
@@ -104,10 +104,10 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
 
 TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
     // No window: the list is freed at once (the sanitizer checks).
-    EXPECT_FALSE(pressa::ui::PostLoadFiles(nullptr, {W(src_ / "a.wav")}, 3));
+    EXPECT_FALSE(pressa::ui::PostLoadFiles(nullptr, {W(src_ / "a.wav")}, pressa::ui::ModuleId::Audio));
     // A window that goes before the list arrives frees it too.
     HWND gone = pressa::kit::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    EXPECT_TRUE(pressa::ui::PostLoadFiles(gone, {W(src_ / "a.wav")}, 3));
+    EXPECT_TRUE(pressa::ui::PostLoadFiles(gone, {W(src_ / "a.wav")}, pressa::ui::ModuleId::Audio));
     ::DestroyWindow(gone);
     TestDriver::RunUntilIdle();
 }
@@ -301,33 +301,19 @@ TEST_F(AudioPage, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
     Tick();
     EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
 
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        const wchar_t* header;
-        const wchar_t* total;
-    };
     SeenDialog yes, leave;
-    const Step steps[] = {
-        {"a finished row removed",
-         [&] {
-             AnswerNext(&yes, 1);
-             EXPECT_TRUE(page_->OnItemRemove(2));
-         },
-         L"   文件名称（2）", L"100% 2/2"},
-        {"the list emptied by a module switch",
-         [&] {
-             AnswerNext(&leave, 1);
-             EXPECT_TRUE(page_->ConfirmSwitch(L"图片压缩"));
-         },
-         L"   文件名称", L"无转换任务"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
-        EXPECT_EQ(Header(), step.header);
-        EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), step.total);
-    }
+    ExpectCountersFollowTheRows(
+        [&] {
+            AnswerNext(&yes, 1);
+            EXPECT_TRUE(page_->OnItemRemove(2));
+        },
+        [&] {
+            AnswerNext(&leave, 1);
+            EXPECT_TRUE(page_->ConfirmSwitch(L"图片压缩"));
+        },
+        [&] {
+            return std::pair{Header(), Find(L"txtTotalStatus")->GetWindowText()};
+        });
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The GIF page's list and options: what it takes when files are loaded, the colour level and
 // size ratio, the busy rule while missions run, switching away, closing and the drop without
 // a file list.
-#include <functional>
 
 #include "modules/mission/page/run_result.h"
 #include "platform/kit/edit.h"
 #include "tests/modules/gif/page/gif_page_fixture.h"
+#include "tests/ui/counter_steps.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 
@@ -232,28 +232,17 @@ TEST_F(GifPageTest, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce)
     Tick();
     EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
 
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        const wchar_t* header;
-        const wchar_t* total;
-    };
     DialogScript dialogs;
-    const Step steps[] = {
-        {"a finished row removed", [&] { page->GetAdapter()->RemoveItem(2); }, L"   文件名称（2）", L"100% 2/2"},
-        {"the list emptied by a module switch",
-         [&] {
-             dialogs.ThenOk();
-             EXPECT_TRUE(page->ConfirmSwitch(L"视频压缩"));
-         },
-         L"   文件名称", L"无转换任务"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
-        EXPECT_EQ(host->FindChildByName2<SCtrlHeaderCtrl>(L"lv_gif_header")->GetItemText(0), step.header);
-        EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), step.total);
-    }
+    ExpectCountersFollowTheRows([&] { page->GetAdapter()->RemoveItem(2); },
+                                [&] {
+                                    dialogs.ThenOk();
+                                    EXPECT_TRUE(page->ConfirmSwitch(L"视频压缩"));
+                                },
+                                [&] {
+                                    return std::pair{
+                                        host->FindChildByName2<SCtrlHeaderCtrl>(L"lv_gif_header")->GetItemText(0),
+                                        Find(L"txtTotalStatus")->GetWindowText()};
+                                });
 }
 
 }  // namespace

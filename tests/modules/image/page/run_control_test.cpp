@@ -2,10 +2,10 @@
 // do to the rows and the summary, which dialog ends a run, the mask of a stopped run, and the
 // refusals while a run is busy.
 #include <fstream>
-#include <functional>
 
 #include "services/code_data.h"
 #include "tests/modules/image/page/page_fixture.h"
+#include "tests/ui/counter_steps.h"
 #include "ui/ctrl_header_ctrl.h"
 
 using pressa::services::IUsageEventSink;
@@ -379,33 +379,20 @@ TEST_F(RunControlTest, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOn
     clock_.Advance(SPartMoudleImageController::kProgressPeriodMs);
     EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
 
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        const wchar_t* header;
-        const wchar_t* total;
-    };
     SeenDialog remove, leave;
-    const Step steps[] = {
-        {"a finished row removed",
-         [&] {
-             AnswerNext(&remove, SDlgTipChina::kResultOk);
-             EXPECT_TRUE(page_->OnItemRemove(2));
-         },
-         L"   文件名称（2）", L"100% 2/2"},
-        {"the list emptied by a module switch",
-         [&] {
-             AnswerNext(&leave, SDlgTipChina::kResultOk);
-             EXPECT_TRUE(page_->ConfirmSwitch(L"视频压缩"));
-         },
-         L"   文件名称", L"无转换任务"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
-        EXPECT_EQ(FindAs<SCtrlHeaderCtrl>(L"lv_header")->GetItemText(0), step.header);
-        EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), step.total);
-    }
+    ExpectCountersFollowTheRows(
+        [&] {
+            AnswerNext(&remove, SDlgTipChina::kResultOk);
+            EXPECT_TRUE(page_->OnItemRemove(2));
+        },
+        [&] {
+            AnswerNext(&leave, SDlgTipChina::kResultOk);
+            EXPECT_TRUE(page_->ConfirmSwitch(L"视频压缩"));
+        },
+        [&] {
+            return std::pair{FindAs<SCtrlHeaderCtrl>(L"lv_header")->GetItemText(0),
+                             Find(L"txtTotalStatus")->GetWindowText()};
+        });
 }
 
 }  // namespace
