@@ -209,8 +209,10 @@ bool SPartModuleAudioController::ConfirmSwitch(const std::wstring& targetTitle) 
 
 void SPartModuleAudioController::RefreshListState() {
     ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
-    // A file was added: its row and the counters show now, not at the next progress tick.
-    RowsChanged();
+    UpdateHeaderText();
+    // A file was added: its row shows now, not at the next progress tick. It takes no part in
+    // a run, so the total line stays as it is.
+    adapter_->notifyDataSetChanged();
 }
 
 void SPartModuleAudioController::RowsChanged() {

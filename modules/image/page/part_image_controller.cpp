@@ -258,9 +258,10 @@ bool SPartMoudleImageController::CanClose() { return Bll().Stop(); }
 
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) { return Bll().CanSwitch(targetTitle); }
 
+// Rows added by the loader take no part in a run: the total line stays as it is.
 void SPartMoudleImageController::RefreshListState() {
     ShowListState();
-    RefreshCounters();
+    UpdateHeaderTitle();
 }
 
 // ---- intake -------------------------------------------------------------------------------

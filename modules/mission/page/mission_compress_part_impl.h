@@ -86,6 +86,8 @@ CMissionCompressPartT<Record>::~CMissionCompressPartT() {
     if (m_dropTarget) m_dropTarget->SetHandler(nullptr);
     if (m_tooltip && ::IsWindow(m_tooltip->m_hWnd)) m_tooltip->DestroyWindow();
     if (m_adapter) {
+        // The list view may hold the adapter a little longer: it must not call this page.
+        m_adapter->onRowsChanged = nullptr;
         // The page's controller, and with it every mission worker, is gone by now.
         m_adapter->ReleaseAll();
         m_adapter->Release();
@@ -142,8 +144,8 @@ void CMissionCompressPartT<Record>::RefreshListState() {
     int rows = m_adapter ? m_adapter->getCount() : 0;
     if (m_dropButton) m_dropButton->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
     if (m_rightPanel) m_rightPanel->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
+    // Rows added by the loader take no part in a run: the total line stays as it is.
     pressa::ui::UpdateHeaderTitle(m_header, rows);
-    ShowTotalProgress();
     // Rows the loader added show at once, not at the next tick of the progress timer.
     if (m_adapter && rows != m_notifiedRows) {
         m_notifiedRows = rows;
