@@ -2,7 +2,7 @@
 
 #include "ui/dlg_base_wnd.h"
 
-using pressa::app::ModuleId;
+using pressa::ui::ModuleId;
 
 namespace {
 

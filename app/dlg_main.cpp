@@ -26,7 +26,7 @@
 using pressa::services::DataFolderError;
 using pressa::services::kProductDisplayName;
 
-using pressa::app::ModuleId;
+using pressa::ui::ModuleId;
 using SOUI::CPoint;
 using SOUI::SStringW;
 using SOUI::SWindow;
@@ -65,7 +65,7 @@ constexpr const wchar_t* kModuleButtons[] = {
     L"btn_excelcompress",
 };
 
-bool IsModuleId(int id) { return pressa::app::IsModulePage(static_cast<ModuleId>(id)); }
+bool IsModuleId(int id) { return pressa::ui::IsModulePage(static_cast<ModuleId>(id)); }
 
 SStringW Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }
 
@@ -480,7 +480,7 @@ void SDlgMain::OnDrop(const std::vector<std::wstring>* paths) {
     if (!IsModuleId(id) || !FindTile(target)) return;
     std::vector<std::wstring> files;
     for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(m_hWnd, std::move(files), id);
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(files), static_cast<ModuleId>(id));
     OnDragLeave();
 }
 
@@ -528,7 +528,7 @@ bool SDlgMain::ConfirmLeaveCurrentPage(ModuleId target) {
 
 void SDlgMain::LoadFiles(std::vector<std::wstring> paths, ModuleId target) {
     commandLoadPosted_ = true;
-    pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), static_cast<int>(target));
+    pressa::ui::PostLoadFiles(m_hWnd, std::move(paths), target);
 }
 
 void SDlgMain::ReportListFailures(const pressa::app::SelectionListContent& content) {

@@ -86,9 +86,9 @@ public:
 
     // IShellCommandTarget: what the keyword dispatch asks of the window.
     void ShowAndActivate() override;
-    pressa::app::ModuleId CurrentModule() const override;
-    bool ConfirmLeaveCurrentPage(pressa::app::ModuleId target) override;
-    void LoadFiles(std::vector<std::wstring> paths, pressa::app::ModuleId target) override;
+    pressa::ui::ModuleId CurrentModule() const override;
+    bool ConfirmLeaveCurrentPage(pressa::ui::ModuleId target) override;
+    void LoadFiles(std::vector<std::wstring> paths, pressa::ui::ModuleId target) override;
     void ReportListFailures(const pressa::app::SelectionListContent& content) override;
 
     BOOL _HandleEvent(SOUI::EventArgs* pEvt) override;

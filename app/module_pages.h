@@ -6,10 +6,12 @@
 #include <map>
 #include <memory>
 
-#include "app/module_id.h"
 #include "ui/compress_part.h"
+#include "ui/module_id.h"
 
 namespace pressa::app {
+
+using pressa::ui::ModuleId;
 
 // Builds a page on its part control; the host is the main window.
 using PageFactory = std::function<std::unique_ptr<ICompressPart>(SDlgBaseWnd* host, SCtrlPart* part)>;

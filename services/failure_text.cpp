@@ -10,11 +10,21 @@ namespace pressa::services {
 namespace {
 
 constexpr FailureCause kAllCauses[] = {
-    FailureCause::Failed,           FailureCause::DiskFull,          FailureCause::FileTooLarge,
-    FailureCause::FolderNotWritable, FailureCause::OutputFolderMissing, FailureCause::OutputPathError,
-    FailureCause::NameTooLong,      FailureCause::SourceMissing,     FailureCause::SourceUnreadable,
-    FailureCause::OutOfMemory,      FailureCause::PictureTooLarge,   FailureCause::FrameTooLarge,
-    FailureCause::Damaged,          FailureCause::UnsupportedFormat, FailureCause::ParseFailed,
+    FailureCause::Failed,
+    FailureCause::DiskFull,
+    FailureCause::FileTooLarge,
+    FailureCause::FolderNotWritable,
+    FailureCause::OutputFolderMissing,
+    FailureCause::OutputPathError,
+    FailureCause::NameTooLong,
+    FailureCause::SourceMissing,
+    FailureCause::SourceUnreadable,
+    FailureCause::OutOfMemory,
+    FailureCause::PictureTooLarge,
+    FailureCause::FrameTooLarge,
+    FailureCause::Damaged,
+    FailureCause::UnsupportedFormat,
+    FailureCause::ParseFailed,
 };
 
 // Trace type of failure details.

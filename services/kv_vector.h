@@ -7,18 +7,23 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
+
+// Thrown by KvVector::Get for an absent key; Text() is the wide text that names the fault.
+class KvMissingKey : public std::out_of_range {
+public:
+    static constexpr const wchar_t* kText = L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key";
+    KvMissingKey() : std::out_of_range("KvVector::Get: the key is absent") {}
+    const wchar_t* Text() const noexcept { return kText; }
+};
 
 template <class KEY, class VALUE>
 class KvVector {
 public:
     // What IndexOf answers for an absent key: 2^32 - 1.
     static constexpr uint64_t npos = 0xFFFFFFFFull;
-    // Thrown by Get for an absent key.
-    static constexpr const wchar_t* kMissingKeyText =
-        L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key";
-
     // Appends the value under the key. A key already present keeps its position and gets the
     // new value there, so that no position is left without a key.
     void Add(const KEY& key, VALUE value) {
@@ -48,7 +53,7 @@ public:
 
     VALUE& Get(const KEY& key) {
         auto it = index_.find(key);
-        if (it == index_.end()) throw kMissingKeyText;
+        if (it == index_.end()) throw KvMissingKey();
         return values_[static_cast<size_t>(it->second)];
     }
     const VALUE& Get(const KEY& key) const { return const_cast<KvVector*>(this)->Get(key); }

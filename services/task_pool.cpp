@@ -327,7 +327,7 @@ std::shared_ptr<ITask> CTaskPool::GetTaskAt(size_t index) const {
 std::shared_ptr<ITask> CTaskPool::GetTask(const std::wstring& name) const {
     std::lock_guard lock(taskListLock_);
     auto it = taskIndex_.find(name);
-    if (it == taskIndex_.end()) throw KvVector<std::wstring, std::shared_ptr<ITask>>::kMissingKeyText;
+    if (it == taskIndex_.end()) throw KvMissingKey();
     return it->second->task;
 }
 

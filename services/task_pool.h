@@ -104,7 +104,7 @@ public:
     // Number of queued and running tasks.
     size_t GetTaskCount() const;
     std::shared_ptr<ITask> GetTaskAt(size_t index) const;
-    // Throws the KvVector missing-key text when the name is absent.
+    // Throws KvMissingKey when the name is absent.
     std::shared_ptr<ITask> GetTask(const std::wstring& name) const;
 
 private:

@@ -7,7 +7,7 @@
 #include "platform/kit/strconv.h"
 #include "services/debug_str.h"
 #include "ui/combo_dropdown.h"
-#include "ui/control_registration.h"
+#include "ui/control_attr.h"
 #include "ui/skin_size.h"
 
 using SOUI::CPoint;
@@ -28,9 +28,9 @@ SComboBoxEx::SComboBoxEx() {
 HRESULT SComboBoxEx::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
     SStringW name = nameIn.Lowered();
     auto size = [&] { return SOUI::SLayoutSize::fromString(value); };
-    if (name == L"dropdwonwrapcontent") wrapContent_ = pressa::ui::AttrBool(value);
-    else if (name == L"canwheel") canWheel_ = pressa::ui::AttrBool(value);
-    else if (name == L"custooltip") cusToolTip_ = pressa::ui::AttrBool(value);
+    if (name == L"dropdwonwrapcontent") wrapContent_ = pressa::ui::ParseAttrBool(value);
+    else if (name == L"canwheel") canWheel_ = pressa::ui::ParseAttrBool(value);
+    else if (name == L"custooltip") cusToolTip_ = pressa::ui::ParseAttrBool(value);
     else if (name == L"dropdwonoffsetx") dropOffsetX_ = size();
     else if (name == L"dropdwonoffsety") dropOffsetY_ = size();
     else if (name == L"dropdwonminwidth") dropMinWidth_ = size();

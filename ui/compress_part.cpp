@@ -5,10 +5,10 @@
 
 namespace pressa::ui {
 
-bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, int moduleId) {
+bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, ModuleId moduleId) {
     auto* list = new LoadFilesList(std::move(paths));
     return pressa::kit::PostMessageOwned(
-        mainWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), moduleId,
+        mainWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(moduleId),
         [](UINT, WPARAM wParam, LPARAM) { delete reinterpret_cast<LoadFilesList*>(wParam); });
 }
 

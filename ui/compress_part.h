@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/module_id.h"
 #include "ui/part_ctrl.h"
 
 class SCtrlEditEx;
@@ -24,7 +25,7 @@ namespace pressa::ui {
 using LoadFilesList = std::vector<std::wstring>;
 // Posts WM_LOAD_FILES to the main window; when the message cannot be delivered (window gone,
 // loop ending) the list is freed here. Answers whether it was queued.
-bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, int moduleId);
+bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, ModuleId moduleId);
 
 }  // namespace pressa::ui
 

@@ -67,9 +67,4 @@ void RegisterControls(SApplication& app, const std::function<void()>& startWebEn
     for (const ControlRegistration& row : ControlsAfterWebEngine()) row.registerWith(app);
 }
 
-bool AttrBool(const SOUI::SStringW& value) {
-    SOUI::SStringW v = value.Lowered();
-    return !(v == L"0" || v == L"false");
-}
-
 }  // namespace pressa::ui

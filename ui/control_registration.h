@@ -27,8 +27,4 @@ const std::vector<ControlRegistration>& ControlsAfterWebEngine();
 // factory keeps it.
 void RegisterControls(SOUI::SApplication& app, const std::function<void()>& startWebEngine = {});
 
-// How the program's controls read a boolean attribute: "0" and "false" (any case) are false,
-// every other text (the empty one too) is true.
-bool AttrBool(const SOUI::SStringW& value);
-
 }  // namespace pressa::ui

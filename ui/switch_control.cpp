@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "ui/control_registration.h"
+#include "ui/control_attr.h"
 #include "ui/skin_size.h"
 
 using SOUI::CPoint;
@@ -31,7 +31,7 @@ HRESULT SWitchControl::SetAttribute(const SStringW& nameIn, const SStringW& valu
     } else if (name == L"changetime") {
         changeTime_ = number();
     } else if (name == L"currentstate") {
-        if (pressa::ui::AttrBool(value) != on_) Toggle();
+        if (pressa::ui::ParseAttrBool(value) != on_) Toggle();
     } else {
         return SSliderBar::SetAttribute(nameIn, value, bLoading);
     }

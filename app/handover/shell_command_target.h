@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/module_id.h"
+#include "ui/module_id.h"
 
 namespace pressa::app {
+
+using pressa::ui::ModuleId;
 
 struct SelectionListContent;
 

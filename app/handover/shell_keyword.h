@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "app/module_id.h"
+#include "ui/module_id.h"
 
 namespace pressa::app {
+
+using pressa::ui::ModuleId;
 
 // The module a keyword opens (exact, case-sensitive comparison). None for "compresshere",
 // which is known but opens nothing, and for every unknown keyword.

@@ -58,7 +58,7 @@ Ours DropOnce(const fs::path& tree, size_t expected) {
     Ours result;
     pressa::test::StandInPage* page = nullptr;
     pressa::app::MainWindowSetup setup;
-    setup.pages[pressa::app::ModuleId::Image] = [&page](SDlgBaseWnd* host, SCtrlPart* part) {
+    setup.pages[pressa::ui::ModuleId::Image] = [&page](SDlgBaseWnd* host, SCtrlPart* part) {
         auto p = std::make_unique<pressa::test::StandInPage>(host, part, 1);
         page = p.get();
         return std::unique_ptr<ICompressPart>(std::move(p));

@@ -202,7 +202,7 @@ public:
         auto* partCtrl = host_->FindChildByName2<SCtrlPart>(SOUI::SStringW(Utf8ToWString(part)));
         page_ = std::make_unique<Page>(host_.get(), partCtrl);
         if (prepare) prepare(*page_);
-        host_->Attach(page_.get(), page_->GetModuleId());
+        host_->Attach(page_.get(), static_cast<int>(page_->GetModuleId()));
         (void)layout;
     }
     ~PageBench() {
@@ -229,7 +229,8 @@ public:
         auto start = Clock::now();
         auto* list = new std::vector<std::wstring>;
         for (const auto& f : inputs) list->push_back(Utf8ToWString(f.string()));
-        ::PostMessage(host_->m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), page_->GetModuleId());
+        ::PostMessage(host_->m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
+                      static_cast<LPARAM>(page_->GetModuleId()));
         TestDriver::RunUntil([&] { return host_->imports.size() > imports; }, std::chrono::hours(1));
         TestDriver(host_.get()).Click(convert_);
         TestDriver::RunUntil([&] { return ended; }, std::chrono::hours(1));
@@ -487,8 +488,9 @@ int main(int argc, char** argv) {
         auto files = bench::MakeDocuments(work.path() / "pdf", true, opt.full ? 10 : 4);
         if (files.empty()) return 1;
         withHost("part_pdf", "part_pdf_compress", [&] {
-            bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>(
-                "PDF page", "part_pdf", "part_pdf_compress", L"btnPDFConvert", {}, files, out, opt.rounds, flags, false);
+            bench::CompareDocuments<CPDFCompressPart, CPDFCompressMission>("PDF page", "part_pdf", "part_pdf_compress",
+                                                                           L"btnPDFConvert", {}, files, out, opt.rounds,
+                                                                           flags, false);
         });
     }
     if (opt.only.empty() || opt.only == "refresh")

@@ -55,8 +55,9 @@ fs::path BeforePath() { return SelfPath().parent_path() / "palette_png_bench_bef
 // Screenshots of zenity windows on the display this runs on (a virtual one of its own): a
 // long text, a long list, the file chooser. Each is taken once two grabs in a row agree.
 int ScreenshotsChild(const fs::path& dir, bool quick) {
-    std::vector<std::string> list = {"zenity", "--list", "--title=Installed packages", "--width=1900",
-                                     "--height=1040", "--column=Package", "--column=Version", "--column=Summary"};
+    std::vector<std::string> list = {"zenity",           "--list",          "--title=Installed packages",
+                                     "--width=1900",     "--height=1040",   "--column=Package",
+                                     "--column=Version", "--column=Summary"};
     std::istringstream packages(
         pressa::test::CaptureProgram({"dpkg-query", "-W", "-f", "${Package}\t${Version}\t${binary:Summary}\n"}));
     int rows = 0;
@@ -69,11 +70,13 @@ int ScreenshotsChild(const fs::path& dir, bool quick) {
         std::vector<std::string> argv;
     };
     std::vector<Scene> scenes = {
-        {"licence", "GNU General Public License",
+        {"licence",
+         "GNU General Public License",
          {"zenity", "--text-info", "--title=GNU General Public License", "--width=1900", "--height=1040",
           "--filename=/usr/share/common-licenses/GPL-3"}},
         {"packages", "Installed packages", list},
-        {"files", "Open a document",
+        {"files",
+         "Open a document",
          {"zenity", "--file-selection", "--title=Open a document", "--filename=/usr/share/doc/"}},
     };
     if (quick) scenes.resize(2);
@@ -83,7 +86,8 @@ int ScreenshotsChild(const fs::path& dir, bool quick) {
         spec.fds = {{0, -1, false}, {1, -1, true}, {2, -1, true}};
         pressa::os::ChildProcess window;
         if (window.Start(spec) != 0) continue;
-        if (!bench::RunCommand({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", scene.title}))
+        if (!bench::RunCommand(
+                {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", scene.title}))
             continue;
         const fs::path grab = dir / ("grab-" + scene.name + ".png");
         std::string last;
@@ -122,7 +126,8 @@ std::string ImageData(const std::string& png) {
     std::string data(((width * depth + 7) / 8 + 1) * height, '\0');
     uLongf length = uLongf(data.size());
     if (uncompress(reinterpret_cast<Bytef*>(data.data()), &length, reinterpret_cast<const Bytef*>(zipped.data()),
-                   uLong(zipped.size())) != Z_OK || length != data.size())
+                   uLong(zipped.size())) != Z_OK ||
+        length != data.size())
         return {};
     return data;
 }
@@ -166,9 +171,8 @@ int CurveChild(const std::vector<std::string>& files) {
             size_t bytes = 0;
             for (const auto& data : inputs) {
                 std::string out;
-                const bench::Spent spent = bench::Measure([&] {
-                    pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out);
-                });
+                const bench::Spent spent = bench::Measure(
+                    [&] { pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out); });
                 sum.seconds += spent.seconds;
                 sum.cpuSeconds += spent.cpuSeconds;
                 bytes += out.size();
@@ -313,9 +317,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (VIPS_INIT("palette_png_bench")) return 1;
-    const bench::WorkFolder folder("pressa-palette-bench",
-                                   {"corpus", "stage-before", "stage-after", "stage-vips", "office-before",
-                                    "office-after", "unzip-before", "unzip-after", "tree"});
+    const bench::WorkFolder folder(
+        "pressa-palette-bench", {"corpus", "stage-before", "stage-after", "stage-vips", "office-before", "office-after",
+                                 "unzip-before", "unzip-after", "tree"});
     const fs::path& work = folder.path();
     const int quality = COfficePackageCompressor::QualityFor(kStrength);
 
@@ -329,8 +333,13 @@ int main(int argc, char** argv) {
     const std::vector<fs::path> photos = StoreAsPng(photoSources, work / "corpus", "photo-");
     const std::vector<fs::path> renders =
         StoreAsPng(FilesEndingIn(kRenders, "-l.webp", flags.quick ? 1 : 2), work / "corpus", "render-");
-    std::vector<std::string> shotArgs = {"xvfb-run", "-a", "-s", "-screen 0 2560x1440x24", SelfPath().string(),
-                                         "--screenshots", (work / "corpus").string()};
+    std::vector<std::string> shotArgs = {"xvfb-run",
+                                         "-a",
+                                         "-s",
+                                         "-screen 0 2560x1440x24",
+                                         SelfPath().string(),
+                                         "--screenshots",
+                                         (work / "corpus").string()};
     if (flags.quick) shotArgs.push_back("--quick");
     if (!bench::RunCommand(shotArgs)) std::fprintf(stderr, "no screenshots could be taken\n");
     const std::vector<fs::path> shots = FilesEndingIn(work / "corpus", ".png", 1000);
@@ -418,8 +427,8 @@ int main(int argc, char** argv) {
 
     // The PNG stage.
     std::printf("\nPNG stage: one picture held in memory quantised, written and compressed\n");
-    std::printf("%-11s %5s %8s %8s %8s %8s %8s %11s %11s %11s %6s\n", "kind", "files", "before s", "after s",
-                "vips9 s", "before p", "after p", "before B", "after B", "vips9 B", "same");
+    std::printf("%-11s %5s %8s %8s %8s %8s %8s %11s %11s %11s %6s\n", "kind", "files", "before s", "after s", "vips9 s",
+                "before p", "after p", "before B", "after B", "vips9 B", "same");
     Identity stageSame, vipsSame;
     auto stageRow = [&](const char* label, const std::string& prefix) {
         Identity same;
@@ -438,13 +447,15 @@ int main(int argc, char** argv) {
     };
     for (const Kind& k : kKinds) stageRow(k.name, k.prefix);
     stageRow("total", "");
-    std::printf("s: seconds on the clock, p: processor seconds of all threads, B: bytes, same: pictures with the\n"
-                "palette and indices of before\n");
+    std::printf(
+        "s: seconds on the clock, p: processor seconds of all threads, B: bytes, same: pictures with the\n"
+        "palette and indices of before\n");
     const Sums sb = Sum(stageBefore), sa = Sum(stageAfter), sv = Sum(stageVips);
     const double stageTime = sa.seconds / sb.seconds, stageBytes = double(sa.bytes) / double(sb.bytes);
-    std::printf("after over before: time %.3f, processor time %.3f, bytes %.3f; vips 9 over before: time %.3f, "
-                "bytes %.3f\n",
-                stageTime, sa.cpu / sb.cpu, stageBytes, sv.seconds / sb.seconds, double(sv.bytes) / double(sb.bytes));
+    std::printf(
+        "after over before: time %.3f, processor time %.3f, bytes %.3f; vips 9 over before: time %.3f, "
+        "bytes %.3f\n",
+        stageTime, sa.cpu / sb.cpu, stageBytes, sv.seconds / sb.seconds, double(sv.bytes) / double(sb.bytes));
     std::printf("same palette and indices as before: after %d of %d pictures (%ju of %ju pixels), vips 9 %d of %d\n",
                 stageSame.same, stageSame.pictures, uintmax_t(stageSame.samePixels), uintmax_t(stageSame.pixels),
                 vipsSame.same, vipsSame.pictures);
@@ -492,8 +503,8 @@ int main(int argc, char** argv) {
         Verdict(stageTime <= 1.0 / 3.0 && stageBytes <= 1.0).c_str(),
         Verdict(stageTime <= 1.0 && stageBytes <= 0.9).c_str(), Verdict(identical).c_str());
     const std::string pictures = std::to_string(files.size()) + " pictures";
-    bench::PrintSummary(flags, {"image", "palette PNG stage, " + pictures, "zlib 9 (before)", sa.seconds,
-                                sb.seconds, stageBytes});
+    bench::PrintSummary(
+        flags, {"image", "palette PNG stage, " + pictures, "zlib 9 (before)", sa.seconds, sb.seconds, stageBytes});
     bench::PrintSummary(flags, {"image", "palette PNG stage, " + pictures, "vips pngsave, zlib 9", sa.seconds,
                                 sv.seconds, double(sa.bytes) / double(sv.bytes)});
     bench::PrintSummary(flags, {"office", std::to_string(packages.size()) + " documents at strength 50",

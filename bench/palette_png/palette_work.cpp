@@ -81,8 +81,7 @@ int RunOfficePackages(const fs::path& out, const std::vector<std::string>& packa
             ++failed;
             continue;
         }
-        std::printf("office\t%s\t%.6f\t%.6f\t%ju\n", target.filename().c_str(), spent.seconds, spent.cpuSeconds,
-                    size);
+        std::printf("office\t%s\t%.6f\t%.6f\t%ju\n", target.filename().c_str(), spent.seconds, spent.cpuSeconds, size);
     }
     return failed == 0 ? 0 : 1;
 }

@@ -3,12 +3,12 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
-using pressa::mission::ApplySettingRanges;
-using pressa::mission::RangedSetting;
-using pressa::mission::ReadSettingRows;
-using pressa::mission::SettingRow;
-using pressa::mission::TextSetting;
-using pressa::mission::WriteSettingRows;
+using pressa::services::ApplySettingRanges;
+using pressa::services::RangedSetting;
+using pressa::services::ReadSettingRows;
+using pressa::services::SettingRow;
+using pressa::services::TextSetting;
+using pressa::services::WriteSettingRows;
 
 namespace pressa::document {
 
@@ -26,6 +26,10 @@ constexpr SettingRow<CDocOutParamBase> kRows[] = {
 }  // namespace
 
 CDocOutParamBase::CDocOutParamBase() : outputdir(GetDesktopFolder() + L"/") {}
+
+pressa::services::SettingRange CDocOutParamBase::RatioRange() {
+    return pressa::services::RangeOf<CDocOutParamBase>(kRows, &CDocOutParamBase::ratio);
+}
 
 void CDocOutParamBase::ReadOptions() { ReadSettingRows(*this, kRows); }
 

@@ -3,8 +3,8 @@
 // the file and the range table that resets loaded values outside their range.
 #include <string>
 
-#include "modules/mission/settings_table.h"
 #include "services/ini.h"
+#include "services/settings_table.h"
 
 namespace pressa::document {
 
@@ -12,7 +12,7 @@ class CDocOutParamBase : public CFileIni {
 public:
     // The pages load their settings once they know what to read (the Office pages their
     // document type).
-    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
+    static constexpr pressa::services::SettingsFirstRead kFirstRead = pressa::services::SettingsFirstRead::ByLoad;
 
     ~CDocOutParamBase() override = default;
 
@@ -24,6 +24,8 @@ public:
 
     // Every option outside its row's range goes back to the row's default.
     void ApplyRangeTable();
+    // The range of ratio that loading keeps; the page's edit holds to it as well.
+    static pressa::services::SettingRange RatioRange();
 
 protected:
     CDocOutParamBase();

@@ -3,15 +3,15 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 
-using pressa::mission::ApplySettingRanges;
-using pressa::mission::BindModuleSettingsFile;
-using pressa::mission::RangedSetting;
-using pressa::mission::ReadSettingRows;
-using pressa::mission::SettingRow;
-using pressa::mission::SettingsFirstRead;
-using pressa::mission::TextSetting;
-using pressa::mission::WithoutDataFolder;
-using pressa::mission::WriteSettingRows;
+using pressa::services::ApplySettingRanges;
+using pressa::services::BindModuleSettingsFile;
+using pressa::services::RangedSetting;
+using pressa::services::ReadSettingRows;
+using pressa::services::SettingRow;
+using pressa::services::SettingsFirstRead;
+using pressa::services::TextSetting;
+using pressa::services::WithoutDataFolder;
+using pressa::services::WriteSettingRows;
 
 namespace {
 
@@ -42,4 +42,8 @@ void CGGifOutParam::Load() {
 void CGGifOutParam::Save() {
     section = kSection;
     WriteSettingRows(*this, kRows);
+}
+
+pressa::services::SettingRange CGGifOutParam::PixRatioRange() {
+    return pressa::services::RangeOf<CGGifOutParam>(kRows, &CGGifOutParam::pixratio);
 }

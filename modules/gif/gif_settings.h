@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "modules/mission/settings_table.h"
 #include "services/ini.h"
+#include "services/settings_table.h"
 
 class CGGifOutParam : public CFileIni {
 public:
     // Built with the controller and read at once: the page never loads it itself.
-    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::WhenBuilt;
+    static constexpr pressa::services::SettingsFirstRead kFirstRead = pressa::services::SettingsFirstRead::WhenBuilt;
 
     // Defaults, and the settings file (created empty when missing), read at once. Throws
     // DataFolderError when the data folder cannot be named.
@@ -22,6 +22,8 @@ public:
     void Load();
     // Writes the four keys; failures are not reported.
     void Save();
+    // The range of pixratio that loading keeps; the page's edit holds to it as well.
+    static pressa::services::SettingRange PixRatioRange();
 
     std::wstring outdir;        // output folder when outputType is 1; ends with '/'
     int32_t outputType = 0;     // 1: into outdir; 0: beside each source

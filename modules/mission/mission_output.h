@@ -103,8 +103,7 @@ protected:
     // full, ...); returns -22.
     int32_t FailOutput(int err);
     // The folder this mission writes into (see PrepareMissionOutputFolder): 0 or the errno.
-    int PrepareFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source,
-                      std::wstring& folder);
+    int PrepareFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source, std::wstring& folder);
     // A temporary file in `folder` for title.ext becomes the mission's output (m_outputPath);
     // one begun before is deleted. 0 or the errno.
     int BeginOutput(const std::wstring& folder, const std::wstring& title, const std::wstring& ext);
@@ -132,7 +131,7 @@ protected:
     int32_t SettleCommitted(uint64_t size);
 
     std::atomic<bool> m_cancel{false};
-    std::mutex m_lock;  // Stop against the settling step
+    std::mutex m_lock;          // Stop against the settling step
     std::wstring m_outputPath;  // the temporary output until it is committed
     pressa::services::COutputFile m_output;
     std::shared_ptr<pressa::services::CRunFolders> m_runFolders;

@@ -2,10 +2,10 @@
 
 #include "services/paths.h"
 
-using pressa::mission::BindModuleSettingsFile;
-using pressa::mission::ModuleSettingsFolder;
-using pressa::mission::WithoutDataFolder;
 using pressa::office::OfficeSectionOf;
+using pressa::services::BindModuleSettingsFile;
+using pressa::services::ModuleSettingsFolder;
+using pressa::services::WithoutDataFolder;
 
 namespace {
 constexpr wchar_t kModule[] = L"module-office";

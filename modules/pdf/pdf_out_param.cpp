@@ -2,9 +2,9 @@
 
 #include "services/paths.h"
 
-using pressa::mission::BindModuleSettingsFile;
-using pressa::mission::ModuleSettingsFolder;
-using pressa::mission::WithoutDataFolder;
+using pressa::services::BindModuleSettingsFile;
+using pressa::services::ModuleSettingsFolder;
+using pressa::services::WithoutDataFolder;
 
 namespace {
 constexpr wchar_t kModule[] = L"module-pdf";

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "modules/mission/settings_table.h"
 #include "services/ini.h"
+#include "services/settings_table.h"
 
 namespace pressa::video {
 
@@ -28,7 +28,7 @@ int32_t ClampVideoPercent(int32_t percent);
 class CVVideoOutParam : public CFileIni {
 public:
     // Built with the controller; the page loads it right after.
-    static constexpr pressa::mission::SettingsFirstRead kFirstRead = pressa::mission::SettingsFirstRead::ByLoad;
+    static constexpr pressa::services::SettingsFirstRead kFirstRead = pressa::services::SettingsFirstRead::ByLoad;
 
     // Defaults, and the settings file (created empty when missing); the file is not read
     // until Load. Throws DataFolderError when the data folder cannot be named.

@@ -7,9 +7,9 @@
 namespace pressa::imaging {
 
 struct DeflateSettings {
-    int level = 12;                     // libdeflate's level, 1 to 12
+    int level = 12;                       // libdeflate's level, 1 to 12
     size_t blockBytes = size_t(1) << 20;  // input of one independent block
-    int threads = 1;                    // blocks compressed at once, the calling thread included
+    int threads = 1;                      // blocks compressed at once, the calling thread included
 };
 
 // Compresses `data` as one zlib stream: every block of `blockBytes` input bytes is a deflate

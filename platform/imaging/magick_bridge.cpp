@@ -208,8 +208,9 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, co
     if (!MagickPing(path, coder, header, error)) return false;
     uint64_t pixels = uint64_t(header.width) * header.height;
     if (pixels > GetPixelLimit()) {
-        error = std::string(kTooLargeText) + ": " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
+        error = std::string(kTooLargeText) + ": " + std::to_string(header.width) + " x " +
+                std::to_string(header.height) + " pixels exceeds the limit of " +
+                std::to_string(GetPixelLimit() / 1000000) + " megapixels";
         return false;
     }
     ImageInfoGuard ii;
@@ -250,8 +251,9 @@ bool MagickLoad(const std::string& path, const std::string& coder, VImg& out, co
     const size_t w = image->columns, h = image->rows;
     if (w == 0 || h == 0 || uint64_t(w) * h > GetPixelLimit()) {
         DestroyImageList(image);
-        error = w == 0 || h == 0 ? std::string("the picture is empty") : std::string(kTooLargeText) + ": " +
-                std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit";
+        error = w == 0 || h == 0 ? std::string("the picture is empty")
+                                 : std::string(kTooLargeText) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                                       " pixels exceeds the limit";
         return false;
     }
     const bool alpha = image->matte != MagickFalse;

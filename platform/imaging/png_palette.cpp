@@ -161,8 +161,8 @@ bool RecompressPalettePng(std::string_view png, std::string& out) {
     {
         const ThreadShare share;
         const DeflateSettings settings{.level = kDeflateLevel, .blockBytes = kBlockBytes, .threads = share.threads()};
-        if (!CompressZlibStream(
-                std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()), settings, zipped))
+        if (!CompressZlibStream(std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()), settings,
+                                zipped))
             return false;
     }
     if (zipped.size() >= idat.size() && depth == 8) {

@@ -184,8 +184,8 @@ bool OpenVips(const std::string& path, const Probe& probe, VImg& out, std::strin
 }
 
 std::string TooLargeText(uint64_t w, uint64_t h) {
-    return std::string(kTooLargeText) + ": " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit of " +
-           std::to_string(GetPixelLimit() / 1000000) + " megapixels";
+    return std::string(kTooLargeText) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels exceeds the limit of " + std::to_string(GetPixelLimit() / 1000000) + " megapixels";
 }
 
 // Still WebP pictures are decoded straight into one buffer of the picture's own layout;

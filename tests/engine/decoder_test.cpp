@@ -53,10 +53,8 @@ TEST(DecoderTest, VideoFramesBeyondThePixelLimitAreRefusedBeforeOpening) {
         int width, height;
         bool refused;
     } cases[] = {
-        {AVMEDIA_TYPE_VIDEO, 8192, 8192, false},
-        {AVMEDIA_TYPE_VIDEO, 8193, 8192, true},
-        {AVMEDIA_TYPE_VIDEO, 16000, 8000, true},
-        {AVMEDIA_TYPE_VIDEO, 65535, 65535, true},
+        {AVMEDIA_TYPE_VIDEO, 8192, 8192, false},  {AVMEDIA_TYPE_VIDEO, 8193, 8192, true},
+        {AVMEDIA_TYPE_VIDEO, 16000, 8000, true},  {AVMEDIA_TYPE_VIDEO, 65535, 65535, true},
         {AVMEDIA_TYPE_AUDIO, 16000, 8000, false},  // sound is never measured so
     };
     for (const auto& c : cases) {

@@ -44,8 +44,8 @@ TEST(KvVector, LookupsAndTheMissingKey) {
     try {
         kv.Get(L"z");
         FAIL() << "no exception";
-    } catch (const wchar_t* text) {
-        EXPECT_STREQ(text, L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key");
+    } catch (const KvMissingKey& e) {
+        EXPECT_STREQ(e.Text(), L"call KvVector<KEY, VALUE>::Get(KEY key):\n在数组中找不到对应的key");
     }
     // A key added again keeps its position and takes the new value.
     kv.Add(L"b", 5);

@@ -298,7 +298,7 @@ TEST_F(TaskPoolTest, NamesComeInNameOrderAndTasksByPosition) {
     EXPECT_EQ(pool.GetTaskAt(0), b);
     EXPECT_EQ(pool.GetTaskAt(1), a);
     EXPECT_EQ(pool.GetTaskAt(2), nullptr);
-    EXPECT_THROW(pool.GetTask(L"c"), const wchar_t*);
+    EXPECT_THROW(pool.GetTask(L"c"), KvMissingKey);
     b->gate.Open();
     a->gate.Open();
 }

@@ -8,6 +8,7 @@
 #include "tests/ui/controls_fixture.h"
 #include "ui/chat_edit.h"
 #include "ui/combobox_ex.h"
+#include "ui/control_attr.h"
 #include "ui/edit_ex.h"
 #include "ui/icon_ex.h"
 #include "ui/stars_rating.h"
@@ -82,13 +83,14 @@ TEST_F(RegistrationTest, NamesMatchInAnyCaseButClassTestsAsSpelled) {
     EXPECT_NE(host_->FindChildByName2<SComboBoxEx>(L"cb"), nullptr);
 }
 
-TEST(AttrBoolTest, OnlyZeroAndFalseAreFalse) {
+TEST(ParseAttrBoolTest, OnlyZeroAndFalseAreFalseSpacesAside) {
     struct Case {
         const wchar_t* text;
         bool value;
-    } cases[] = {{L"0", false},   {L"false", false}, {L"FALSE", false}, {L"False", false}, {L"1", true},
-                 {L"true", true}, {L"", true},       {L"no", true},     {L"00", true}};
-    for (const Case& c : cases) EXPECT_EQ(pressa::ui::AttrBool(c.text), c.value) << SOUI::S_CW2A(c.text);
+    } cases[] = {{L"0", false},   {L"false", false},   {L"FALSE", false}, {L"False", false},
+                 {L" 0 ", false}, {L"\tfalse", false}, {L"1", true},      {L"true", true},
+                 {L"", true},     {L"no", true},       {L"00", true}};
+    for (const Case& c : cases) EXPECT_EQ(pressa::ui::ParseAttrBool(c.text), c.value) << SOUI::S_CW2A(c.text);
 }
 
 // ---- global UI definitions ------------------------------------------------------------------

@@ -92,7 +92,7 @@ CaBllMain::~CaBllMain() {
 HWND CaBllMain::MainHwnd() const { return page ? page->GetMainHwnd() : nullptr; }
 
 void CaBllMain::NotifyRows() {
-    if (page && page->GetAdapter()) page->GetAdapter()->notifyDataSetChanged();
+    if (page) page->RowsChanged();
 }
 
 void CaBllMain::ShowEmptyList() {

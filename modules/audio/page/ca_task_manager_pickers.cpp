@@ -33,7 +33,7 @@ bool CaTaskManager::AddFolder(HWND owner) {
     if (dialog.DoModal(owner) != CDlgFileSel::kChosen || dialog.results.empty()) return false;
     std::vector<std::wstring> found;
     for (const std::wstring& folder : dialog.results) CollectFilesRecursive(folder.c_str(), found);
-    pressa::ui::PostLoadFiles(owner, std::move(found), SPartModuleAudioUI::kModuleId);
+    pressa::ui::PostLoadFiles(owner, std::move(found), pressa::ui::ModuleId::Audio);
     return true;
 }
 

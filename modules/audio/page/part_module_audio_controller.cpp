@@ -9,13 +9,13 @@
 #include "platform/kit/winapi.h"
 #include "services/app_messages.h"
 #include "services/folder_scan.h"
-#include "services/taskbar_progress.h"
 #include "services/text.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
+#include "ui/total_progress.h"
 #include "ui/ui_timer.h"
 #include "ui/window_helpers.h"
 
@@ -24,6 +24,7 @@ using pressa::audio::kItemFailed;
 using pressa::audio::kItemInProgress;
 using pressa::audio::kItemPending;
 using pressa::services::TranslateText;
+using pressa::ui::ModuleId;
 
 using SOUI::SStringW;
 using SOUI::SWindow;
@@ -32,17 +33,10 @@ namespace {
 
 constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
 constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
-constexpr wchar_t kNoTask[] = L"无转换任务";
 constexpr wchar_t kFormatHelp[] =
     L"仅mp3, mp2, m4a, m4r, wav, flac, ogg, amr, wma, ac3\n能保持原格式压缩！其他格式将转换成mp3格式进行压缩。";
 
 std::wstring Tr(const wchar_t* text) { return TranslateText(L"text", text); }
-
-// The taskbar of this desktop shows no progress; the calls keep the program's order of events.
-CTaskbarProgress& Taskbar() {
-    static CTaskbarProgress taskbar;
-    return taskbar;
-}
 
 template <class Handler>
 void Subscribe(SWindow* w, int eventId, Handler handler, SPartModuleAudioController* page) {
@@ -97,9 +91,7 @@ SPartModuleAudioController::~SPartModuleAudioController() {
 void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     if (!bll_) return;
     ShowListState(bll_->taskManager.files.Count() > 0);
-    if (proTotalProgress) proTotalProgress->SetValue(0);
-    if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
-    Taskbar().ClearProgress();
+    pressa::ui::ClearTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_});
 
     if (cbxOutdir && cbxOutdir->GetCount() == 0) {
         cbxOutdir->InsertItem(-1, L"软件路径", kOutDirChosen, kOutDirChosen);
@@ -119,9 +111,6 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     mainHwnd_ = GetMainHwnd();
     InitControls();
     SubscribeEvents();
-    if (lvHeader) lvHeader->SetItemText(0, Tr(L"   文件名称"));
-    if (proTotalProgress) proTotalProgress->SetValue(0);
-    if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
 
     if (winDropAll) {
         dropTarget_.Attach(new CDropTarget(this));
@@ -187,7 +176,10 @@ LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
             break;
         case WM_AUDIO_TASK_FINISHED: {
             std::unique_ptr<CaTaskReport> report(reinterpret_cast<CaTaskReport*>(wParam));
-            if (bll_) bll_->OnTaskFinished(report.get(), adapter_);
+            if (!bll_) break;
+            bll_->OnTaskFinished(report.get(), adapter_);
+            // A row has finished: the total line follows at once.
+            UpdateProgressText();
             break;
         }
         default:
@@ -218,8 +210,18 @@ bool SPartModuleAudioController::ConfirmSwitch(const std::wstring& targetTitle) 
 void SPartModuleAudioController::RefreshListState() {
     ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
     UpdateHeaderText();
-    // A file was added: its row shows now, not at the next progress tick.
+    // A file was added: its row shows now, not at the next progress tick. It takes no part in
+    // a run, so the total line stays as it is.
     adapter_->notifyDataSetChanged();
+}
+
+void SPartModuleAudioController::RowsChanged() {
+    if (!bll_) {
+        SPartModuleAudioUI::RowsChanged();
+        return;
+    }
+    UpdateHeaderText();
+    UpdateProgressText();
 }
 
 void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
@@ -249,7 +251,7 @@ void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
         if (cancel.load()) break;
     }
     ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  manager.files.Count() > 0 ? kModuleId : -1);
+                  manager.files.Count() > 0 ? static_cast<int>(ModuleId::Audio) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 
@@ -262,7 +264,7 @@ void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) 
     }
     std::vector<std::wstring> files;
     for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), kModuleId);
+    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), ModuleId::Audio);
     UpdateHeaderText();
 }
 
@@ -294,34 +296,22 @@ int32_t SPartModuleAudioController::OnItemStart(int row, const std::wstring& key
 
 void SPartModuleAudioController::UpdateProgressText() {
     CaFileList& files = bll_->taskManager.files;
-    int total = 0, done = 0;
-    double sum = 0;
+    pressa::ui::RunCounts counts;
     for (size_t i = 0; i < files.Count(); ++i) {
         const CaAudioItem item = files.GetAt(i);
         if (item.IsEmpty() || item.state == kItemPending) continue;
-        ++total;
-        if (item.state != kItemInProgress) ++done;
-        sum += item.state == kItemFailed ? 100 : static_cast<int>(item.progress * 100.0);
+        ++counts.total;
+        if (item.state != kItemInProgress) ++counts.done;
+        counts.sum += item.state == kItemFailed ? 100 : static_cast<int>(item.progress * 100.0);
     }
-    if (total == 0) {
-        if (proTotalProgress) proTotalProgress->SetValue(0);
-        if (txtTotalStatus) txtTotalStatus->SetWindowText(kNoTask);
-        if (!loading.load()) Taskbar().ClearProgress();
-    } else {
-        const int percent = static_cast<int>((1.0 / total) * sum);
-        if (proTotalProgress) proTotalProgress->SetValue(percent);
-        if (txtTotalStatus) txtTotalStatus->SetWindowText(FormatWString(L"%d%% %d/%d", percent, done, total));
-        if (done < total) Taskbar().SetProgress(static_cast<uint64_t>(percent), 100);
-        else Taskbar().ClearProgress();
-    }
+    pressa::ui::ShowTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_},
+                                  pressa::ui::MakeTotalProgress(counts, pressa::ui::AllDoneReads::Mean),
+                                  loading.load() != 0);
     adapter_->notifyDataSetChanged();
 }
 
 void SPartModuleAudioController::UpdateHeaderText() {
-    if (!lvHeader || !bll_) return;
-    const size_t count = bll_->taskManager.files.Count();
-    lvHeader->SetItemText(
-        0, count > 0 ? FormatWString(Tr(L"   文件名称（%d）").c_str(), static_cast<int>(count)) : Tr(L"   文件名称"));
+    if (bll_) pressa::ui::UpdateHeaderTitle(lvHeader, static_cast<int>(bll_->taskManager.files.Count()));
 }
 
 // ---- controls -----------------------------------------------------------------------------------
@@ -330,7 +320,7 @@ bool SPartModuleAudioController::OnAddFilesClick(SOUI::EventArgs*) {
     if (bll_ && bll_->CheckIdle()) {
         std::vector<std::wstring> paths;
         if (bll_->taskManager.AddFiles(mainHwnd_, paths))
-            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), kModuleId);
+            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), ModuleId::Audio);
         UpdateHeaderText();
     }
     return false;

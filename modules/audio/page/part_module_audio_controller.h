@@ -57,6 +57,7 @@ public:
 
     // Bar, text and taskbar from the rows' states and progress; the rows redraw.
     void UpdateProgressText();
+    void RowsChanged() override;
     // "   文件名称（N）", or "   文件名称" while the list is empty.
     void UpdateHeaderText();
 

@@ -113,8 +113,12 @@ void SPartModuleAudioUI::ShowArgs(const CaConvertArgs& args) {
     if (SWindow* radio = args.format.id != kAudioFormatMp3 ? radioVarious : radioMp3) radio->SetCheck(TRUE);
 }
 
-void SPartModuleAudioUI::RefreshList(int row) {
+void SPartModuleAudioUI::RowsChanged() {
     if (adapter_) adapter_->notifyDataSetChanged();
+}
+
+void SPartModuleAudioUI::RefreshList(int row) {
+    RowsChanged();
     if (lvConvert) lvConvert->SetSel(row, FALSE);
 }
 

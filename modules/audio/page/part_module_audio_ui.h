@@ -17,8 +17,6 @@ class SComboBoxEx;
 
 class SPartModuleAudioUI : public ICompressPart {
 public:
-    // The page's module id and its part control's layout.
-    static constexpr int kModuleId = 3;
     // Items of the output-folder box.
     enum OutDirItem : int { kOutDirChosen = 0, kOutDirSource = 1, kOutDirBrowse = 2 };
 
@@ -30,6 +28,9 @@ public:
     void ShowArgs(const CaConvertArgs& args);
     // The rows redraw and `row` becomes the selection, without a selection event.
     void RefreshList(int row);
+    // Rows were added, removed, started or finished: they redraw, and the page's header count
+    // and total line follow.
+    virtual void RowsChanged();
     void SetStartButtonText(const SOUI::SStringW& text);
     // Item 0 of the output-folder box shows the output folder (shortened to fit); the open
     // button and the box's tip follow the selected item.

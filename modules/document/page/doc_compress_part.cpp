@@ -26,7 +26,7 @@ void FillCombo(SComboBoxEx* combo, std::initializer_list<const wchar_t*> texts, 
 
 }  // namespace
 
-CDocCompressPart::CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId,
+CDocCompressPart::CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
                                    MissionPageControls controls, DocPageOptionControls options)
     : CMissionCompressPartT<CDocInfoItem>(hostWnd, partCtrl, moduleId, controls), m_options(options) {}
 

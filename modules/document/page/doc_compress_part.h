@@ -29,8 +29,8 @@ public:
     virtual pressa::document::CDocOutParamBase& GetParam() = 0;
 
 protected:
-    CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls,
-                     DocPageOptionControls options);
+    CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
+                     MissionPageControls controls, DocPageOptionControls options);
 
     pressa::mission::OutDirSettings OutDir() override;
     // The counts of the next result start from here (the page cannot be left, and so not come

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modules/gif/gif_settings.h"
 #include "modules/mission/page/page_services.h"
 #include "platform/kit/edit.h"
 #include "services/global_setting.h"
@@ -19,9 +20,6 @@ using SOUI::SWindow;
 
 namespace {
 
-constexpr int kPixRatioMin = 1;
-constexpr int kPixRatioMax = 100;
-
 SOUI::SEdit* PixEdit(ICompressPart& page) {
     SWindow* w = page.FindChildByName(L"edit_wantpixel");
     return w && w->IsClass(SOUI::SEdit::GetClassName()) ? static_cast<SOUI::SEdit*>(w) : nullptr;
@@ -30,7 +28,7 @@ SOUI::SEdit* PixEdit(ICompressPart& page) {
 }  // namespace
 
 CGGifCompressPart::CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : CMissionCompressPart(hostWnd, partCtrl, kModuleId,
+    : CMissionCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Gif,
                            {L"win_gif_dropall", L"winGifRight", L"lv_gif_header", L"lv_gif"}),
       m_gifController(&m_sink, GetUIShareCustom()) {
     Build(m_gifController, CPCompressAdapter::Kind::Gif);
@@ -111,7 +109,8 @@ bool CGGifCompressPart::OnCompressLevelChange(SOUI::EventArgs* e) {
 }
 
 void CGGifCompressPart::EnableArrows(int value, int downFloor) {
-    if (SWindow* up = Find(L"btn_wantpixel_up")) up->EnableWindow(value < kPixRatioMax ? TRUE : FALSE, TRUE);
+    if (SWindow* up = Find(L"btn_wantpixel_up"))
+        up->EnableWindow(value < CGGifOutParam::PixRatioRange().max ? TRUE : FALSE, TRUE);
     if (SWindow* down = Find(L"btn_wantpixel_down")) down->EnableWindow(value > downFloor ? TRUE : FALSE, TRUE);
 }
 
@@ -121,8 +120,8 @@ bool CGGifCompressPart::OnPixRatioChange(SOUI::EventArgs* e) {
     SOUI::SEdit* edit = PixEdit(*this);
     if (!edit) return false;
     int typed = LeadingInt(edit->GetWindowText().c_str());
-    EnableArrows(typed, kPixRatioMin);
-    int value = std::clamp(typed, kPixRatioMin, kPixRatioMax);
+    EnableArrows(typed, CGGifOutParam::PixRatioRange().min);
+    int value = std::clamp(typed, CGGifOutParam::PixRatioRange().min, CGGifOutParam::PixRatioRange().max);
     if (value != typed) {
         edit->SetWindowText(FormatWString(L"%d", value));
         int end = edit->GetWindowTextLength();

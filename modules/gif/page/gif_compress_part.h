@@ -12,7 +12,6 @@
 
 class CGGifCompressPart : public CMissionCompressPart {
 public:
-    static constexpr int kModuleId = 5;
     // Longest path the page takes.
     static constexpr size_t kMaxPathLength = 260;
 

@@ -272,7 +272,7 @@ bool CiBllMain::AddFiles() {
     if (RefusedWhileConverting()) return false;
     std::vector<std::wstring> paths;
     if (!pool_.OpenFilesDialog<CDlgFileSel>(HostHwnd(), paths)) return false;
-    return pressa::ui::PostLoadFiles(HostHwnd(), std::move(paths), pressa::image::kImageModuleId);
+    return pressa::ui::PostLoadFiles(HostHwnd(), std::move(paths), pressa::ui::ModuleId::Image);
 }
 
 bool CiBllMain::AddFolder() {
@@ -281,7 +281,7 @@ bool CiBllMain::AddFolder() {
     if (!pool_.OpenFolderDialog<CDlgFileSel>(HostHwnd(), folders)) return false;
     std::vector<std::wstring> files;
     for (const auto& folder : folders) CollectFilesRecursive(folder.c_str(), files);
-    return pressa::ui::PostLoadFiles(HostHwnd(), std::move(files), pressa::image::kImageModuleId);
+    return pressa::ui::PostLoadFiles(HostHwnd(), std::move(files), pressa::ui::ModuleId::Image);
 }
 
 void CiBllMain::OpenOutputDir(HWND owner) {

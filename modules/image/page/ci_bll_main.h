@@ -18,11 +18,6 @@
 #include "services/output_folder.h"
 #include "ui/state_util.h"
 
-namespace pressa::image {
-// The image module's id in WM_LOAD_FILES and WM_IMPORT_FAILURES.
-inline constexpr int kImageModuleId = 1;
-}  // namespace pressa::image
-
 class SMcAdapterBaseEx;
 
 class CiBllMain : public CStateUtil {

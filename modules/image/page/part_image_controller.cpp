@@ -19,6 +19,7 @@
 using pressa::image::GetImageModuleFolder;
 
 using pressa::image::Tr;
+using pressa::ui::ModuleId;
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -126,9 +127,7 @@ void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
     // The part may have been given its layout again after the page was built.
     if (!initialised_) FindControls();
     ShowListState();
-    if (totalProgress_) totalProgress_->SetValue(0);
-    if (totalStatus_) totalStatus_->SetWindowText(L"无转换任务");
-    taskbar_.ClearProgress();
+    pressa::ui::ClearTotalProgress(TotalProgressView());
     CiCompressArgs& work = Bll().GetSettings().workArgs;
     if (outDir_ && outDir_->GetCount() == 0) {
         outDir_->AddString(Tr(L"软件路径"), 0, 0);
@@ -224,6 +223,8 @@ LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
             auto* result = reinterpret_cast<CImgTaskResult*>(wParam);
             Bll().OnConvertResult(result, adapter_);
             delete result;
+            // A row has finished: the total line follows at once.
+            UpdateProgress();
             break;
         }
         case WM_BROWSE_OUTDIR:
@@ -257,6 +258,7 @@ bool SPartMoudleImageController::CanClose() { return Bll().Stop(); }
 
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) { return Bll().CanSwitch(targetTitle); }
 
+// Rows added by the loader take no part in a run: the total line stays as it is.
 void SPartMoudleImageController::RefreshListState() {
     ShowListState();
     UpdateHeaderTitle();
@@ -302,7 +304,7 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
         currentIndex = static_cast<int>(i + 1);
     }
     PostMessage(host, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                list.Count() > 0 ? pressa::image::kImageModuleId : -1);
+                list.Count() > 0 ? static_cast<int>(ModuleId::Image) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 
@@ -318,7 +320,7 @@ void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) 
         if (path.empty()) break;
         CollectFilesRecursive(path.c_str(), files);
     }
-    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), pressa::image::kImageModuleId);
+    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), ModuleId::Image);
     UpdateHeaderTitle();
 }
 
@@ -346,14 +348,21 @@ int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sou
 
 // ---- what the business layer changes ------------------------------------------------------
 
-void SPartMoudleImageController::NotifyListChanged() { adapter_->notifyDataSetChanged(); }
+// The business layer changed the rows (a run started or stopped, rows removed or the list
+// emptied): the list view re-reads them and the header and the total line follow.
+void SPartMoudleImageController::NotifyListChanged() { RefreshCounters(); }
+
+void SPartMoudleImageController::RefreshCounters() {
+    UpdateHeaderTitle();
+    UpdateProgress();
+}
 
 void SPartMoudleImageController::SetConvertButtonText(const SStringW& text) {
     if (convertButton_) convertButton_->SetWindowText(text);
 }
 
 void SPartMoudleImageController::RefreshRows(int row) {
-    adapter_->notifyDataSetChanged();
+    RefreshCounters();
     if (listView_ && row >= 0) listView_->EnsureVisible(row);
 }
 
@@ -364,28 +373,22 @@ void SPartMoudleImageController::ShowEmptyList() {
 
 // ---- progress -----------------------------------------------------------------------------
 
+pressa::ui::TotalProgressView SPartMoudleImageController::TotalProgressView() const {
+    return {totalProgress_, totalStatus_, hostHwnd_.load()};
+}
+
 void SPartMoudleImageController::UpdateProgress() {
     CiFileList& list = Bll().GetList();
-    int taking = 0, finished = 0;
-    int64_t sum = 0;
+    pressa::ui::RunCounts counts;
     const size_t count = list.Count();
     for (size_t i = 0; i < count; ++i) {
         const CiFileItem item = list.GetAt(i);
         if (item.state == -2) continue;
-        ++taking;
-        if (item.state != -1) ++finished;
-        sum += item.state == 0 ? 100 : item.progress->load();
+        ++counts.total;
+        if (item.state != -1) ++counts.done;
+        counts.sum += item.state == 0 ? 100 : item.progress->load();
     }
-    if (taking == 0) {
-        if (totalProgress_) totalProgress_->SetValue(0);
-        if (totalStatus_) totalStatus_->SetWindowText(L"无转换任务");
-        if (!loading) taskbar_.ClearProgress();
-    } else {
-        const int average = static_cast<int>(1.0 / taking * static_cast<double>(sum));
-        if (totalProgress_) totalProgress_->SetValue(average);
-        if (totalStatus_) totalStatus_->SetWindowText(FormatWString(L"%d%% %d/%d", average, finished, taking));
-        if (finished < taking && average < 100) taskbar_.SetProgress(static_cast<uint64_t>(average), 100);
-        else taskbar_.ClearProgress();
-    }
+    pressa::ui::ShowTotalProgress(TotalProgressView(),
+                                  pressa::ui::MakeTotalProgress(counts, pressa::ui::AllDoneReads::Mean), loading != 0);
     adapter_->notifyDataSetChanged();
 }

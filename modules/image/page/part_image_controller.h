@@ -10,7 +10,7 @@
 #include "modules/image/page/image_page_hooks.h"
 #include "modules/image/page/img_list_item_click_listener.h"
 #include "modules/image/page/part_image_ui.h"
-#include "services/taskbar_progress.h"
+#include "ui/total_progress.h"
 
 class STooltip;
 
@@ -63,6 +63,9 @@ public:
 
     // The total progress line from the list: average, finished and taking part.
     void UpdateProgress();
+    // The header's count and the total line, from the rows as they are now.
+    void RefreshCounters();
+    pressa::ui::TotalProgressView TotalProgressView() const;
     bool IsInitialised() const { return initialised_.load(); }
 
     // What the tutorial links open: the program's online layer installs it (the tutorial's
@@ -86,5 +89,4 @@ protected:
     HWND rowTooltipHwnd_ = nullptr;
     HWND helpTooltipHwnd_ = nullptr;
     bool buttonsSubscribed_ = false;
-    CTaskbarProgress taskbar_;
 };

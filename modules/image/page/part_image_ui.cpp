@@ -14,6 +14,7 @@
 #include "services/app_messages.h"
 #include "services/text.h"
 #include "ui/file_sel.h"
+#include "ui/total_progress.h"
 #include "ui/window_helpers.h"
 
 using pressa::services::LeadingInt;
@@ -146,10 +147,7 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
 
 void SPartMoudleImageUi::UpdateHeaderTitle() {
     if (!header_) return;
-    const size_t count = CiBllMain::GetInstance().GetList().Count();
-    header_->SetItemText(0, count > 0
-                                ? SStringW(FormatWString(Tr(L"   文件名称（%d）").c_str(), static_cast<int>(count)))
-                                : Tr(L"   文件名称"));
+    pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(CiBllMain::GetInstance().GetList().Count()));
 }
 
 void SPartMoudleImageUi::UpdateOutDirText() {

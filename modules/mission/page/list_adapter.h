@@ -27,6 +27,7 @@
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
 #include "ui/tooltip.h"
+#include "ui/total_progress.h"
 
 class SCtrlHeaderCtrl;
 
@@ -91,8 +92,13 @@ public:
     }
     bool IsRemovalPending(const Record* item) { return m_pendingRemoval.count(item) > 0; }
 
-    // The header's first column shows the row count.
-    void UpdateHeaderTitle() { ::UpdateHeaderTitle(m_header, getCount()); }
+    // The header's first column shows the row count; the page's total line follows.
+    void UpdateHeaderTitle() {
+        pressa::ui::UpdateHeaderTitle(m_header, getCount());
+        if (onRowsChanged) onRowsChanged();
+    }
+    // Set by the page: rows were removed.
+    std::function<void()> onRowsChanged;
 
     // Row buttons shared by every record: show the output, remove the row; the record's
     // adapter starts, cancels or restarts it.

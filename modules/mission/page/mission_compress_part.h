@@ -25,6 +25,7 @@
 #include "services/export_result.h"
 #include "services/video_file_types.h"
 #include "ui/compress_part.h"
+#include "ui/total_progress.h"
 
 class CDropTarget;
 class STooltip;
@@ -118,7 +119,7 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
-    int GetModuleId() const { return m_moduleId; }
+    pressa::ui::ModuleId GetModuleId() const { return m_moduleId; }
     Adapter* GetAdapter() const { return m_adapter; }
     Manager& GetManager() { return Traits::ManagerOf(*m_controller); }
     CExportResult& GetRunSummary() { return m_summary; }
@@ -128,7 +129,8 @@ public:
     STooltip* GetTooltipWindow() const { return m_tooltip; }
 
 protected:
-    CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId, MissionPageControls controls);
+    CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
+                          MissionPageControls controls);
 
     // The construction steps that need the page's controller (it is built after this base):
     // the run summary, the controls, the tooltip window, the adapter and the drop target.
@@ -176,11 +178,14 @@ protected:
     // The first row, in list order, whose run left an output that still exists.
     std::wstring FirstExistingOutput();
     void PostLoadFiles(std::vector<std::wstring> paths);
+    // The total line worked out from the rows; called whenever rows are added, removed, started
+    // or finished, and by the progress timer.
     void ShowTotalProgress();
+    pressa::ui::TotalProgressView TotalProgressView();
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 
-    int m_moduleId;  // the Office pages learn theirs from their document type
+    pressa::ui::ModuleId m_moduleId;  // the Office pages learn theirs from their document type
     const MissionPageControls m_controls;
     pressa::mission::CPageMessageSink m_sink;
     Controller* m_controller = nullptr;  // the page's own, built after this base

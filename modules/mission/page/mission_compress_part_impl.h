@@ -16,6 +16,7 @@
 #include "ui/drop_target.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
+#include "ui/total_progress.h"
 #include "ui/window_helpers.h"
 
 namespace pressa::mission::detail {
@@ -31,8 +32,8 @@ inline void SetButtonText(SOUI::SWindow* button, const wchar_t* text) {
 }  // namespace pressa::mission::detail
 
 template <class Record>
-CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, int moduleId,
-                                                     MissionPageControls controls)
+CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl,
+                                                     pressa::ui::ModuleId moduleId, MissionPageControls controls)
     : ICompressPart(hostWnd, partCtrl),
       m_moduleId(moduleId),
       m_controls(controls),
@@ -64,6 +65,8 @@ void CMissionCompressPartT<Record>::Build(Controller& controller, AdapterArg arg
 
     SMgrTooltip* tipMgr = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
     m_adapter = Traits::MakeAdapter({m_dropButton, m_rightPanel, m_header, m_tooltip, tipMgr}, controller, arg);
+    // Rows removed by their own buttons or by emptying the list change the total at once.
+    m_adapter->onRowsChanged = [this] { ShowTotalProgress(); };
     SOUI::SWindow* list = Find(m_controls.list);
     if (list && list->IsClass(SMCListViewEx::GetClassName())) static_cast<SMCListViewEx*>(list)->SetAdapter(m_adapter);
 
@@ -83,6 +86,8 @@ CMissionCompressPartT<Record>::~CMissionCompressPartT() {
     if (m_dropTarget) m_dropTarget->SetHandler(nullptr);
     if (m_tooltip && ::IsWindow(m_tooltip->m_hWnd)) m_tooltip->DestroyWindow();
     if (m_adapter) {
+        // The list view may hold the adapter a little longer: it must not call this page.
+        m_adapter->onRowsChanged = nullptr;
         // The page's controller, and with it every mission worker, is gone by now.
         m_adapter->ReleaseAll();
         m_adapter->Release();
@@ -94,9 +99,7 @@ CMissionCompressPartT<Record>::~CMissionCompressPartT() {
 template <class Record>
 void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
     OnEveryInit();
-    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(0);
-    if (m_statusText) m_statusText->SetWindowText(pressa::mission::Tr(L"无转换任务"));
-    pressa::mission::ClearTaskbarProgress(pressa::mission::MainWindowOf(*this));
+    pressa::ui::ClearTotalProgress(TotalProgressView());
 
     pressa::mission::OutDirSettings outDir = OutDir();
     SOUI::SWindow* comboWnd = Find(L"cbx_outdir");
@@ -141,7 +144,8 @@ void CMissionCompressPartT<Record>::RefreshListState() {
     int rows = m_adapter ? m_adapter->getCount() : 0;
     if (m_dropButton) m_dropButton->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
     if (m_rightPanel) m_rightPanel->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
-    UpdateHeaderTitle(m_header, rows);
+    // Rows added by the loader take no part in a run: the total line stays as it is.
+    pressa::ui::UpdateHeaderTitle(m_header, rows);
     // Rows the loader added show at once, not at the next tick of the progress timer.
     if (m_adapter && rows != m_notifiedRows) {
         m_notifiedRows = rows;
@@ -197,6 +201,7 @@ void CMissionCompressPartT<Record>::OnMissionFinished(Record* item) {
     params[L"result"] = ok ? L"1" : L"0";
     params[L"cause"] = ok ? std::wstring() : FormatWString(L"%d %ls", r.code, r.error.c_str());
     ReportModuleEvent(L"MainWnd", L"<开始转换>按钮", L"click", std::move(params));
+    ShowTotalProgress();
 }
 
 template <class Record>
@@ -215,7 +220,7 @@ void CMissionCompressPartT<Record>::ShowRunResult() {
     m_running = false;
     ShowTotalProgress();
     if (m_adapter) m_adapter->notifyDataSetChanged();
-    if constexpr (requires(Controller& c) { c.RunEnded(true); }) {
+    if constexpr (requires(Controller & c) { c.RunEnded(true); }) {
         bool anySucceeded;
         {
             std::lock_guard<std::mutex> guard(m_summary.lock);
@@ -263,22 +268,25 @@ void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
 }
 
 template <class Record>
+pressa::ui::TotalProgressView CMissionCompressPartT<Record>::TotalProgressView() {
+    return {static_cast<SOUI::SProgress*>(m_progressBar), m_statusText, pressa::mission::MainWindowOf(*this)};
+}
+
+template <class Record>
 void CMissionCompressPartT<Record>::ShowTotalProgress() {
-    int total = 0, done = 0;
-    int64_t sum = 0;
+    pressa::ui::RunCounts counts;
     if (m_adapter) {
         for (Record* item : m_adapter->GetItems()) {
             pressa::mission::MissionRowProgress row = Traits::ProgressOf(*item);
             if (!row.started) continue;
-            ++total;
-            if (row.finished) ++done;
-            sum += row.percent;
+            ++counts.total;
+            if (row.finished) ++counts.done;
+            counts.sum += row.percent;
         }
     }
-    pressa::mission::TotalProgress p = pressa::mission::MakeTotalProgress(total, done, sum);
-    if (m_progressBar) static_cast<SOUI::SProgress*>(m_progressBar)->SetValue(p.percent);
-    if (m_statusText) m_statusText->SetWindowText(pressa::mission::TotalProgressText(p));
-    pressa::mission::ShowTaskbarProgress(pressa::mission::MainWindowOf(*this), p, loading.load() != 0);
+    pressa::ui::ShowTotalProgress(TotalProgressView(),
+                                  pressa::ui::MakeTotalProgress(counts, pressa::ui::AllDoneReads::Whole),
+                                  loading.load() != 0);
 }
 
 // ---- run ------------------------------------------------------------------------------------
@@ -300,6 +308,7 @@ bool CMissionCompressPartT<Record>::OnBtnConvert(SOUI::EventArgs* e) {
         pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"停止压缩");
         m_running = true;
     }
+    ShowTotalProgress();
     m_adapter->notifyDataSetChanged();
     return true;
 }
@@ -331,9 +340,10 @@ bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
 template <class Record>
 void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
     auto* list = new std::vector<std::wstring>(std::move(paths));
-    pressa::kit::PostMessageOwned(
-        pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), m_moduleId,
-        [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
+    pressa::kit::PostMessageOwned(pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
+                                  static_cast<LPARAM>(m_moduleId), [](UINT, WPARAM w, LPARAM) {
+                                      delete reinterpret_cast<std::vector<std::wstring>*>(w);
+                                  });
 }
 
 template <class Record>
@@ -395,7 +405,8 @@ void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
         currentIndex = ++handled;
     }
     int rows = m_adapter ? m_adapter->getCount() : 0;
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures), rows > 0 ? m_moduleId : -1);
+    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
+                  rows > 0 ? static_cast<int>(m_moduleId) : pressa::ui::kNoModuleListed);
     loading = 0;
 }
 

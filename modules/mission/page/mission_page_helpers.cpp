@@ -76,12 +76,6 @@ HRESULT PickFiles(HWND owner, const pressa::services::FileTypeFilter* types, int
                 paths);
 }
 
-void UpdateHeaderTitle(SCtrlHeaderCtrl* header, int rowCount) {
-    if (!header) return;
-    if (rowCount <= 0) header->SetItemText(0, Tr(L"   文件名称"));
-    else header->SetItemText(0, FormatWString(Tr(L"   文件名称（%d）").c_str(), rowCount));
-}
-
 void UpdateOutDirText(ICompressPart& page, const std::wstring& outdir) {
     SComboBoxEx* combo = OutDirCombo(page);
     if (!combo) return;

@@ -53,9 +53,6 @@ HRESULT PickFolder(HWND owner, std::vector<std::wstring>& paths);
 HRESULT PickFiles(HWND owner, const pressa::services::FileTypeFilter* types, int count,
                   std::vector<std::wstring>& paths);
 
-// Item 0 of the header: "   文件名称", or "   文件名称（N）" with the row count.
-void UpdateHeaderTitle(SCtrlHeaderCtrl* header, int rowCount);
-
 // Item 0 of cbx_outdir shows the output folder (shortened in its middle to the box's width),
 // the selection stays; beside-source disables btn_opendir and empties the box's tip, any other
 // choice enables it and the tip shows the whole folder.

@@ -5,7 +5,6 @@
 #include "modules/mission/page/mission_page_helpers.h"
 #include "modules/mission/page/page_services.h"
 #include "platform/kit/host_wnd.h"
-#include "services/taskbar_progress.h"
 #include "services/text.h"
 #include "services/top_level_windows.h"
 #include "ui/dlg_error_result.h"
@@ -16,11 +15,6 @@ using pressa::services::kReasonUserCancelled;
 namespace pressa::mission {
 
 namespace {
-
-CTaskbarProgress& Taskbar() {
-    static CTaskbarProgress taskbar;
-    return taskbar;
-}
 
 SDlgErrorResult::FailureMap CopyFailures(CExportResult& summary) {
     std::lock_guard<std::mutex> guard(summary.lock);
@@ -106,38 +100,6 @@ RunResultView ShowRunResult(CExportResult& summary, HWND mainWnd, const std::fun
     }
     summary.Clear();
     return view;
-}
-
-TotalProgress MakeTotalProgress(int total, int done, int64_t sum) {
-    TotalProgress p;
-    p.total = total;
-    p.done = done;
-    if (total <= 0) return p;
-    // The mean, truncated; when every row has finished it is whole, whatever the rounding of
-    // 1/total left.
-    p.percent = done >= total ? 100 : static_cast<int>(1.0 / total * static_cast<double>(sum));
-    if (p.percent > 100) p.percent = 100;
-    if (p.percent < 0) p.percent = 0;
-    return p;
-}
-
-std::wstring TotalProgressText(const TotalProgress& progress) {
-    if (progress.total <= 0) return Tr(L"无转换任务");
-    return FormatWString(L"%d%% %d/%d", progress.percent, progress.done, progress.total);
-}
-
-void ShowTaskbarProgress(HWND mainWnd, const TotalProgress& progress, bool loading) {
-    CTaskbarProgress& taskbar = Taskbar();
-    if (!taskbar.GetWindow()) taskbar.SetWindow(mainWnd);
-    if (progress.total > 0 && progress.done < progress.total)
-        taskbar.SetProgress(static_cast<uint64_t>(progress.percent), 100);
-    else if (progress.total > 0 || !loading) taskbar.ClearProgress();
-}
-
-void ClearTaskbarProgress(HWND mainWnd) {
-    CTaskbarProgress& taskbar = Taskbar();
-    if (!taskbar.GetWindow()) taskbar.SetWindow(mainWnd);
-    taskbar.ClearProgress();
 }
 
 }  // namespace pressa::mission

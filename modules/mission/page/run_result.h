@@ -36,20 +36,4 @@ std::wstring MixedResultMessage(int succeeded, int failed, int cancelled);
 // Answers what was shown.
 RunResultView ShowRunResult(CExportResult& summary, HWND mainWnd, const std::function<std::wstring()>& firstOutput);
 
-// The total progress of a list: `total` rows started, `done` of them finished, `sum` their
-// percentages (100 for each failed one).
-struct TotalProgress {
-    int total = 0;
-    int done = 0;
-    int percent = 0;
-};
-// The percent is the truncated mean; a list whose started rows have all finished reads 100.
-TotalProgress MakeTotalProgress(int total, int done, int64_t sum);
-// "无转换任务" without started rows (translated), else "%d%% %d/%d".
-std::wstring TotalProgressText(const TotalProgress& progress);
-// The program's taskbar progress: the percent while rows are unfinished, cleared otherwise
-// (also without started rows, unless a load is running).
-void ShowTaskbarProgress(HWND mainWnd, const TotalProgress& progress, bool loading);
-void ClearTaskbarProgress(HWND mainWnd);
-
 }  // namespace pressa::mission

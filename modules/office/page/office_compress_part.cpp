@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modules/document/doc_out_param.h"
 #include "modules/mission/page/page_services.h"
 #include "modules/office/page/office_adapter.h"
 #include "platform/kit/edit.h"
@@ -12,16 +13,14 @@
 
 using pressa::mission::Tr;
 using pressa::services::LeadingInt;
+using pressa::ui::ModuleId;
 using SOUI::SWindow;
 
 namespace {
 
-constexpr int kRatioMin = 1;
-constexpr int kRatioMax = 100;
-
 // What differs between the three document types.
 struct DocTypeRow {
-    int moduleId;
+    pressa::ui::ModuleId moduleId;
     const wchar_t* hint;
     pressa::services::FileTypeFilter filter;
     bool (*accepts)(const std::wstring& path);
@@ -30,9 +29,13 @@ struct DocTypeRow {
 
 const DocTypeRow* RowOf(int docType) {
     static const DocTypeRow rows[] = {
-        {7, L"仅支持docx格式文件", {L"Word File (*.docx)", L"*.docx"}, IsWordFile, {L"Word", L"docx"}},
-        {8, L"仅支持xlsx格式文件", {L"Excel File (*.xlsx)", L"*.xlsx"}, IsExcelFile, {L"Excel", L"xlsx"}},
-        {6, L"仅支持pptx格式文件", {L"PPT File (*.pptx)", L"*.pptx"}, IsPowerPointFile, {L"PPT", L"pptx"}},
+        {ModuleId::Word, L"仅支持docx格式文件", {L"Word File (*.docx)", L"*.docx"}, IsWordFile, {L"Word", L"docx"}},
+        {ModuleId::Excel, L"仅支持xlsx格式文件", {L"Excel File (*.xlsx)", L"*.xlsx"}, IsExcelFile, {L"Excel", L"xlsx"}},
+        {ModuleId::PowerPoint,
+         L"仅支持pptx格式文件",
+         {L"PPT File (*.pptx)", L"*.pptx"},
+         IsPowerPointFile,
+         {L"PPT", L"pptx"}},
     };
     return docType >= 1 && docType <= 3 ? &rows[docType - 1] : nullptr;
 }
@@ -45,7 +48,7 @@ SOUI::SEdit* RatioEdit(ICompressPart& page) {
 }  // namespace
 
 COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : CDocCompressPart(hostWnd, partCtrl, kOtherModuleId,
+    : CDocCompressPart(hostWnd, partCtrl, ModuleId::NoDocumentType,
                        {L"winOfficeDropall", L"winOfficeRight", L"lvOfficeHeader", L"lvOffice", L"btnAdd",
                         L"btnAddFolder", L"btnEmpty", L"btnOfficeConvert"},
                        {L"cbxOfficeCompressModel", L"cbxOfficeCompressLevel"}),
@@ -56,9 +59,9 @@ COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCt
 
 COfficeCompressPart::~COfficeCompressPart() { Shutdown(); }
 
-int COfficeCompressPart::ModuleIdOf(int docType) {
+pressa::ui::ModuleId COfficeCompressPart::ModuleIdOf(int docType) {
     const DocTypeRow* row = RowOf(docType);
-    return row ? row->moduleId : kOtherModuleId;
+    return row ? row->moduleId : ModuleId::NoDocumentType;
 }
 
 void COfficeCompressPart::SetDocType(int docType) {
@@ -109,8 +112,10 @@ void COfficeCompressPart::OnFirstInit() {
 }
 
 void COfficeCompressPart::EnableRatioSteps(int value) {
-    if (SWindow* up = Find(L"btnCompressRatioUp")) up->EnableWindow(value < kRatioMax ? TRUE : FALSE, TRUE);
-    if (SWindow* down = Find(L"btnCompressRatioDown")) down->EnableWindow(value > kRatioMin ? TRUE : FALSE, TRUE);
+    if (SWindow* up = Find(L"btnCompressRatioUp"))
+        up->EnableWindow(value < pressa::document::CDocOutParamBase::RatioRange().max ? TRUE : FALSE, TRUE);
+    if (SWindow* down = Find(L"btnCompressRatioDown"))
+        down->EnableWindow(value > pressa::document::CDocOutParamBase::RatioRange().min ? TRUE : FALSE, TRUE);
 }
 
 bool COfficeCompressPart::OnRatioEditChange(SOUI::EventArgs* e) {
@@ -119,7 +124,8 @@ bool COfficeCompressPart::OnRatioEditChange(SOUI::EventArgs* e) {
     if (!edit) return false;
     int typed = LeadingInt(edit->GetWindowText().c_str());
     EnableRatioSteps(typed);
-    int value = std::clamp(typed, kRatioMin, kRatioMax);
+    int value = std::clamp(typed, pressa::document::CDocOutParamBase::RatioRange().min,
+                           pressa::document::CDocOutParamBase::RatioRange().max);
     if (value != typed) {
         edit->SetWindowText(FormatWString(L"%d", value));
         int end = edit->GetWindowTextLength();
@@ -138,7 +144,9 @@ bool COfficeCompressPart::StepRatio(int step) {
     if (!edit) return false;
     int value = LeadingInt(edit->GetWindowText().c_str()) + step;
     EnableRatioSteps(value);
-    if (value < kRatioMin || value > kRatioMax) return false;
+    if (value < pressa::document::CDocOutParamBase::RatioRange().min ||
+        value > pressa::document::CDocOutParamBase::RatioRange().max)
+        return false;
     // The edit's change notification stores the value.
     edit->SetWindowText(FormatWString(L"%d", value));
     return true;

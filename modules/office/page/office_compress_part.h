@@ -15,7 +15,6 @@
 class COfficeCompressPart : public CDocCompressPart {
 public:
     // Before SetDocType: a type the page does not know.
-    static constexpr int kOtherModuleId = 9;
 
     COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~COfficeCompressPart() override;
@@ -28,7 +27,7 @@ public:
     pressa::document::CDocOutParamBase& GetParam() override { return m_officeController.m_param; }
 
     // The module id of a document type (7, 8, 6; 9 for any other).
-    static int ModuleIdOf(int docType);
+    static pressa::ui::ModuleId ModuleIdOf(int docType);
 
 protected:
     void SaveSettings() override;

@@ -18,7 +18,7 @@ constexpr int kRatioSteps = 10;
 }  // namespace
 
 CPDFCompressPart::CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : CDocCompressPart(hostWnd, partCtrl, kModuleId,
+    : CDocCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Pdf,
                        {L"winPDFDropall", L"winPDFRight", L"lvPDFHeader", L"lvPDF", L"btnAdd", L"btnAddFolder",
                         L"btnEmpty", L"btnPDFConvert"},
                        {L"cbxPDFCompressModel", L"cbxPDFCompressLevel"}),

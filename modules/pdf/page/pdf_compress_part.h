@@ -12,8 +12,6 @@
 
 class CPDFCompressPart : public CDocCompressPart {
 public:
-    static constexpr int kModuleId = 4;
-
     // Loads the settings.
     CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~CPDFCompressPart() override;

@@ -29,7 +29,7 @@ bool IsIdleRow(const CPInfoItem* item) {
 }  // namespace
 
 CVVideoCompressPart::CVVideoCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : CMissionCompressPart(hostWnd, partCtrl, kModuleId,
+    : CMissionCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Video,
                            {L"winVideoDropall", L"winVideoRight", L"lv_video_header", L"lv_video"}),
       m_videoController(&m_sink, GetUIShareCustom()) {
     GetParam().Load();

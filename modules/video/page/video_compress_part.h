@@ -18,7 +18,6 @@ class SSliderBar;
 
 class CVVideoCompressPart : public CMissionCompressPart {
 public:
-    static constexpr int kModuleId = 2;
     // The slider shows the percentage less 10 (0 to 90); its tip moves over 226 pixels.
     static constexpr int kSliderMax = 90;
     static constexpr int kSliderTipTravel = 226;

@@ -10,7 +10,7 @@ namespace pressa::test {
 
 class FakeShellTarget : public pressa::app::IShellCommandTarget {
 public:
-    using ModuleId = pressa::app::ModuleId;
+    using ModuleId = pressa::ui::ModuleId;
 
     void ShowAndActivate() override { ++shown; }
     ModuleId CurrentModule() const override { return current; }

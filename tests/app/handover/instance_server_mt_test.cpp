@@ -46,8 +46,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using pressa::app::InstanceClient;
 using pressa::app::InstanceServer;
-using pressa::app::ModuleId;
 using pressa::kit::MessageLoop;
+using pressa::ui::ModuleId;
 
 namespace {
 

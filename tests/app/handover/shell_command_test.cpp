@@ -19,12 +19,12 @@
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
-using pressa::app::ModuleId;
 using pressa::app::ReadSelectionList;
 using pressa::app::SelectionListContent;
 using pressa::app::ShellCommandOutcome;
 using pressa::shellext::EncodeSelectionLine;
 using pressa::shellext::EncodeSelectionList;
+using pressa::ui::ModuleId;
 
 namespace {
 

@@ -59,7 +59,7 @@ struct Gate {
 pressa::app::PageFactoryTable StandInPages(Gate& gate, int gateAt) {
     pressa::app::PageFactoryTable pages;
     for (int id = 1; id <= 8; ++id)
-        pages[static_cast<pressa::app::ModuleId>(id)] = [id, &gate, gateAt](SDlgBaseWnd* host, SCtrlPart* part) {
+        pages[static_cast<pressa::ui::ModuleId>(id)] = [id, &gate, gateAt](SDlgBaseWnd* host, SCtrlPart* part) {
             auto page = std::make_unique<pressa::test::StandInPage>(host, part, id);
             page->beforePath = [&gate, gateAt](int index) {
                 if (index == gateAt) gate.Wait();

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     pressa::app::ProgramSetup setup;
     for (int id = 1; id <= 8; ++id)
-        setup.pages[static_cast<pressa::app::ModuleId>(id)] = [id](SDlgBaseWnd* host, SCtrlPart* part) {
+        setup.pages[static_cast<pressa::ui::ModuleId>(id)] = [id](SDlgBaseWnd* host, SCtrlPart* part) {
             auto page = std::make_unique<pressa::test::StandInPage>(host, part, id);
             page->afterLoad = [id](int taken, int refused) {
                 std::printf("loaded module=%d taken=%d refused=%d\n", id, taken, refused);

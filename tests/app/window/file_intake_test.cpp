@@ -33,7 +33,7 @@ protected:
         };
     }
     void Load(std::vector<std::wstring> paths, int id) {
-        ASSERT_TRUE(pressa::ui::PostLoadFiles(main_->m_hWnd, paths, id));
+        ASSERT_TRUE(pressa::ui::PostLoadFiles(main_->m_hWnd, paths, static_cast<pressa::ui::ModuleId>(id)));
     }
 
     std::atomic<bool> reached_{false};

@@ -109,7 +109,7 @@ protected:
     pressa::app::MainWindowSetup Setup(const std::vector<int>& modules) {
         pressa::app::MainWindowSetup setup;
         for (int id : modules)
-            setup.pages[static_cast<pressa::app::ModuleId>(id)] = [this, id](SDlgBaseWnd* host, SCtrlPart* part) {
+            setup.pages[static_cast<pressa::ui::ModuleId>(id)] = [this, id](SDlgBaseWnd* host, SCtrlPart* part) {
                 auto page = std::make_unique<StandInPage>(host, part, id);
                 pages_[id] = page.get();
                 return std::unique_ptr<ICompressPart>(std::move(page));

@@ -97,7 +97,8 @@ TEST_F(ConvertTaskTest, TheFinishedFileTakesTheFirstFreeNumberedName) {
     }
     for (const auto& e : fs::directory_iterator(out)) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name[0] != '.' || name == ".pressa-0123456789ab-leftover.jpg") << "a temporary file is left: " << name;
+        EXPECT_TRUE(name[0] != '.' || name == ".pressa-0123456789ab-leftover.jpg")
+            << "a temporary file is left: " << name;
     }
 }
 

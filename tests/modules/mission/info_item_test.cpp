@@ -10,9 +10,9 @@
 
 #include "engine/media_info.h"
 #include "modules/mission/info_item.h"
+#include "services/text.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/modules/mission/item_ptr.h"
-#include "services/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -180,10 +180,10 @@ std::string GifWithCanvas(uint16_t w, uint16_t h) {
     g += static_cast<char>(w >> 8);
     g += static_cast<char>(h & 0xFF);
     g += static_cast<char>(h >> 8);
-    g += std::string("\x80\x00\x00", 3);                   // a global table of two colours
+    g += std::string("\x80\x00\x00", 3);  // a global table of two colours
     g += std::string("\x00\x00\x00\xff\xff\xff", 6);
     g += std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // one pixel at 0,0
-    g += std::string("\x02\x02\x44\x01\x00", 5);          // its LZW data
+    g += std::string("\x02\x02\x44\x01\x00", 5);                       // its LZW data
     g += ';';
     return g;
 }

@@ -360,8 +360,8 @@ TEST_F(VideoMissionTest, FramesBeyondTheEnginesPixelLimitAreRefusedBeforeDecodin
     pressa::test::TempDir work("pressa-video-big");
     const fs::path big = work / "big-frames.mp4";
     ASSERT_TRUE(pressa::test::RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "color=c=blue:s=8200x8200:d=0.08:r=25", "-frames:v", "2", "-c:v",
-                                          "libx264", "-preset", "ultrafast", big.string()})
+                                          "color=c=blue:s=8200x8200:d=0.08:r=25", "-frames:v", "2", "-c:v", "libx264",
+                                          "-preset", "ultrafast", big.string()})
                     .Ok());
     ItemPtr item = ListedVideo(big, kVideoModeSpeed);
     ASSERT_TRUE(item->infoLoaded);

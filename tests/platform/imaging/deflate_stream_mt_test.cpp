@@ -59,11 +59,12 @@ TEST(DeflateStreamTest, JoinedBlocksInflateToTheirInputWithTheSameBytesOnAnyNumb
         int level;
     };
     std::vector<Case> cases = {
-        {"noise", 0, 1000, 12},        {"noise", 1, 1000, 12},   {"few", 5, 1, 12},  // a block a byte
-        {"noise", 70000, 4096, 9},     {"few", 70000, 4096, 12}, {"runs", 300000, 65536, 12},
-        {"mixed", 300000, 50000, 10},  {"mixed", 300000, 50000, 1},
-        {"runs", 1'500'000, size_t(1) << 19, 12},  // the blocks of a picture
-        {"few", 1000, 0, 6},                       // 0: one block
+        {"noise", 0, 1000, 12},      {"noise", 1, 1000, 12},
+        {"few", 5, 1, 12},  // a block a byte
+        {"noise", 70000, 4096, 9},   {"few", 70000, 4096, 12},
+        {"runs", 300000, 65536, 12}, {"mixed", 300000, 50000, 10},
+        {"mixed", 300000, 50000, 1}, {"runs", 1'500'000, size_t(1) << 19, 12},  // the blocks of a picture
+        {"few", 1000, 0, 6},                                                    // 0: one block
     };
     // Blocks of every length up to 40 bytes end at every bit of their last byte.
     for (size_t blockBytes = 2; blockBytes <= 40; ++blockBytes) cases.push_back({"mixed", 900, blockBytes, 12});
@@ -78,8 +79,8 @@ TEST(DeflateStreamTest, JoinedBlocksInflateToTheirInputWithTheSameBytesOnAnyNumb
         EXPECT_TRUE(back.data == data);
         for (const int threads : {2, 3, 8}) {
             std::string parallel = "untouched";
-            ASSERT_TRUE(
-                CompressZlibStream(data, {.level = tc.level, .blockBytes = tc.blockBytes, .threads = threads}, parallel));
+            ASSERT_TRUE(CompressZlibStream(data, {.level = tc.level, .blockBytes = tc.blockBytes, .threads = threads},
+                                           parallel));
             EXPECT_TRUE(parallel == single) << threads << " threads";
         }
     }
@@ -134,8 +135,8 @@ TEST(DeflateStreamTest, PicturesCompressedAtOnceEachReadBackWhole) {
         uint32_t width, height;
         int colours;
     };
-    const Picture pictures[] = {{1999, 1201, 200}, {1501, 1500, 16}, {2403, 999, 3}, {777, 1500, 130},
-                                {1203, 2011, 2},   {3001, 700, 9}};
+    const Picture pictures[] = {{1999, 1201, 200}, {1501, 1500, 16}, {2403, 999, 3},
+                                {777, 1500, 130},  {1203, 2011, 2},  {3001, 700, 9}};
     std::vector<std::string> sources, results(std::size(pictures));
     for (size_t i = 0; i < std::size(pictures); ++i)
         sources.push_back(HandMadePalettePng(pictures[i].width, pictures[i].height, pictures[i].colours, uint32_t(i)));

@@ -68,8 +68,7 @@ std::string VipsSamples(const std::string& png) {
     std::string samples;
     if (mem) {
         samples = std::to_string(vips_image_get_width(in)) + "x" + std::to_string(vips_image_get_height(in)) + "x" +
-                  std::to_string(vips_image_get_bands(in)) + ":" +
-                  std::string(static_cast<const char*>(mem), length);
+                  std::to_string(vips_image_get_bands(in)) + ":" + std::string(static_cast<const char*>(mem), length);
         g_free(mem);
     }
     g_object_unref(in);
@@ -113,10 +112,10 @@ TEST_F(PalettePngTest, EveryReaderSeesTheSamePaletteAndIndices) {
         int depth;  // bits an index takes in the re-coded file
     };
     const Case cases[] = {
-        {2, 1, 1, false, 1},       {2, 13, 9, true, 1},      // a row of 13 bits: 3 bits of padding
-        {2, 333, 7, false, 1},     {3, 99, 3, true, 2},      {4, 7, 7, false, 2},
-        {16, 3, 5, true, 4},       {16, 101, 40, false, 4},  // odd widths: half a byte at every row's end
-        {16, 47, 31, true, 4},     {256, 17, 300, false, 8}, {256, 255, 64, true, 8},
+        {2, 1, 1, false, 1},         {2, 13, 9, true, 1},  // a row of 13 bits: 3 bits of padding
+        {2, 333, 7, false, 1},       {3, 99, 3, true, 2},      {4, 7, 7, false, 2},
+        {16, 3, 5, true, 4},         {16, 101, 40, false, 4},  // odd widths: half a byte at every row's end
+        {16, 47, 31, true, 4},       {256, 17, 300, false, 8}, {256, 255, 64, true, 8},
         {256, 1500, 1500, false, 8},  // 2.1 MB of indices: several blocks compressed apart
     };
     std::vector<fs::path> files;

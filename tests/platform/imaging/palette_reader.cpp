@@ -67,7 +67,8 @@ PalettePicture ReadPalettePng(std::string_view bytes) {
     png_colorp colours = nullptr;
     int count = 0;
     if (png_get_PLTE(png, info, &colours, &count) & PNG_INFO_PLTE)
-        for (int i = 0; i < count; ++i) p.palette += {char(colours[i].red), char(colours[i].green), char(colours[i].blue)};
+        for (int i = 0; i < count; ++i)
+            p.palette += {char(colours[i].red), char(colours[i].green), char(colours[i].blue)};
     png_bytep alpha = nullptr;
     int alphaCount = 0;
     if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) & PNG_INFO_tRNS)

@@ -184,7 +184,7 @@ protected:
         s.saved = s.current;
         AttachPartHandler(main_.get(), main_->Part(), page_.get());
         ASSERT_TRUE(page_->IsInitialised());
-        page_->OnActivate(SPartModuleAudioUI::kModuleId, 0);
+        page_->OnActivate(static_cast<int>(pressa::ui::ModuleId::Audio), 0);
         main_->UpdateLayoutNow();
         drv_ = std::make_unique<TestDriver>(main_.get());
     }

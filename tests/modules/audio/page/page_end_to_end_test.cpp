@@ -115,6 +115,8 @@ TEST_F(AudioPageEndToEnd, DroppedFilesAndAFolderRunIntoTheChosenFolder) {
     }));
     EXPECT_TRUE(partway) << "no progress was seen while the first file ran";
     ASSERT_TRUE(WaitForRunEnd());
+    // Each finished row moved the total line: it reads the run's end before the timer ticks.
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 4/4");
     TestDriver::AnswerNextModal(nullptr);
     Tick();
 

@@ -1,7 +1,9 @@
 // The audio page's own behaviour: the empty list, drops and picks into one file-intake
 // message, the loader's reasons, the output-folder box, the option boxes and radios, the
 // header's file count and the total progress.
+
 #include "tests/modules/audio/page/audio_page_fixture.h"
+#include "tests/ui/counter_steps.h"
 #include "ui/compress_part.h"
 
 using pressa::audio::kAudioFormatKeepSource;
@@ -102,10 +104,10 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
 
 TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
     // No window: the list is freed at once (the sanitizer checks).
-    EXPECT_FALSE(pressa::ui::PostLoadFiles(nullptr, {W(src_ / "a.wav")}, 3));
+    EXPECT_FALSE(pressa::ui::PostLoadFiles(nullptr, {W(src_ / "a.wav")}, pressa::ui::ModuleId::Audio));
     // A window that goes before the list arrives frees it too.
     HWND gone = pressa::kit::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    EXPECT_TRUE(pressa::ui::PostLoadFiles(gone, {W(src_ / "a.wav")}, 3));
+    EXPECT_TRUE(pressa::ui::PostLoadFiles(gone, {W(src_ / "a.wav")}, pressa::ui::ModuleId::Audio));
     ::DestroyWindow(gone);
     TestDriver::RunUntilIdle();
 }
@@ -285,6 +287,33 @@ TEST_F(AudioPage, SwitchingBackRefreshesWithoutBuildingAgain) {
     EXPECT_EQ(Header(), L"   文件名称（1）");
     EXPECT_FALSE(Find(L"btnDropfile")->IsVisible(TRUE));
     EXPECT_TRUE(page_->OnActivate(3, 0));
+}
+
+// The header's count and the total line follow the rows as soon as they change, not at the
+// next tick of the progress timer.
+TEST_F(AudioPage, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
+    const fs::path a = Tone("a.wav", 1), b = Tone("b.wav", 1), c = Tone("c.wav", 1);
+    AddFiles({a, b, c});
+    for (const fs::path& p : {a, b, c}) {
+        List().SetState(W(p), kItemCompressed);
+        List().SetProgress(W(p), 1.0);
+    }
+    Tick();
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
+
+    SeenDialog yes, leave;
+    ExpectCountersFollowTheRows(
+        [&] {
+            AnswerNext(&yes, 1);
+            EXPECT_TRUE(page_->OnItemRemove(2));
+        },
+        [&] {
+            AnswerNext(&leave, 1);
+            EXPECT_TRUE(page_->ConfirmSwitch(L"图片压缩"));
+        },
+        [&] {
+            return std::pair{Header(), Find(L"txtTotalStatus")->GetWindowText()};
+        });
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST_F(GifPageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultBoxS
     ASSERT_EQ(host->imports.size(), 1u);
     EXPECT_EQ(host->imports[0].at(L"不支持该文件格式"),
               (std::vector<std::wstring>{Utf8ToWString((*sources / "动画文件夹/说明.txt").string())}));
-    EXPECT_EQ(host->importModules[0], CGGifCompressPart::kModuleId);
+    EXPECT_EQ(host->importModules[0], static_cast<int>(pressa::ui::ModuleId::Gif));
     EXPECT_EQ(page->GetAdapter()->getCount(), 4);
     EXPECT_FALSE(Find(L"btnDropfile")->IsVisible());
     EXPECT_FALSE(Find(L"winGifRight")->IsDisabled());

@@ -1,10 +1,13 @@
 // The GIF page's list and options: what it takes when files are loaded, the colour level and
 // size ratio, the busy rule while missions run, switching away, closing and the drop without
 // a file list.
+
 #include "modules/mission/page/run_result.h"
 #include "platform/kit/edit.h"
 #include "tests/modules/gif/page/gif_page_fixture.h"
+#include "tests/ui/counter_steps.h"
 #include "ui/combobox_ex.h"
+#include "ui/ctrl_header_ctrl.h"
 
 using pressa::mission::FinishState;
 
@@ -212,6 +215,34 @@ TEST_F(GifPageTest, ShowingThePageAgainClearsTheRunSummary) {
     pressa::mission::RecordFinishedFile(page->GetRunSummary(), FinishState::Succeeded, L"/a.gif", L"");
     page->OnInitDialog(WM_INITDIALOG, 0, 0);
     EXPECT_EQ(page->GetRunSummary().successCount, 0);
+}
+
+// The header's count and the total line follow the rows as soon as they change, not at the
+// next tick of the progress timer.
+TEST_F(GifPageTest, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
+    page->OnActivate(5, 0);
+    Drop({small[0], small[1], small[2]});
+    ASSERT_EQ(page->GetAdapter()->getCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        CPInfoItem* item = page->GetAdapter()->GetItem(row);
+        item->runState = RunState::Finished;
+        item->resultState = CPInfoItem::ResultState::Done;
+        item->progress = 100;
+    }
+    Tick();
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
+
+    DialogScript dialogs;
+    ExpectCountersFollowTheRows([&] { page->GetAdapter()->RemoveItem(2); },
+                                [&] {
+                                    dialogs.ThenOk();
+                                    EXPECT_TRUE(page->ConfirmSwitch(L"视频压缩"));
+                                },
+                                [&] {
+                                    return std::pair{
+                                        host->FindChildByName2<SCtrlHeaderCtrl>(L"lv_gif_header")->GetItemText(0),
+                                        Find(L"txtTotalStatus")->GetWindowText()};
+                                });
 }
 
 }  // namespace

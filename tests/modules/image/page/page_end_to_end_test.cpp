@@ -292,10 +292,10 @@ TEST_F(PageEndToEndTest, PayloadsAreFreedWhenNobodyTakesThem) {
     // The main window is gone: the path list goes back to its sender's release.
     HWND gone = pressa::kit::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     ::DestroyWindow(gone);
-    EXPECT_FALSE(pressa::ui::PostLoadFiles(gone, {L"/a.jpg"}, pressa::image::kImageModuleId));
+    EXPECT_FALSE(pressa::ui::PostLoadFiles(gone, {L"/a.jpg"}, pressa::ui::ModuleId::Image));
     // Queued, then the window closes before it is served.
     HWND closing = pressa::kit::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    EXPECT_TRUE(pressa::ui::PostLoadFiles(closing, {L"/a.jpg", L"/b.jpg"}, pressa::image::kImageModuleId));
+    EXPECT_TRUE(pressa::ui::PostLoadFiles(closing, {L"/a.jpg", L"/b.jpg"}, pressa::ui::ModuleId::Image));
     ::DestroyWindow(closing);
     TestDriver::RunUntilIdle();
     // Drag over the drop area shows the link effect and lights the drop button.

@@ -5,6 +5,8 @@
 
 #include "services/code_data.h"
 #include "tests/modules/image/page/page_fixture.h"
+#include "tests/ui/counter_steps.h"
+#include "ui/ctrl_header_ctrl.h"
 
 using pressa::services::IUsageEventSink;
 using pressa::services::kProductDisplayName;
@@ -363,6 +365,34 @@ TEST_F(RunControlTest, TheTotalProgressLine) {
     EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"无转换任务");
     EXPECT_EQ(FindAs<SOUI::SProgress>(L"proTotalProgress")->GetValue(), 0);
     Bll().SetState(0);
+}
+
+// The header's count and the total line follow the rows as soon as they change, not at the
+// next tick of the progress timer.
+TEST_F(RunControlTest, TheHeaderAndTheTotalFollowRemovedRowsAndAnEmptiedListAtOnce) {
+    auto paths = WaitingRows(3);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        List().SetState(paths[i], 1);
+        List().GetAt(i).progress->store(100);
+    }
+    Bll().SetState(0);
+    clock_.Advance(SPartMoudleImageController::kProgressPeriodMs);
+    EXPECT_EQ(Find(L"txtTotalStatus")->GetWindowText(), L"100% 3/3");
+
+    SeenDialog remove, leave;
+    ExpectCountersFollowTheRows(
+        [&] {
+            AnswerNext(&remove, SDlgTipChina::kResultOk);
+            EXPECT_TRUE(page_->OnItemRemove(2));
+        },
+        [&] {
+            AnswerNext(&leave, SDlgTipChina::kResultOk);
+            EXPECT_TRUE(page_->ConfirmSwitch(L"视频压缩"));
+        },
+        [&] {
+            return std::pair{FindAs<SCtrlHeaderCtrl>(L"lv_header")->GetItemText(0),
+                             Find(L"txtTotalStatus")->GetWindowText()};
+        });
 }
 
 }  // namespace

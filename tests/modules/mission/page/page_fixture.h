@@ -204,7 +204,7 @@ protected:
         page = std::make_unique<Page>(host.get(), partCtrl);
         PreparePage(*page);
         int moduleId = 0;
-        if constexpr (requires { page->GetModuleId(); }) moduleId = page->GetModuleId();
+        if constexpr (requires { page->GetModuleId(); }) moduleId = static_cast<int>(page->GetModuleId());
         else moduleId = Page::kModuleId;
         host->Attach(page.get(), moduleId);
         host->UpdateLayoutNow();

@@ -2,6 +2,7 @@
 // header's title, the output-folder group, the pickers, the drop button's highlight and the
 // progress timer.
 #include "modules/mission/page/mission_page_helpers.h"
+#include "ui/total_progress.h"
 
 #include <filesystem>
 
@@ -90,9 +91,9 @@ protected:
 
 TEST_F(PageHelpersTest, TheHeaderCountsTheRows) {
     auto* header = host->FindChildByName2<SCtrlHeaderCtrl>(L"lv_gif_header");
-    UpdateHeaderTitle(header, 0);
+    pressa::ui::UpdateHeaderTitle(header, 0);
     EXPECT_EQ(header->GetItemText(0), L"   文件名称");
-    UpdateHeaderTitle(header, 3);
+    pressa::ui::UpdateHeaderTitle(header, 3);
     EXPECT_EQ(header->GetItemText(0), L"   文件名称（3）");
 }
 

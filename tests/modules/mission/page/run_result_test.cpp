@@ -1,5 +1,5 @@
 // The end of a mission page's run: the finished files in the run summary, the dialog the
-// summary calls for, and the total progress line.
+// summary calls for.
 #include "modules/mission/page/run_result.h"
 
 #include <filesystem>
@@ -11,10 +11,8 @@ using pressa::mission::FinishState;
 namespace pressa::test {
 namespace {
 
-using pressa::mission::MakeTotalProgress;
 using pressa::mission::RunResultView;
 using pressa::mission::RunResultViewFor;
-using pressa::mission::TotalProgressText;
 
 TEST(RunResultView, TheCountsDecideWhatIsShown) {
     struct Case {
@@ -36,30 +34,6 @@ TEST(RunResultView, TheCountsDecideWhatIsShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.s << "/" << c.f << "/" << c.c);
         EXPECT_EQ(RunResultViewFor(c.s, c.f, c.c), c.view);
-    }
-}
-
-TEST(TotalProgress, TheLineReadsTheTruncatedMeanAndAWholeWhenAllAreDone) {
-    struct Case {
-        int total, done;
-        int64_t sum;
-        const wchar_t* text;
-        int percent;
-    };
-    const Case cases[] = {
-        {0, 0, 0, L"无转换任务", 0},
-        {3, 0, 0, L"0% 0/3", 0},
-        // Done at 100, failed, and two at 40 and 10: 250 over 4.
-        {4, 2, 250, L"62% 2/4", 62},
-        // 49 rows all finished: (1.0 / 49) × 4900 truncates to 99, but all are done.
-        {49, 49, 4900, L"100% 49/49", 100},
-        {3, 3, 300, L"100% 3/3", 100},
-        {3, 2, 299, L"99% 2/3", 99},
-    };
-    for (const Case& c : cases) {
-        auto p = MakeTotalProgress(c.total, c.done, c.sum);
-        EXPECT_EQ(TotalProgressText(p), c.text);
-        EXPECT_EQ(p.percent, c.percent);
     }
 }
 

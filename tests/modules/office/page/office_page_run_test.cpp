@@ -225,15 +225,15 @@ protected:
 
 TEST_P(OfficeTypePageTest, TakesItsOwnTypeAndRunsIt) {
     struct Row {
-        int moduleId;
+        pressa::ui::ModuleId moduleId;
         const wchar_t* hint;
         fs::path own;
         const wchar_t* module;
         const wchar_t* format;
     };
-    const Row rows[] = {{7, L"仅支持docx格式文件", small[0], L"Word", L"docx"},
-                        {8, L"仅支持xlsx格式文件", excel, L"Excel", L"xlsx"},
-                        {6, L"仅支持pptx格式文件", slides, L"PPT", L"pptx"}};
+    const Row rows[] = {{pressa::ui::ModuleId::Word, L"仅支持docx格式文件", small[0], L"Word", L"docx"},
+                        {pressa::ui::ModuleId::Excel, L"仅支持xlsx格式文件", excel, L"Excel", L"xlsx"},
+                        {pressa::ui::ModuleId::PowerPoint, L"仅支持pptx格式文件", slides, L"PPT", L"pptx"}};
     const Row& row = rows[GetParam() - 1];
     EXPECT_EQ(page->GetModuleId(), row.moduleId);
     EXPECT_EQ(Find(L"txtSupportFileFormats")->GetWindowText(), row.hint);

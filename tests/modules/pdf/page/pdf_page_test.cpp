@@ -61,7 +61,7 @@ TEST_F(PdfPageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultBoxS
     std::vector<std::wstring> expected{Path(Src("文件夹/附件.pdfx")), Path(Src("文件夹/无扩展名"))};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(refused, expected);
-    EXPECT_EQ(host->importModules[0], CPDFCompressPart::kModuleId);
+    EXPECT_EQ(host->importModules[0], static_cast<int>(pressa::ui::ModuleId::Pdf));
     ASSERT_EQ(page->GetAdapter()->getCount(), 2);
     EXPECT_EQ(page->GetAdapter()->GetItem(1)->extension, L"PDF") << "the PDF list keeps the extension as written";
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             bll.settings.current.dir = Utf8ToWString(out.string()) + L"/";
             bll.settings.current.outputType = 1;
             AttachPartHandler(&main, part, &page);
-            page.OnActivate(SPartModuleAudioUI::kModuleId, 0);
+            page.OnActivate(static_cast<int>(pressa::ui::ModuleId::Audio), 0);
             if (!paths.empty()) {
                 page.LoadFiles(paths);
                 pressa::kit::TestDriver::RunUntilIdle();

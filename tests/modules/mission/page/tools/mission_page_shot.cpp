@@ -134,14 +134,15 @@ int Shoot(shot::ToolApp& tool, const shot::Options& opt, const Options& what, co
     auto page = std::make_unique<Page>(&host, part);
     page->GetParam().outdir = Utf8ToWString(outdir.string()) + L"/";
     page->GetParam().outputType = 1;
-    host.Attach(page.get(), Page::kModuleId);
+    host.Attach(page.get(), static_cast<int>(page->GetModuleId()));
     TestDriver::RunUntil([&] { return host.GetNative()->IsDrawn(); }, std::chrono::seconds(10));
 
     int result = 0;
     if (what.scene != "empty") {
         auto* list = new std::vector<std::wstring>;
         for (const auto& f : files) list->push_back(Utf8ToWString(f.string()));
-        ::PostMessage(host.m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), Page::kModuleId);
+        ::PostMessage(host.m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
+                      static_cast<LPARAM>(page->GetModuleId()));
         TestDriver::RunUntil([&] { return !host.imports.empty(); }, std::chrono::seconds(120));
     }
     SOUI::CRect area = host.GetWindowRect();

@@ -119,13 +119,14 @@ int Shoot(const shot::Options& opt, const Options& what, const std::vector<fs::p
     if constexpr (std::is_same_v<Page, COfficeCompressPart>) page->SetDocType(docType);
     page->GetParam().outputdir = Utf8ToWString(outdir.string()) + L"/";
     page->GetParam().outputType = 1;
-    host.Attach(page.get(), page->GetModuleId());
+    host.Attach(page.get(), static_cast<int>(page->GetModuleId()));
     TestDriver::RunUntil([&] { return host.GetNative()->IsDrawn(); }, std::chrono::seconds(10));
 
     if (what.scene != "empty") {
         auto* list = new std::vector<std::wstring>;
         for (const auto& f : files) list->push_back(Utf8ToWString(f.string()));
-        ::PostMessage(host.m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), page->GetModuleId());
+        ::PostMessage(host.m_hWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
+                      static_cast<LPARAM>(page->GetModuleId()));
         TestDriver::RunUntil([&] { return !host.imports.empty(); }, std::chrono::seconds(120));
     }
     if (docType != 0 && what.scene != "empty") {

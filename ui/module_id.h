@@ -1,7 +1,7 @@
 #pragma once
 // The module pages by the numbers that WM_LOAD_FILES carries and the page manager keeps.
 
-namespace pressa::app {
+namespace pressa::ui {
 
 enum class ModuleId : int {
     Home = 0,  // no module page: the home page
@@ -13,7 +13,12 @@ enum class ModuleId : int {
     PowerPoint = 6,
     Word = 7,
     Excel = 8,
+    // The Office page before its document type is known: no hint, no picker, every file refused.
+    NoDocumentType = 9,
 };
+
+// What WM_IMPORT_FAILURES carries in lParam when the page's list is empty after the load.
+inline constexpr int kNoModuleListed = -1;
 
 // True for the eight module pages (not the home page, not a number out of range).
 constexpr bool IsModulePage(ModuleId id) {
@@ -21,4 +26,4 @@ constexpr bool IsModulePage(ModuleId id) {
            static_cast<int>(id) <= static_cast<int>(ModuleId::Excel);
 }
 
-}  // namespace pressa::app
+}  // namespace pressa::ui

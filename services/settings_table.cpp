@@ -1,11 +1,9 @@
-#include "modules/mission/settings_table.h"
+#include "services/settings_table.h"
 
 #include "services/global_setting.h"
 #include "services/paths.h"
 
-using pressa::services::DataFolderError;
-
-namespace pressa::mission {
+namespace pressa::services {
 
 std::wstring ModuleSettingsFolder(const std::wstring& module) {
     try {
@@ -23,4 +21,4 @@ void BindModuleSettingsFile(CFileIni& settings, const std::wstring& module, With
     settings.SetFile(folder + L"config.ini");
 }
 
-}  // namespace pressa::mission
+}  // namespace pressa::services

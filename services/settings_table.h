@@ -10,7 +10,7 @@
 
 #include "services/ini.h"
 
-namespace pressa::mission {
+namespace pressa::services {
 
 // What a loaded number outside its row's range becomes.
 enum class OutOfRange {
@@ -58,6 +58,19 @@ constexpr SettingRow<Settings> ClampedSetting(const wchar_t* key, int32_t Settin
 
 template <class Settings>
 using SettingRows = std::span<const SettingRow<std::type_identity_t<Settings>>>;
+
+// The range a ranged row allows; the first row bound to `member` answers. A member without a
+// ranged row answers the whole int32_t range.
+struct SettingRange {
+    int32_t min;
+    int32_t max;
+};
+template <class Settings>
+constexpr SettingRange RangeOf(SettingRows<Settings> rows, int32_t Settings::*member) {
+    for (const auto& row : rows)
+        if (row.number == member && row.outOfRange != OutOfRange::Kept) return {row.min, row.max};
+    return {INT32_MIN, INT32_MAX};
+}
 
 // Reads every row from the current section, each defaulting to the member's current value (a
 // missing or empty value keeps it). Ranges are not applied.
@@ -110,4 +123,4 @@ std::wstring ModuleSettingsFolder(const std::wstring& module);
 // "config.ini", which is created empty when missing.
 void BindModuleSettingsFile(CFileIni& settings, const std::wstring& module, WithoutDataFolder rule);
 
-}  // namespace pressa::mission
+}  // namespace pressa::services
