@@ -251,7 +251,7 @@ bool CiBllMain::RemoveFile(int row) {
     pool_.CancelConvert(list.GetAt(static_cast<size_t>(row)).sourcePath);
     list.RemoveAt(static_cast<size_t>(row));
     const int count = static_cast<int>(list.Count());
-    if (page_) page_->RefreshRows(std::min(row, count - 1));
+    if (page_) page_->RowRemoved(row);
     if (count == 0 && page_) page_->ShowEmptyList();
     return true;
 }
@@ -327,7 +327,9 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         } else {
             {
                 std::lock_guard lock(summary_.lock);
-                summary_.reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed) : std::wstring(result->errorText)]
+                summary_
+                    .reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed)
+                                                       : std::wstring(result->errorText)]
                     .push_back(path);
                 ++summary_.failureCount;
             }

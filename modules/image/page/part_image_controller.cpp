@@ -1,5 +1,7 @@
 #include "modules/image/page/part_image_controller.h"
 
+#include <algorithm>
+
 #include "modules/image/page/ci_bll_main.h"
 #include "modules/image/page/page_text.h"
 #include "platform/imaging/img_convert.h"
@@ -288,8 +290,7 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
                     // A file that is gone or cannot be read says so; else it cannot be parsed.
                     if (int err = pressa::services::ProbeSourceReadable(path))
                         AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
-                    else
-                        AddPath(kReasonUnreadable, path);
+                    else AddPath(kReasonUnreadable, path);
                     break;
                 case 3:
                     AddPath(kReasonNoInfo, path);
@@ -347,15 +348,20 @@ int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sou
 
 // ---- what the business layer changes ------------------------------------------------------
 
-void SPartMoudleImageController::NotifyListChanged() { adapter_->notifyDataSetChanged(); }
+void SPartMoudleImageController::NotifyListChanged() {
+    // An emptied list keeps no selection for the files added next.
+    if (adapter_->getCount() == 0) adapter_->NotifyRowsCleared();
+    else adapter_->notifyDataSetChanged();
+}
 
 void SPartMoudleImageController::SetConvertButtonText(const SStringW& text) {
     if (convertButton_) convertButton_->SetWindowText(text);
 }
 
-void SPartMoudleImageController::RefreshRows(int row) {
-    adapter_->notifyDataSetChanged();
-    if (listView_ && row >= 0) listView_->EnsureVisible(row);
+void SPartMoudleImageController::RowRemoved(int row) {
+    adapter_->NotifyRowsRemoved(row, 1);
+    const int shown = std::min(row, adapter_->getCount() - 1);
+    if (listView_ && shown >= 0) listView_->EnsureVisible(shown);
 }
 
 void SPartMoudleImageController::ShowEmptyList() {
