@@ -115,7 +115,7 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
 
     if (m_initialised.load()) {
         if (m_adapter) m_adapter->notifyDataSetChanged();
-        UpdateOutDirText(*this, outDir.outdir);
+        if (RefreshesOutDirOnRevisit()) UpdateOutDirText(*this, outDir.outdir);
         return;
     }
     auto click = [this](const wchar_t* name, bool (CMissionCompressPartT<Record>::*handler)(SOUI::EventArgs*)) {
@@ -215,7 +215,7 @@ void CMissionCompressPartT<Record>::ShowRunResult() {
     m_running = false;
     ShowTotalProgress();
     if (m_adapter) m_adapter->notifyDataSetChanged();
-    if constexpr (requires(Controller& c) { c.RunEnded(true); }) {
+    if constexpr (requires(Controller & c) { c.RunEnded(true); }) {
         bool anySucceeded;
         {
             std::lock_guard<std::mutex> guard(m_summary.lock);
