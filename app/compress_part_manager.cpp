@@ -1,6 +1,7 @@
 #include "app/compress_part_manager.h"
 
 #include "ui/dlg_base_wnd.h"
+#include "ui/modal_stack.h"
 
 using pressa::ui::ModuleId;
 
@@ -48,6 +49,9 @@ CCompressPartManager::~CCompressPartManager() {
 
 bool CCompressPartManager::SwitchTo(int id) {
     if (id != 0 && !GetPage(id)) return false;
+    // A switch served inside a dialog's loop (a hand-over from another instance): the dialogs
+    // belong to the page being left and close before it goes.
+    if (id != currentId_) CDlgModalStack::GetInstance().CloseAll();
     if (current_ && !current_->ConfirmSwitch(GetModuleTitle(id))) return false;
     Unhook();
     if (id != 0) Hook(id);

@@ -33,7 +33,9 @@ INT_PTR SDlgBase::DoModal(HWND owner) {
     stack.Push(this);
     HWND focusBefore = ::GetFocus();
     HWND loopOwner = owner;
-    if (owner && owner != ::GetDesktopWindow() && ::IsWindow(owner)) {
+    // Only a main window is masked: a mask over a dialog would hide it behind a grey block
+    // (wholly so without a compositor) while the user still has to read it.
+    if (owner && owner != ::GetDesktopWindow() && ::IsWindow(owner) && !stack.IsDialogWindow(owner)) {
         ownerWnd_ = owner;
         CreateMask(owner);
         if (mask_) loopOwner = mask_->m_hWnd;

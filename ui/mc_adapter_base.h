@@ -76,8 +76,8 @@ struct IMcAdapterEx : public SOUI::IMcAdapter {
     // after the last row); -1 or a selected target does nothing.
     virtual void MoveSelTo(int target) = 0;
     // Moves the selected rows together, in ascending row order, in front of the row that had
-    // index `target` before the move, rewrites the selection's entries in list order to the
-    // moved rows' new consecutive indices, and answers true; an adapter whose rows keep
+    // index `target` before the move, rewrites each entry of the selection to the new index
+    // of the row it named, and answers true; an adapter whose rows keep
     // their order answers false and changes nothing.
     virtual bool MoveItems(int target, pressa::ui::SelList& sel) = 0;
     virtual const pressa::ui::SelList& GetSelList() = 0;

@@ -129,8 +129,11 @@ void SMCListViewEx::UpdateScrollBar() {
     bool vNeed = contentH > H || (contentW > W && contentH > H - sb && hScrollShow_);
     bool hNeed = contentW > (vNeed ? W - sb : W);
     bool vBar = vNeed && vScrollShow_, hBar = hNeed && hScrollShow_;
-    // A forbidden bar shows nothing and keeps its content at the start.
-    SetScrollRange(true, vBar ? contentH : 0, std::max(0, H - (hBar ? sb : 0)));
+    // A forbidden vertical bar is not shown but keeps its range, so the rows still scroll
+    // (wheel, keys, a row brought into view); a forbidden horizontal bar keeps the content at
+    // its start.
+    SetScrollBarHidden(true, !vScrollShow_);
+    SetScrollRange(true, vNeed ? contentH : 0, std::max(0, H - (hBar ? sb : 0)));
     SetScrollRange(false, hBar ? contentW : 0, std::max(0, W - (vBar ? sb : 0)));
 }
 

@@ -50,6 +50,21 @@ void CDlgModalStack::AddOwnerWindow(HWND hWnd) {
     if (!dialogs_.empty()) ::EnableWindow(hWnd, FALSE);
 }
 
+void CDlgModalStack::CloseAll() {
+    while (!dialogs_.empty()) {
+        IDlgRecall* top = dialogs_.back();
+        HWND h = top->GetDlgHwnd();
+        if (h && ::IsWindow(h)) top->CloseDlg();
+        // A dialog without a window pops nothing itself.
+        if (!dialogs_.empty() && dialogs_.back() == top) Pop(top);
+    }
+}
+
+bool CDlgModalStack::IsDialogWindow(HWND hWnd) const {
+    return hWnd &&
+           std::any_of(dialogs_.begin(), dialogs_.end(), [hWnd](IDlgRecall* d) { return d->GetDlgHwnd() == hWnd; });
+}
+
 bool CDlgModalStack::Contains(const IDlgRecall* dlg) const {
     return std::find(dialogs_.begin(), dialogs_.end(), dlg) != dialogs_.end();
 }

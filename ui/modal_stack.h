@@ -38,7 +38,11 @@ public:
     // Registers a top-level window once; it is disabled at once when a dialog is open.
     void AddOwnerWindow(HWND hWnd);
 
+    // Closes every dialog, top first; each answers 100.
+    void CloseAll();
     bool Contains(const IDlgRecall* dlg) const;
+    // True when the window is that of a dialog on the stack.
+    bool IsDialogWindow(HWND hWnd) const;
     int GetDialogCount() const { return static_cast<int>(dialogs_.size()); }
     const std::vector<HWND>& GetOwnerWindows() const { return owners_; }
 

@@ -1,7 +1,6 @@
 #include "ui/stars_rating.h"
 
-#include <cwchar>
-
+#include "ui/control_attr.h"
 #include "ui/skin_size.h"
 
 using SOUI::CPoint;
@@ -9,20 +8,15 @@ using SOUI::CRect;
 using SOUI::CSize;
 using SOUI::SStringW;
 
-namespace {
-
-// Decimal, or hexadecimal after "0x".
-int ParseNumber(const SStringW& v) { return static_cast<int>(std::wcstol(v.c_str(), nullptr, 0)); }
-
-}  // namespace
+using pressa::ui::ParseAttrInt;
 
 HRESULT SStarsRating::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
     SStringW name = nameIn.Lowered();
     if (name == L"starfore") starFore_ = SOUI::GETSKIN(value);
     else if (name == L"starchoose") starChoose_ = SOUI::GETSKIN(value);
-    else if (name == L"stargap") starGap_ = ParseNumber(value);
-    else if (name == L"starnums") starNums_ = ParseNumber(value);
-    else if (name == L"starchoosenums") chooseNums_ = ParseNumber(value);
+    else if (name == L"stargap") starGap_ = ParseAttrInt(value);
+    else if (name == L"starnums") starNums_ = ParseAttrInt(value);
+    else if (name == L"starchoosenums") chooseNums_ = ParseAttrInt(value);
     else return SWindow::SetAttribute(nameIn, value, bLoading);
     attrs_[name] = value;
     if (!bLoading) {

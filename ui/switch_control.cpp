@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ui/control_attr.h"
+#include "ui/control_registration.h"
 #include "ui/skin_size.h"
 
 using SOUI::CPoint;
@@ -17,7 +18,7 @@ SWitchControl::SWitchControl() {
 
 HRESULT SWitchControl::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
     SStringW name = nameIn.Lowered();
-    auto number = [&] { return static_cast<int>(std::wcstol(value.c_str(), nullptr, 0)); };
+    auto number = [&] { return pressa::ui::ParseAttrInt(value); };
     if (name == L"bkgndskinselect") {
         bkgndSkinSelect_ = SOUI::GETSKIN(value);
     } else if (name == L"left-margin") {

@@ -26,7 +26,11 @@ HRESULT SPanel::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL
 
 int SPanel::GetSbWidth() const { return std::max(1, sbWidth_.toPixelSize(scale_)); }
 
-bool SPanel::HasScrollBar(bool vertical) const { return vertical ? vMax_ > vPage_ : hMax_ > hPage_; }
+bool SPanel::HasScrollBar(bool vertical) const {
+    return vertical ? !vHidden_ && vMax_ > vPage_ : !hHidden_ && hMax_ > hPage_;
+}
+
+void SPanel::SetScrollBarHidden(bool vertical, bool hidden) { (vertical ? vHidden_ : hHidden_) = hidden; }
 
 CRect SPanel::GetClientRect() const {
     CRect rc = SWindow::GetClientRect();
@@ -144,8 +148,9 @@ void SPanel::OnMouseMove(UINT flags, CPoint pt) {
 }
 
 BOOL SPanel::OnMouseWheel(UINT, short zDelta, CPoint) {
-    bool v = HasScrollBar(true);
-    if (!v && !HasScrollBar(false)) return FALSE;
+    // A hidden bar's content scrolls all the same.
+    bool v = vMax_ > vPage_;
+    if (!v && !(hMax_ > hPage_)) return FALSE;
     int steps = zDelta / 120;
     if (steps == 0) steps = zDelta > 0 ? 1 : -1;
     return SetScrollPos(v, GetScrollPos(v) - steps * wheelStep_) ? TRUE : FALSE;

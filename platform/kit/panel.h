@@ -16,6 +16,9 @@ public:
     int GetScrollPos(bool vertical) const { return vertical ? vPos_ : hPos_; }
     void SetScrollRange(bool vertical, int maxPos, int page);
     bool HasScrollBar(bool vertical) const;
+    // A hidden bar keeps its range (the content still scrolls) but is neither drawn nor given
+    // room.
+    void SetScrollBarHidden(bool vertical, bool hidden);
     CRect GetScrollBarRect(bool vertical) const;
     int GetSbWidth() const;
 
@@ -32,6 +35,7 @@ protected:
     SLayoutSize sbWidth_;
     int vMax_ = 0, vPage_ = 0, vPos_ = 0;
     int hMax_ = 0, hPage_ = 0, hPos_ = 0;
+    bool vHidden_ = false, hHidden_ = false;
     bool dragging_ = false;
     bool dragVertical_ = true;
     int dragStartPos_ = 0;

@@ -369,15 +369,17 @@ TEST_F(McListViewExTest, ScrollBarSwitches) {
         int rows;
         int width;
         bool vBar, hBar;
+        bool scrolls;  // the last row can be brought into view (a hidden bar keeps its range)
     };
     const Case cases[] = {
-        {"", 100, 600, true, false},
-        {R"(vscrollshow="false")", 100, 600, false, false},
-        {R"(vscrollshow="FALSE")", 100, 600, false, false},
-        {R"(vscrollshow="no")", 100, 600, true, false},  // only "0" and "false" forbid
-        {"", 5, 300, false, true},                       // the columns need 580 pixels
-        {R"(hscrollshow="0")", 5, 300, false, false},
-        {R"(hscrollshow="0" vscrollshow="0")", 100, 300, false, false},
+        {"", 100, 600, true, false, true},
+        {R"(vscrollshow="false")", 100, 600, false, false, true},
+        {R"(vscrollshow="FALSE")", 100, 600, false, false, true},
+        {R"(vscrollshow="0")", 100, 600, false, false, true},
+        {R"(vscrollshow="no")", 100, 600, true, false, true},  // only "0" and "false" forbid
+        {"", 5, 300, false, true, false},                      // the columns need 580 pixels
+        {R"(hscrollshow="0")", 5, 300, false, false, false},
+        {R"(hscrollshow="0" vscrollshow="0")", 100, 300, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attrs + std::string(" ") + std::to_string(c.width));
@@ -388,6 +390,9 @@ TEST_F(McListViewExTest, ScrollBarSwitches) {
         if (!c.hBar) {
             EXPECT_EQ(lv_->GetScrollPos(false), 0);
         }
+        lv_->EnsureVisible(c.rows - 1);
+        EXPECT_EQ(lv_->GetScrollPos(true) > 0, c.scrolls);
+        EXPECT_EQ(lv_->HasScrollBar(true), c.vBar) << "bringing a row into view shows no forbidden bar";
         TearDown();
         SetUp();
     }

@@ -123,6 +123,32 @@ TEST_F(ModalStackTest, EndingADialogClosesTheDialogsAboveIt) {
     EXPECT_EQ(CountMasks(*app_), 0);
 }
 
+// A dialog opened over another dialog leaves the one beneath as it is painted: only the main
+// window is masked, so the lower dialog is never covered by a grey block, and it is enabled
+// again once the upper one has gone.
+TEST_F(ModalStackTest, ADialogOverADialogPutsNoMaskOnIt) {
+    SDlgBase a(L"LAYOUT:dlg_plain"), b(L"LAYOUT:dlg_plain");
+    int masksUnderA = -1, masksUnderB = -1;
+    bool bHasMask = true, aEnabledAfterB = false;
+    TestDriver::AnswerNextModal([&](SOUI::SHostDialog*) {
+        masksUnderA = CountMasks(*app_);
+        TestDriver::AnswerNextModal([&](SOUI::SHostDialog*) {
+            masksUnderB = CountMasks(*app_);
+            bHasMask = b.GetMaskWnd() != nullptr;
+            b.EndDialog(1);
+        });
+        b.DoModal(stack().GetTopWindow());
+        aEnabledAfterB = ::IsWindowEnabled(a.GetDlgHwnd());
+        a.EndDialog(1);
+    });
+    EXPECT_EQ(a.DoModal(stack().GetTopWindow()), 1);
+    EXPECT_EQ(masksUnderA, 1) << "the main window is masked";
+    EXPECT_EQ(masksUnderB, 1) << "the lower dialog is not";
+    EXPECT_FALSE(bHasMask);
+    EXPECT_TRUE(aEnabledAfterB);
+    EXPECT_EQ(CountMasks(*app_), 0);
+}
+
 TEST_F(ModalStackTest, PopIgnoresStrangersAndDropsWindowlessOrDeadEntriesWithoutClosingThem) {
     struct Recall : IDlgRecall {
         HWND hwnd = nullptr;

@@ -131,6 +131,38 @@ TEST_F(SwitchTest, CurrentStateTogglesOnlyOnADifference) {
     EXPECT_EQ(events_, std::vector<bool>({true, false, true}));
 }
 
+// Numbers in attributes are decimal (or hexadecimal after "0x"); a leading zero does not make
+// them octal.
+TEST_F(SmallControlsTest, StarNumbersWithALeadingZeroAreDecimal) {
+    Host(R"(<starsrating name="stars" pos="20,20" starfore="gs_star_off" starchoose="gs_star_on" stargap="08"
+                          starnums="010" starchoosenums="09"/>)");
+    auto* stars = Find<SStarsRating>(L"stars");
+    ASSERT_NE(stars, nullptr);
+    host_->UpdateLayoutNow();
+    EXPECT_EQ(stars->GetChosenCount(), 9);
+    EXPECT_EQ(stars->GetWindowRect().Size(), CSize(10 * 20 + 9 * 8, 20));
+}
+
+TEST_F(SwitchTest, NumbersWithALeadingZeroAreDecimal) {
+    Build(R"(changeTime="0200")");
+    EXPECT_EQ(sw_->GetMovePeriod(), 5u) << "100 x 10 / 200";
+    struct Case {
+        const wchar_t* attr;
+        const wchar_t* value;
+        int inset;  // of the thumb's side that the margin moves
+        bool right;
+    } cases[] = {{L"left-margin", L"010", 10, false}, {L"right-margin", L"012", 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SOUI::S_CW2A(c.attr));
+        if (sw_->IsOn() != c.right) sw_->Toggle();
+        while (sw_->IsMoving()) Tick();
+        ASSERT_EQ(sw_->SetAttribute(c.attr, c.value), S_OK);
+        CRect thumb = sw_->GetSwitchThumbRect(), rc = sw_->GetClientRect();
+        if (c.right) EXPECT_EQ(thumb.right, rc.right - c.inset);
+        else EXPECT_EQ(thumb.left, rc.left + c.inset);
+    }
+}
+
 TEST_F(SwitchTest, AnEmptyRangeKeepsTheThumbAtAnEnd) {
     Build(R"(min="50" max="50")");
     CRect rc = sw_->GetClientRect();

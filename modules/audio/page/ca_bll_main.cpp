@@ -95,6 +95,10 @@ void CaBllMain::NotifyRows() {
     if (page) page->RowsChanged();
 }
 
+void CaBllMain::NotifyRowsCleared() {
+    if (page && page->GetAdapter()) page->GetAdapter()->NotifyRowsCleared();
+}
+
 void CaBllMain::ShowEmptyList() {
     if (page) page->ShowListState(false);
 }
@@ -130,7 +134,7 @@ bool CaBllMain::ClearList() {
         pressa::audio::ShowAudioTip(L"提示", {L"是否移除列表中所有的文件？"}, L"确定", L"取消") == 1) {
         taskManager.CancelAll();
         taskManager.files.Clear();
-        NotifyRows();
+        NotifyRowsCleared();
         ShowEmptyList();
     }
     return true;
@@ -196,6 +200,7 @@ bool CaBllMain::RemoveItem(int row) {
     if (row < 0 || static_cast<size_t>(row) >= count) return false;
     taskManager.CancelTask(key);
     taskManager.files.RemoveAt(static_cast<size_t>(row));
+    if (page && page->GetAdapter()) page->GetAdapter()->NotifyRowsRemoved(row, 1);
     const int remaining = static_cast<int>(taskManager.files.Count());
     if (page) page->RefreshList(std::min(row, remaining - 1));
     if (remaining == 0) ShowEmptyList();
@@ -297,6 +302,9 @@ void CaBllMain::ReportFinished(const CaTaskReport& report) {
 
 void CaBllMain::ShowRunResult(CTaskPool* pool) {
     if (HasState(kStateClosing) && !taskManager.IsBusy(true)) {
+        // A later idle notice finds the close under way: one close, one mask change.
+        if (closeStarted_) return;
+        closeStarted_ = true;
         PrepareClose();
         const HWND main = MainHwnd();
         ::PostMessage(main, WM_HIDE_MASK, 0, 0);
@@ -328,6 +336,8 @@ void CaBllMain::ShowRunResult(CTaskPool* pool) {
     if (succeeded == 0) taskManager.runFolders->RemoveCreatedIfEmpty();
     else taskManager.runFolders->Forget();
     if (succeeded + failed + cancelled == 0) return;
+    // Emptied before the dialog: an idle notice served inside its loop finds nothing to show.
+    runSummary.Clear();
 
     const HWND owner = CDlgModalStack::GetInstance().GetTopWindow();
     if (failed == 0 && succeeded > 0) {
@@ -348,7 +358,6 @@ void CaBllMain::ShowRunResult(CTaskPool* pool) {
                                L"", L"提示");
         if (dialog.DoModal(owner) == SDlgErrorResult::kResultOk) OpenFirstOutput();
     }
-    runSummary.Clear();
 }
 
 void CaBllMain::OpenFirstOutput() {
@@ -387,7 +396,7 @@ bool CaBllMain::ConfirmLeave(const std::wstring& targetTitle) {
     }
     taskManager.CancelAll();
     taskManager.files.Clear();
-    NotifyRows();
+    NotifyRowsCleared();
     settings.saved = settings.current;
     settings.Save();
     return true;

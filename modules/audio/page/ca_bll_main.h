@@ -71,13 +71,17 @@ public:
     SPartModuleAudioUI* page = nullptr;
     // Where the output-folder check learns free space; null: this system's volumes.
     const pressa::services::IVolumeInfo* volumes = nullptr;
-    // Declared first: the workers it joins on destruction report to the members below.
+    // Declared first, so destroyed last: the summary and the settings are gone before its
+    // pools join their workers, which touch only the manager's own file list (progress) and
+    // report everything else through window messages.
     CaTaskManager taskManager;
     CaFileArgConvert settings;
     CExportResult runSummary;
 
 private:
     CaBllMain();
+    // The close path of ShowRunResult has run.
+    bool closeStarted_ = false;
     ~CaBllMain() override;
 
     HWND MainHwnd() const;
@@ -89,4 +93,6 @@ private:
     // The list became empty: the drop area shows and the options are disabled.
     void ShowEmptyList();
     void NotifyRows();
+    // Every row went: no selection or anchor is left for the rows added next.
+    void NotifyRowsCleared();
 };

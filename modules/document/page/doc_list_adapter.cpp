@@ -1,5 +1,6 @@
 #include "modules/document/page/doc_list_adapter.h"
 
+#include <cwctype>
 #include <mutex>
 
 #include "modules/mission/page/page_services.h"
@@ -24,13 +25,14 @@ namespace {
 
 // The row's controls, found once per drawing.
 struct DocRowCells {
-    SWindow *name, *size, *compressSize;
+    SWindow *fileIcon, *name, *size, *compressSize;
     SWindow *winState, *winStatus, *iconStatus, *txtStatus, *winProgress;
     SWindow *start, *openDir, *remove;
     SOUI::SProgress* progress;
 
     explicit DocRowCells(SWindow* row) {
         auto find = [row](const wchar_t* n) { return row->FindChildByName(n); };
+        fileIcon = find(L"iconFileType");
         name = find(L"itemFileName"), size = find(L"itemSize"), compressSize = find(L"itemCompressSize");
         winState = find(L"winState"), winStatus = find(L"winStatus"), iconStatus = find(L"iconStatus");
         txtStatus = find(L"itemTextStatus"), winProgress = find(L"winProgress");
@@ -61,6 +63,16 @@ constexpr DocRowLook kLooks[] = {
 };
 const wchar_t* const kStartSkin[] = {L"list_btn_start", L"list_btn_cancel", L"list_btn_rerun"};
 
+// The file icon of a row, by the document's extension (any case).
+const wchar_t* FileIconOf(const std::wstring& extension) {
+    std::wstring ext = extension;
+    for (wchar_t& ch : ext) ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+    if (ext == L"xlsx") return L"doc_file_excel";
+    if (ext == L"pptx") return L"doc_file_ppt";
+    if (ext == L"pdf") return L"doc_file_pdf";
+    return L"doc_file_word";
+}
+
 }  // namespace
 
 CPDocListAdapter::CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
@@ -83,6 +95,7 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     if (!item) return;
     DocRowCells c(pItem);
     FillFixedCells(c.name, c.size, *item);
+    SetRowAttr(c.fileIcon, L"skin", FileIconOf(item->extension));
 
     RunState run;
     RunPhase phase;

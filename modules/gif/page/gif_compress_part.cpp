@@ -49,7 +49,7 @@ bool CGGifCompressPart::IsAcceptedPath(const std::wstring& path, std::wstring& r
         reason = CPCompressAdapter::kReasonUnsupported;
         return false;
     }
-    if (path.size() > kMaxPathLength) {
+    if (pressa::services::WStringToUtf16(path).size() > kMaxPathLength) {
         reason = L"文件名过长";
         return false;
     }

@@ -12,7 +12,7 @@
 
 class CGGifCompressPart : public CMissionCompressPart {
 public:
-    // Longest path the page takes.
+    // Longest path the page takes, in UTF-16 units.
     static constexpr size_t kMaxPathLength = 260;
 
     CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
@@ -21,7 +21,7 @@ public:
     CGGifCompressControler& GetController() { return m_gifController; }
     CGGifOutParam& GetParam() { return m_gifController.GetParam(); }
 
-    // The page's test of a path: a ".gif" name (any case) of at most 260 characters.
+    // The page's test of a path: a ".gif" name (any case) of at most 260 UTF-16 units.
     static bool IsAcceptedPath(const std::wstring& path, std::wstring& reason);
 
 protected:

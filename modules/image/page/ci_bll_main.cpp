@@ -251,7 +251,7 @@ bool CiBllMain::RemoveFile(int row) {
     pool_.CancelConvert(list.GetAt(static_cast<size_t>(row)).sourcePath);
     list.RemoveAt(static_cast<size_t>(row));
     const int count = static_cast<int>(list.Count());
-    if (page_) page_->RefreshRows(std::min(row, count - 1));
+    if (page_) page_->RowRemoved(row);
     if (count == 0 && page_) page_->ShowEmptyList();
     return true;
 }

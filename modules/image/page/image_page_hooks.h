@@ -13,8 +13,9 @@ public:
     // The list view re-reads its rows.
     virtual void NotifyListChanged() = 0;
     virtual void SetConvertButtonText(const SOUI::SStringW& text) = 0;
-    // The rows changed; the given row is scrolled into view.
-    virtual void RefreshRows(int row) = 0;
+    // The row went from the list: the selection stays with its files, and the row now at its
+    // place (or the new last row) is scrolled into view.
+    virtual void RowRemoved(int row) = 0;
     // The list became empty: the drop area shows and the option panel is disabled.
     virtual void ShowEmptyList() = 0;
     // A close that waited for the conversions may now end the program without asking again.

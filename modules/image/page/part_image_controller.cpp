@@ -1,5 +1,7 @@
 #include "modules/image/page/part_image_controller.h"
 
+#include <algorithm>
+
 #include "modules/image/page/ci_bll_main.h"
 #include "modules/image/page/page_text.h"
 #include "platform/imaging/img_convert.h"
@@ -350,7 +352,11 @@ int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sou
 
 // The business layer changed the rows (a run started or stopped, rows removed or the list
 // emptied): the list view re-reads them and the header and the total line follow.
-void SPartMoudleImageController::NotifyListChanged() { RefreshCounters(); }
+void SPartMoudleImageController::NotifyListChanged() {
+    // An emptied list keeps no selection for the files added next.
+    if (adapter_->getCount() == 0) adapter_->NotifyRowsCleared();
+    RefreshCounters();
+}
 
 void SPartMoudleImageController::RefreshCounters() {
     UpdateHeaderTitle();
@@ -361,9 +367,11 @@ void SPartMoudleImageController::SetConvertButtonText(const SStringW& text) {
     if (convertButton_) convertButton_->SetWindowText(text);
 }
 
-void SPartMoudleImageController::RefreshRows(int row) {
+void SPartMoudleImageController::RowRemoved(int row) {
+    adapter_->NotifyRowsRemoved(row, 1);
     RefreshCounters();
-    if (listView_ && row >= 0) listView_->EnsureVisible(row);
+    const int shown = std::min(row, adapter_->getCount() - 1);
+    if (listView_ && shown >= 0) listView_->EnsureVisible(shown);
 }
 
 void SPartMoudleImageController::ShowEmptyList() {

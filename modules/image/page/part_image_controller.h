@@ -57,7 +57,7 @@ public:
     HWND GetHostHwnd() override { return hostHwnd_.load(); }
     void NotifyListChanged() override;
     void SetConvertButtonText(const SOUI::SStringW& text) override;
-    void RefreshRows(int row) override;
+    void RowRemoved(int row) override;
     void ShowEmptyList() override;
     void AllowClose() override { readyToClose = true; }
 

@@ -117,7 +117,11 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
         for (int m = 0; m < 4; ++m) {
             if (SWindow* panel = Find(kModePanels[m])) panel->SetVisible(m == args.mode ? TRUE : FALSE, TRUE);
         }
-        if (SWindow* radio = Find(kModeRadios[args.mode])) radio->SetCheck(TRUE);
+        // The four radios sit in different rows of the panel, so checking one does not
+        // uncheck the others: each is set.
+        for (int m = 0; m < 4; ++m) {
+            if (SWindow* radio = Find(kModeRadios[m])) radio->SetCheck(m == args.mode ? TRUE : FALSE);
+        }
     }
     const int format = args.formatExt == L"bmp" ? 2 : args.formatExt == L"png" ? 1 : 0;
     if (SWindow* radio = Find(kFormatRadios[format])) radio->SetCheck(TRUE);

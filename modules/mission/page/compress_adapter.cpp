@@ -181,6 +181,9 @@ bool CPCompressAdapter::OnSettingButton(SOUI::EventArgs* e) {
     int position = -1;
     CPInfoItem* item = ItemOfEvent(e, &position);
     if (!item) return true;
+    // The dialog's loop may sweep the rows that wait for removal: this one stays while it is
+    // open, as a row started again does.
+    KeepRow(item);
     if (m_settingOpener && m_settingOpener(item) && m_controller) m_controller->Start(item, item->runState.load());
     // The dialog ran a loop of its own: the row may have moved meanwhile.
     int row = FindRow(item);

@@ -206,7 +206,15 @@ bool CPListAdapterT<Record>::MoveItems(int target, pressa::ui::SelList& sel) {
     if (insertAt < 0) insertAt = static_cast<int>(rest.size());
     rest.insert(rest.begin() + insertAt, moved.begin(), moved.end());
     m_items = std::move(rest);
-    for (size_t k = 0; k < sel.size(); ++k) sel.Set(k, insertAt + static_cast<int>(k));
+    // Each element follows its own row: the j-th moved row, in row order, now stands at
+    // insertAt + j, whatever the element's place in the selection.
+    std::vector<int> movedRows;
+    for (int r : rows)
+        if (r >= 0 && r < count && (movedRows.empty() || movedRows.back() != r)) movedRows.push_back(r);
+    for (size_t k = 0; k < sel.size(); ++k) {
+        auto it = std::lower_bound(movedRows.begin(), movedRows.end(), sel[k]);
+        if (it != movedRows.end() && *it == sel[k]) sel.Set(k, insertAt + static_cast<int>(it - movedRows.begin()));
+    }
     return true;
 }
 

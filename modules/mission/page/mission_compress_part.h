@@ -154,6 +154,9 @@ protected:
     virtual void OnFirstInit() = 0;
     // Every OnInitDialog, first: the page looks up its own controls.
     virtual void OnEveryInit() {}
+    // Whether showing the page again refreshes the output folder's text (the PDF page's does
+    // not: only a change of the general settings does there).
+    virtual bool RefreshesOutDirOnRevisit() const { return true; }
     // RefreshListState, after the shared part.
     virtual void RefreshPageControls() {}
     // "function_module", "export_format" and "material_phonology" of a finished file.

@@ -118,7 +118,7 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
 
     if (m_initialised.load()) {
         if (m_adapter) m_adapter->notifyDataSetChanged();
-        UpdateOutDirText(*this, outDir.outdir);
+        if (RefreshesOutDirOnRevisit()) UpdateOutDirText(*this, outDir.outdir);
         return;
     }
     auto click = [this](const wchar_t* name, bool (CMissionCompressPartT<Record>::*handler)(SOUI::EventArgs*)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The stop thread of a page that was asked to close while missions still run: it waits, in
-// steps of 100 ms, until the manager's running count is 0, runs the page's last step (the
-// document pages empty their list there), then posts WM_HIDE_MASK and WM_STOP_FINISHED to the
-// main window. The page joins it when WM_STOP_FINISHED arrives, or when it is destroyed.
+// steps of 100 ms, until the manager's running count is 0, runs the optional `beforePost` step
+// (no page passes one: the list stays as it is until the window closes), then posts
+// WM_HIDE_MASK and WM_STOP_FINISHED to the main window. The page joins it when
+// WM_STOP_FINISHED arrives, or when it is destroyed.
 #include <atomic>
 #include <cstdint>
 #include <functional>

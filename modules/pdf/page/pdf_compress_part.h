@@ -27,6 +27,7 @@ protected:
     bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
     std::vector<pressa::services::FileTypeFilter> FileTypes() override;
     void OnFirstInit() override;
+    bool RefreshesOutDirOnRevisit() const override { return false; }
     DocUsageValues Usage() const override { return {L"PDF", L"pdf"}; }
 
     // Item i stands for the ratio (i + 1) * 10.

@@ -2,10 +2,13 @@
 // manager, the routing of application messages, the close procedure and the mask.
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/compress_part_manager.h"
 #include "services/global_setting.h"
 #include "tests/app/window/main_window_fixture.h"
+#include "ui/dlg_tip_h.h"
+#include "ui/modal_stack.h"
 
 using pressa::services::kProductDisplayName;
 
@@ -95,6 +98,29 @@ TEST_F(MainWindowTest, APageThatRefusesToBeLeftKeepsEverything) {
     ASSERT_TRUE(driver_->Click(L"btn_back"));
     EXPECT_EQ(CurrentModule(), 2);
     EXPECT_EQ(main_->FindChildByName2<SOUI::STabCtrl>(L"tab_home")->GetCurSel(), 1);
+}
+
+// A switch that arrives while a page's dialog is open (a hand-over served inside the dialog's
+// loop) closes that dialog: nothing of the page that went away stays over the new page.
+TEST_F(MainWindowTest, APagesOpenDialogClosesWhenTheSwitchTakesItsPageAway) {
+    ASSERT_NE(Build(), nullptr);
+    main_->SwitchModule(5, 0);
+    ASSERT_EQ(CurrentModule(), 5);
+    bool openAfterSwitch = true, switched = false;
+    onModal_ = [&](SOUI::SHostDialog* dialog) {
+        if (std::exchange(switched, true)) return;
+        answers_[std::wstring(dialog->GetHostAttr().name)] = kLetRun;
+        main_->SwitchModule(2, 0);
+        openAfterSwitch = CDlgModalStack::GetInstance().GetDialogCount() > 0;
+        // Ended here in any case, so that the test goes on when the switch left it open.
+        if (openAfterSwitch) dialog->EndDialog(SDlgTipH::kResultClose);
+    };
+    SDlgTipH box(14, L"", L"", L"导出成功", L"确认", L"取消");
+    const INT_PTR answer = box.DoModal(CDlgModalStack::GetInstance().GetTopWindow());
+    EXPECT_EQ(CurrentModule(), 2);
+    EXPECT_FALSE(openAfterSwitch) << "the box of the page that went away stayed open";
+    EXPECT_EQ(answer, CDlgModalStack::kPopped);
+    EXPECT_EQ(CDlgModalStack::GetInstance().GetDialogCount(), 0);
 }
 
 TEST_F(MainWindowTest, APageThatCannotStartLeavesThePreviousPageCurrent) {

@@ -142,6 +142,68 @@ TEST_F(AudioBll, ReportsQueuedBehindTheIdleNoticeCountInTheirRun) {
     EXPECT_TRUE(resultBoxes.empty());
 }
 
+// The pool went idle twice in one run (the first file failed at once) and the second notice is
+// served inside the loop of the dialog the first one opened: the run was judged once, so no
+// second dialog opens on top of it.
+TEST_F(AudioBll, AnIdleNoticeServedInsideTheResultDialogShowsNothingMore) {
+    struct Case {
+        const char* name;
+        int32_t secondCode;  // the second file's result: 0 compressed, else failed
+        int mode;
+        std::wstring message;
+    } cases[] = {{"the second file compressed", 0, 2, L"导出完成！成功1个，失败1个，失败原因如下"},
+                 {"the second file failed too", -1, 1, L"导出失败，失败原因如下"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().Clear();
+        resultBoxes.clear();
+        const std::wstring a = W(src_ / "a.wav"), b = W(src_ / "b.wav");
+        List().Add(ItemOf(a));
+        List().Add(ItemOf(b));
+        Bll().AddState(CaBllMain::kStateRunActive);
+        Finish(a, -1, L"文件已无压缩空间");
+        ::PostMessage(main_->m_hWnd, WM_TASKPOOL_IDLE, 0, reinterpret_cast<LPARAM>(CompressPool()));
+        Finish(b, c.secondCode, L"文件已无压缩空间", false, W(out_ / "b.mp3"));
+        ::PostMessage(main_->m_hWnd, WM_TASKPOOL_IDLE, 0, reinterpret_cast<LPARAM>(CompressPool()));
+        SeenDialog first, second;
+        AnswerNext(&first, SDlgErrorResult::kResultClose, [&](SOUI::SHostDialog*) {
+            // The user reads the failures while the loop serves what is queued.
+            AnswerNext(&second, SDlgErrorResult::kResultClose);
+            TestDriver::RunUntilIdle();
+        });
+        TestDriver::RunUntilIdle();
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_TRUE(first.shown);
+        EXPECT_EQ(first.mode, c.mode);
+        EXPECT_EQ(first.message, c.message);
+        EXPECT_FALSE(second.shown) << "a second failure list on top of the first";
+        EXPECT_TRUE(resultBoxes.empty()) << "a result box on top of the failure list";
+        EXPECT_EQ(Bll().runSummary.successCount + Bll().runSummary.failureCount + Bll().runSummary.cancelCount, 0);
+    }
+}
+
+// Closing while files run: the pools wind down and each idle notice takes the close path. Only
+// the first closes; a later one posts no second close or mask change.
+TEST_F(AudioBll, TheClosePathRunsOnceForTwoIdleNotices) {
+    const std::wstring a = W(src_ / "a.wav");
+    List().Add(ItemOf(a));
+    Bll().AddState(CaBllMain::kStateClosing);
+    // The user is asked once more by this stand-in window; a no keeps it open, so whatever a
+    // second pass posts would reach it.
+    SeenDialog question, again;
+    AnswerNext(&question, SDlgTipChina::kResultNo,
+               [&](SOUI::SHostDialog*) { AnswerNext(&again, SDlgTipChina::kResultNo); });
+    ::PostMessage(main_->m_hWnd, WM_TASKPOOL_IDLE, 0, reinterpret_cast<LPARAM>(CompressPool()));
+    ::PostMessage(main_->m_hWnd, WM_TASKPOOL_IDLE, 0, reinterpret_cast<LPARAM>(CompressPool()));
+    TestDriver::RunUntilIdle();
+    TestDriver::AnswerNextModal(nullptr);
+    EXPECT_TRUE(question.shown);
+    EXPECT_EQ(main_->closeRequests, 1);
+    EXPECT_EQ(main_->maskHides, 1);
+    EXPECT_FALSE(again.shown);
+    EXPECT_EQ(List().Count(), 0u) << "the close cleared the list";
+}
+
 TEST_F(AudioBll, FinishedFilesUpdateTheirRowsAndFailuresAreFiledByCode) {
     const std::wstring done = W(src_ / "done.wav"), failed = W(src_ / "failed.wav"), engine = W(src_ / "engine.wav"),
                        stopped = W(src_ / "stopped.wav");
@@ -403,6 +465,45 @@ TEST_F(AudioBll, RemovingAndClearingAskFirst) {
     EXPECT_FALSE(Bll().ClearList());
     EXPECT_EQ(List().Count(), 1u);
     Bll().RemoveState(CaBllMain::kStateRunActive);
+}
+
+// After a row is removed the row at its place is selected, and the row a Shift+click extends
+// from stays on its file; after the list was emptied nothing of the old selection is left.
+TEST_F(AudioBll, TheSelectionFollowsItsFilesWhenRowsGo) {
+    const fs::path tone = Tone("t.wav", 1);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(src_ / ("p" + std::to_string(i) + ".wav"));
+        fs::copy_file(tone, files.back());
+    }
+    auto nameAt = [&](int row) {
+        return fs::path(std::wstring(List().GetAt(static_cast<size_t>(row)).path)).filename().string();
+    };
+    struct Case {
+        const char* name;
+        int removed;
+        std::string selected;  // the file at the removed row's place afterwards
+    } cases[] = {{"a row above the anchor", 0, "p1.wav"}, {"a row below the anchor", 3, "p2.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().Clear();
+        AddFiles(files);
+        CAdapterFileList* adapter = page_->GetAdapter();
+        adapter->SetAnchorSel(2);
+        SeenDialog yes;
+        AnswerNext(&yes, 1);
+        ASSERT_TRUE(page_->OnItemRemove(c.removed));
+        EXPECT_EQ(nameAt(adapter->GetAnchorSel()), "p2.wav");
+        ASSERT_EQ(adapter->GetSelRows().size(), 1u);
+        EXPECT_EQ(nameAt(adapter->GetSelRows()[0]), c.selected);
+    }
+    SeenDialog clear;
+    AnswerNext(&clear, 1);
+    ASSERT_TRUE(drv_->Click(L"btn_empty"));
+    ASSERT_EQ(List().Count(), 0u);
+    EXPECT_EQ(page_->GetAdapter()->GetAnchorSel(), -1);
+    AddFiles(files);
+    EXPECT_TRUE(page_->GetAdapter()->GetSelRows().empty()) << "no file of the new list is selected";
 }
 
 TEST_F(AudioBll, ProgressReachesTheListedFileOnlyAndItsTemporaryWav) {

@@ -2,6 +2,7 @@
 // A document page (Word, Excel, PowerPoint or PDF) on the stand-in main window, with its
 // output folder in a temporary folder, and what its tests read: outputs, the sources' bytes,
 // a row's texts.
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -61,6 +62,21 @@ protected:
         return list->GetItemPanel(row)->FindChildByName(cell);
     }
     std::wstring RowText(int row, const wchar_t* cell) { return std::wstring(RowCell(row, cell)->GetWindowText()); }
+    // How far the middle of a row's cell lies below the middle of its row, in pixels.
+    int OffCentre(int row, const wchar_t* cell) {
+        SOUI::SWindow* c = RowCell(row, cell);
+        auto* list = host->template FindChildByName2<SMCListViewEx>(names_.list);
+        SOUI::CRect rc = c->GetWindowRect(), rowRc = list->GetItemPanel(row)->GetWindowRect();
+        return (rc.top + rc.bottom) - (rowRc.top + rowRc.bottom);  // twice the offset: no rounding
+    }
+    // The row's file icon and its idle status, whose text stands in the middle of the row.
+    void ExpectIdleRowLook(int row, const wchar_t* iconSkin) {
+        SOUI::SWindow* icon = RowCell(row, L"iconFileType");
+        ASSERT_NE(icon, nullptr) << "the row has no file icon";
+        EXPECT_EQ(icon->GetAttribute(L"skin"), iconSkin);
+        EXPECT_EQ(RowText(row, L"itemTextStatus"), L"待处理");
+        EXPECT_LE(std::abs(OffCentre(row, L"itemTextStatus")), 2) << "the status text is centred in its row";
+    }
     std::wstring Path(const std::filesystem::path& p) const { return Utf8ToWString(p.string()); }
     static std::filesystem::path FsPath(const std::wstring& p) { return std::filesystem::path(WStringToUtf8(p)); }
 

@@ -19,6 +19,37 @@ using RunState = CPInfoItem::RunState;
 
 const std::vector<std::wstring> kBusyLines{L"正在执行转换操作中！", L"请在转换完成后再执行此操作。"};
 
+// The length limit counts UTF-16 units: a character beyond the basic plane counts twice.
+TEST(GifPagePathLimit, CountsUtf16Units) {
+    const std::wstring astral(1, static_cast<wchar_t>(0x1F600));  // two UTF-16 units
+    auto pathOf = [](size_t units, const std::wstring& filler, size_t fillerUnits) {
+        // "/t/" + filler... + "a"s + ".gif", `units` UTF-16 units in all.
+        std::wstring path = L"/t/";
+        size_t left = units - 3 - 4;
+        while (left >= fillerUnits + 1) {
+            path += filler;
+            left -= fillerUnits;
+        }
+        return path + std::wstring(left, L'a') + L".gif";
+    };
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool accepted;
+    } cases[] = {
+        {"260 units of the basic plane", pathOf(260, L"a", 1), true},
+        {"261 units of the basic plane", pathOf(261, L"a", 1), false},
+        {"260 units, mostly pairs", pathOf(260, astral, 2), true},
+        {"261 units, mostly pairs", pathOf(261, astral, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring reason;
+        EXPECT_EQ(CGGifCompressPart::IsAcceptedPath(c.path, reason), c.accepted);
+        EXPECT_EQ(reason, c.accepted ? L"" : L"文件名过长");
+    }
+}
+
 TEST_F(GifPageTest, LoadingTakesGifsOfAnyCaseAndFilesEveryOtherPathUnderItsReason) {
     fs::path upper = *sources / "大写.GIF";
     fs::copy_file(small[0], upper, fs::copy_options::overwrite_existing);

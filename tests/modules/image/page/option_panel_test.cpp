@@ -1,5 +1,6 @@
 // The image page's option panel: formats, modes, the value edits with their step buttons, the
 // target size with its unit, the output folder, and what each writes into the settings.
+#include <algorithm>
 #include "tests/modules/image/page/page_fixture.h"
 
 using pressa::services::kProductDisplayName;
@@ -58,6 +59,27 @@ TEST_F(OptionPanelTest, ModesShowTheirPanelAndAreSaved) {
     EXPECT_EQ(Work().fastLevel, 2);
     EXPECT_EQ(Saved().fastLevel, 2);
     EXPECT_EQ(Bll().GetSettings().ToConvertParam().quality, 49);
+}
+
+// The four mode radios sit in different rows of the panel; they still act as one group: after
+// any order of clicks exactly the radio of the mode a run uses is checked, and a radio that was
+// checked before can be chosen again.
+TEST_F(OptionPanelTest, ExactlyOneModeIsCheckedInEveryClickOrder) {
+    const wchar_t* radios[] = {L"radio_cmpsValFast", L"radio_cmpsRatio", L"radio_cmpsPixel", L"radio_cmpsSize"};
+    std::vector<int> order = {0, 1, 2, 3};
+    do {
+        // Each permutation, then its first radio again, so a return to an earlier mode is tried.
+        std::vector<int> clicks = order;
+        clicks.push_back(order.front());
+        for (int m : clicks) {
+            SCOPED_TRACE(::testing::Message()
+                         << "order " << order[0] << order[1] << order[2] << order[3] << ", click " << m);
+            PickMode(radios[m]);
+            EXPECT_EQ(Work().mode, m);
+            for (int r = 0; r < 4; ++r)
+                EXPECT_EQ(Find(radios[r])->IsChecked() != FALSE, r == m) << SOUI::S_CW2A(radios[r]);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(OptionPanelTest, FormatsAndWhatTheSettingsFileHeld) {

@@ -215,6 +215,42 @@ TEST_F(AdapterTest, ARowWhoseRecordAWorkerStillHoldsIsRemovedOnlyAfterTheRunEnds
     EXPECT_EQ(adapter->GetItem(0), other);
 }
 
+// A row whose removal waits for its worker can still open its settings dialog. The sweep that
+// frees waiting rows runs inside the dialog's loop (the end of the run arrives meanwhile); the
+// row is kept while its dialog is open, so starting it afterwards finds a live record.
+TEST_F(AdapterTest, ARowWaitingForRemovalIsKeptWhileItsSettingsDialogIsOpen) {
+    CPInfoItem* held = Add(gifs[0]);
+    Add(gifs[1]);
+    Script& script = controller->ScriptOf(held);
+    script.gateOpen = false;
+    controller->Start(held, RunState::Idle);
+    script.WaitStarted();
+    adapter->RemoveItem(0);
+    ASSERT_TRUE(adapter->IsRemovalPending(held));
+
+    bool opened = false;
+    adapter->SetSettingOpener([&](CPInfoItem* item) {
+        opened = item == held;
+        // What the dialog's loop serves while the user reads it: the end of the run, then
+        // the sweep of the rows that waited for it.
+        script.Open();
+        pressa::kit::TestDriver::RunUntil([&] { return controller->GetManager().GetRunningCount() == 0; });
+        pressa::kit::TestDriver::RunUntilIdle();
+        adapter->SweepRemovals();
+        // The run the dialog asks for waits at the gate, so that the test sees it queued.
+        std::lock_guard<std::mutex> lock(script.mutex);
+        script.gateOpen = false;
+        return true;
+    });
+    SOUI::EventCmd click(Cell(0, L"btn_lvstart"));
+    adapter->OnSettingButton(&click);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(adapter->getCount(), 2) << "the row whose settings were open stays";
+    EXPECT_EQ(adapter->GetItem(0), held);
+    EXPECT_FALSE(adapter->IsRemovalPending(held));
+    EXPECT_EQ(held->runState.load(), RunState::QueuedOrRunning) << "started with its new settings";
+}
+
 TEST_F(AdapterTest, ClearingKeepsRowsAWorkerHoldsUntilTheirRunEnds) {
     CPInfoItem* held = Add(gifs[0]);
     Add(gifs[1]);
@@ -235,14 +271,36 @@ TEST_F(AdapterTest, ClearingKeepsRowsAWorkerHoldsUntilTheirRunEnds) {
     EXPECT_TRUE(dropButton->IsVisible());
 }
 
+// The selected rows move together, in row order, in front of the target. The selection list
+// keeps its own order; after the move each element names the new row of the file it named.
 TEST_F(AdapterTest, MovingRowsPutsTheSelectionInFrontOfTheTarget) {
-    std::vector<CPInfoItem*> items;
-    for (int i = 0; i < 4; ++i) items.push_back(Add(gifs[static_cast<size_t>(i)]));
-    pressa::ui::SelList sel;
-    sel.Assign({3, 0});
-    EXPECT_TRUE(adapter->MoveItems(2, sel));
-    EXPECT_EQ(adapter->GetItems(), (std::vector<CPInfoItem*>{items[1], items[0], items[3], items[2]}));
-    EXPECT_EQ(sel.Rows(), (std::vector<int>{1, 2}));
+    struct Case {
+        const char* name;
+        std::vector<int> selected;
+        int target;
+        std::vector<int> order;     // old rows, in their new order
+        std::vector<int> selAfter;  // the selection list after the move
+    } cases[] = {
+        {"picked bottom-up, to the middle", {3, 0}, 2, {1, 0, 3, 2}, {2, 1}},
+        {"picked top-down, to the middle", {0, 3}, 2, {1, 0, 3, 2}, {1, 2}},
+        {"three picked out of order, to the end", {2, 0, 1}, 4, {3, 0, 1, 2}, {3, 1, 2}},
+        {"one row to the top", {2}, 0, {2, 0, 1, 3}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter->ReleaseAll();
+        std::vector<CPInfoItem*> items;
+        for (int i = 0; i < 4; ++i) items.push_back(Add(gifs[static_cast<size_t>(i)]));
+        pressa::ui::SelList sel;
+        sel.Assign(c.selected);
+        EXPECT_TRUE(adapter->MoveItems(c.target, sel));
+        std::vector<CPInfoItem*> expected;
+        for (int row : c.order) expected.push_back(items[static_cast<size_t>(row)]);
+        EXPECT_EQ(adapter->GetItems(), expected);
+        EXPECT_EQ(sel.Rows(), c.selAfter);
+        for (size_t k = 0; k < c.selected.size(); ++k)
+            EXPECT_EQ(adapter->GetItem(sel.Rows()[k]), items[static_cast<size_t>(c.selected[k])]);
+    }
 }
 
 }  // namespace

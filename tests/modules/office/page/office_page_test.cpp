@@ -142,5 +142,26 @@ TEST_F(OfficePageTest, ThePickerOffersTheTypesFilterAndPostsTheChosenFiles) {
     EXPECT_EQ(page->GetAdapter()->getCount(), 2);
 }
 
+// Every document type's rows carry that type's icon; the idle status stands in the middle of
+// its row.
+class OfficeRowLookTest : public OfficePageTest, public testing::WithParamInterface<int> {
+protected:
+    int DocType() const override { return GetParam(); }
+};
+
+TEST_P(OfficeRowLookTest, RowsShowTheirTypesIconAndACentredStatus) {
+    struct Row {
+        std::filesystem::path file;
+        const wchar_t* icon;
+    };
+    const Row rows[] = {{small[0], L"doc_file_word"}, {excel, L"doc_file_excel"}, {slides, L"doc_file_ppt"}};
+    const Row& row = rows[GetParam() - 1];
+    Drop({row.file});
+    ASSERT_EQ(page->GetAdapter()->getCount(), 1);
+    ExpectIdleRowLook(0, row.icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocTypes, OfficeRowLookTest, testing::Values(1, 2, 3));
+
 }  // namespace
 }  // namespace pressa::test

@@ -51,6 +51,36 @@ protected:
     static inline bool made = false;
 };
 
+// Coming back to the page redraws the list but leaves the output-folder text as it was; a
+// change of the general settings shows the folder the settings now hold.
+TEST_F(PdfPageTest, RevisitingKeepsTheFolderTextAndASettingsChangeRefreshesIt) {
+    auto* combo = host->FindChildByName2<SComboBoxEx>(L"cbx_outdir");
+    ASSERT_NE(combo, nullptr);
+    auto shown = [&] { return std::wstring(combo->GetListBox()->GetText(0)); };
+    const std::wstring before = shown();
+    ASSERT_FALSE(before.empty());
+    const fs::path other = out.path() / "其他";
+    fs::create_directories(other);
+    page->GetParam().outputdir = Utf8ToWString(other.string()) + L"/";
+
+    Drop({Src("季度报告.pdf")});
+    ASSERT_EQ(page->GetAdapter()->getCount(), 1);
+    host->Detach();
+    host->Attach(page.get(), 4);
+    host->UpdateLayoutNow();
+    EXPECT_EQ(shown(), before) << "a revisit leaves the folder text";
+    EXPECT_EQ(page->GetAdapter()->getCount(), 1) << "and the list";
+
+    page->OnSettingChanged(false);
+    EXPECT_NE(shown(), before) << "a settings change shows the new folder";
+}
+
+TEST_F(PdfPageTest, RowsShowThePdfIconAndACentredStatus) {
+    Drop({Src("季度报告.pdf")});
+    ASSERT_EQ(page->GetAdapter()->getCount(), 1);
+    ExpectIdleRowLook(0, L"doc_file_pdf");
+}
+
 TEST_F(PdfPageTest, DroppedFilesAndFoldersRunIntoTheOutputFolderAndTheResultBoxShowsTheFirstOutput) {
     auto before = SourceBytes();
     EXPECT_EQ(Find(L"txtSupportFileFormats")->GetWindowText(), L"仅支持pdf格式文件");
