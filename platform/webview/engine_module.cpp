@@ -1,5 +1,5 @@
-// The WebKitGTK engine lives in a module of its own, loaded when the first view is made under
-// GTK: start-up and programs that show no web page do not map the web engine at all.
+// The WebKitGTK engine lives in a module of its own, loaded when a view first loads a page
+// under GTK: start-up and programs that show no web page do not map the web engine at all.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -51,11 +51,63 @@ CreateEngine LoadEngine() {
     return create;
 }
 
+// Stands for the WebKitGTK engine until the view's first load: views are made with their
+// controls, at start-up too, and most never show a page. Until then the real engine would do
+// nothing either; it takes the view's size, zoom and background from the view when it starts.
+class DeferredEngine : public Engine {
+public:
+    explicit DeferredEngine(wkeWebView view) : view_(view) {}
+
+    void Load(const std::wstring& url) override {
+        if (!real_) {
+            const CreateEngine create = LoadEngine();
+            real_.reset(create ? create(view_) : nullptr);
+        }
+        if (real_) {
+            real_->Load(url);
+            return;
+        }
+        wkeWebView view = view_;
+        Defer(view->serial, [view, url] { view->OnLoadFinished(false, url); });
+    }
+    void Stop() override {
+        if (real_) real_->Stop();
+    }
+    void Resize(int w, int h) override {
+        if (real_) real_->Resize(w, h);
+    }
+    void RunScript(const std::wstring& script) override {
+        if (real_) real_->RunScript(script);
+    }
+    void SetFocus(bool focus) override {
+        if (real_) real_->SetFocus(focus);
+    }
+    bool Mouse(unsigned int msg, int x, int y, unsigned int flags) override {
+        return real_ && real_->Mouse(msg, x, y, flags);
+    }
+    bool Wheel(int x, int y, int delta, unsigned int flags) override {
+        return real_ && real_->Wheel(x, y, delta, flags);
+    }
+    bool Key(int kind, unsigned int code, unsigned int flags) override {
+        return real_ && real_->Key(kind, code, flags);
+    }
+    void OnBindingsChanged() override {
+        if (real_) real_->OnBindingsChanged();
+    }
+    void SetBackground(bool transparent, unsigned int argb) override {
+        if (real_) real_->SetBackground(transparent, argb);
+    }
+    void SetZoom(double factor) override {
+        if (real_) real_->SetZoom(factor);
+    }
+
+private:
+    wkeWebView view_;
+    std::unique_ptr<Engine> real_;
+};
+
 }  // namespace
 
-std::unique_ptr<Engine> CreateGtkEngine(wkeWebView view) {
-    const CreateEngine create = LoadEngine();
-    return std::unique_ptr<Engine>(create ? create(view) : nullptr);
-}
+std::unique_ptr<Engine> CreateGtkEngine(wkeWebView view) { return std::make_unique<DeferredEngine>(view); }
 
 }  // namespace pressa::webview
