@@ -126,7 +126,9 @@ TEST(LazyStartChild, WebPage) {
     if (app->GetHostKind() != SOUI::HostKind::Gtk) GTEST_SKIP() << "the display does not open";
     // The display is open and no web page was asked for: no engine and no GL driver yet.
     EXPECT_FALSE(Mapped(kWebModule));
+#ifndef PRESSA_WEB_LIBRARIES_AT_START
     EXPECT_FALSE(Mapped(kWebKit));
+#endif
     EXPECT_FALSE(Mapped(kGlDriver));
 
     TempDir dir;
