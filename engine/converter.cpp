@@ -2,17 +2,14 @@
 
 #include <limits>
 
+#include "engine/av_devices.h"
 #include "engine/engine_log.h"
 #include "engine/engine_text.h"
 #include "engine/run_hooks.h"
 #include "services/debug_str.h"
 #include "services/text.h"
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-
 using pressa::engine::InstallEngineLogCallback;
-}
 
 namespace {
 // Trace type of a failed run's error line.
@@ -51,7 +48,7 @@ int32_t MCConverter::Finish(int32_t result, const std::string& lastName) {
 }
 
 int32_t MCConverter::Convert(const std::string& input, const std::string& output, const MCConvertParam& param) {
-    avdevice_register_all();
+    pressa::engine::RegisterAvDevices();
     int32_t result = 0;
     if (RunKept(&result)) return result;
     stateMachine = std::make_unique<MCStateMachine>(param, input, output);
@@ -65,7 +62,7 @@ int32_t MCConverter::Convert(const std::string& input, const std::string& output
 
 int32_t MCConverter::Merge(std::vector<std::string> inputs, const std::string& output, const MCConvertParam& param) {
     if (inputs.empty()) return 0;
-    avdevice_register_all();
+    pressa::engine::RegisterAvDevices();
     int32_t result = 0;
     if (RunKept(&result)) return result;
     // The second input decides the output's streams; a list of one is set up from its only entry.

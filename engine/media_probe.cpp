@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/av_devices.h"
 #include "engine/codec_params.h"
 #include "engine/engine_text.h"
 #include "engine/mediainfo_binding.h"
@@ -25,6 +26,7 @@ std::map<std::string, std::string> StreamTags(const AVDictionary* dict) {
 }  // namespace
 
 MCMediaInfo* MCMediaProbe::Open(const char* filePath) {
+    pressa::engine::RegisterAvDevices();
     demuxer = std::make_unique<MCDeMuxerBase>();
     demuxer->runningFlag = &running;
     if (!filePath) return nullptr;

@@ -461,8 +461,9 @@ ImgFailureInfo LastFailureOf(IImgConvert* converter) {
 
 }  // namespace pressa::imaging
 
+// The libraries start with the first converter, not here: the image page is made at start-up.
 void OnInitMagick(const char* programPath, const char* cacheFolder, int32_t) {
-    pressa::imaging::EnsureInitialised(programPath, cacheFolder);
+    pressa::imaging::SetStartSettings(programPath, cacheFolder);
 }
 
 IImgConvert* CrceateImgConvert() {

@@ -16,6 +16,9 @@ namespace pressa::imaging {
 namespace {
 
 std::once_flag g_once;
+std::mutex g_settingsLock;
+std::string g_programPath;
+std::string g_cacheFolder;
 std::atomic<uint64_t> g_pixelLimit{100'000'000ULL};
 int g_threadsPerConverter = 1;
 std::string g_tempFolder;
@@ -39,11 +42,21 @@ int ComputeThreadsPerConverter() {
 
 }  // namespace
 
-void EnsureInitialised(const char* programPath, const char* cacheFolder) {
-    std::call_once(g_once, [&] {
-        if (cacheFolder && *cacheFolder) g_tempFolder = cacheFolder;
-        const char* argv0 = (programPath && *programPath) ? programPath : "pressa";
-        if (vips_init(argv0) != 0) vips_error_clear();
+void SetStartSettings(const char* programPath, const char* cacheFolder) {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_programPath = programPath ? programPath : "";
+    g_cacheFolder = cacheFolder ? cacheFolder : "";
+}
+
+void EnsureInitialised() {
+    std::call_once(g_once, [] {
+        std::string programPath;
+        {
+            std::lock_guard<std::mutex> lock(g_settingsLock);
+            programPath = g_programPath;
+            g_tempFolder = g_cacheFolder;
+        }
+        if (vips_init(programPath.empty() ? "pressa" : programPath.c_str()) != 0) vips_error_clear();
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
                                                       G_LOG_LEVEL_DEBUG),

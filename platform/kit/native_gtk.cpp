@@ -522,7 +522,15 @@ GtkHostWindow* FromHost(HWND h) {
 
 bool InitGtkHost() {
     static int state = -1;
-    if (state < 0) state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    if (state < 0) {
+        // Nothing the kit draws uses OpenGL, yet opening the display would load the GL driver
+        // to choose visuals for it. The setting is taken back once GDK has read it, so that
+        // the processes started later (the web engine's) do not inherit it.
+        const bool chosen = g_getenv("GDK_GL") != nullptr;
+        if (!chosen) g_setenv("GDK_GL", "disable", TRUE);
+        state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        if (!chosen) g_unsetenv("GDK_GL");
+    }
     g_gtk = state == 1;
     return g_gtk;
 }

@@ -579,6 +579,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> CreateGtkEngine(wkeWebView view) { return std::make_unique<GtkEngine>(view); }
-
 }  // namespace pressa::webview
+
+// The module's entry: the engine of a view, owned by the caller.
+extern "C" __attribute__((visibility("default"))) pressa::webview::Engine* pressa_webengine_create(wkeWebView view) {
+    return new pressa::webview::GtkEngine(view);
+}

@@ -98,6 +98,7 @@ TEST_F(Installation, PutsEveryPartWhereTheInstalledProgramLooksForIt) {
         "bin/pressa-open",
         "lib/pressa/libcrashwarden.so",
         "lib/pressa/libpromobox.so",
+        "lib/pressa/libpressa-webengine.so",
         "libexec/pressa/pressa-gs-helper",
         "share/pressa/resources/index.xml",
         "share/pressa/resources/layout",
