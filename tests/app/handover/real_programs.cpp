@@ -76,12 +76,16 @@ public:
         Stop();
         if (out_ >= 0) close(out_);
     }
-    // Started, and listening for later instances.
+    // Started, and listening for later instances (a loaded machine may take a while to start
+    // a sanitized program).
     bool Ready() {
-        return started_ && Eventually([&] {
-                   return pressa::app::ReadChannelNumber(pressa::app::ChannelPlaceFor(place_.data.string()))
-                       .has_value();
-               });
+        return started_ &&
+               Eventually(
+                   [&] {
+                       return pressa::app::ReadChannelNumber(pressa::app::ChannelPlaceFor(place_.data.string()))
+                           .has_value();
+                   },
+                   120s);
     }
     // What it has said so far.
     const std::string& Said() {
