@@ -20,6 +20,7 @@
 #include "ui/dlg_error_result.h"
 #include "ui/drop_target.h"
 #include "ui/modal_stack.h"
+#include "ui/result_hold.h"
 #include "ui/tip_china.h"
 #include "ui/window_helpers.h"
 
@@ -404,7 +405,12 @@ void SDlgMain::OnClose() {
     if (!closeConfirmed_ && !quiet) {
         SDlgTipChina question(Tr(L"提示"), Tr(L"确定"), Tr(L"取消"));
         question.AddText(Tr(L"是否关闭客户端?"));
-        if (question.DoModalOnTop() != SDlgTipChina::kResultOk) return;
+        // A run that ends while the question is open shows its result after a "no" only.
+        CResultHold& results = CResultHold::GetInstance();
+        results.Begin();
+        const bool closing = question.DoModalOnTop() == SDlgTipChina::kResultOk;
+        results.End(closing ? CResultHold::Answer::ProgramCloses : CResultHold::Answer::ProgramStays);
+        if (!closing) return;
     }
     // The temporary folders go when the window is destroyed, after the pages have stopped.
     closeConfirmed_ = true;

@@ -17,6 +17,7 @@
 #include "services/text.h"
 #include "ui/dlg_error_result.h"
 #include "ui/mc_listview_ex.h"
+#include "ui/result_hold.h"
 #include "ui/share_custom.h"
 
 using pressa::audio::kAudioFormatKeepSource;
@@ -339,25 +340,28 @@ void CaBllMain::ShowRunResult(CTaskPool* pool) {
     // Emptied before the dialog: an idle notice served inside its loop finds nothing to show.
     runSummary.Clear();
 
-    const HWND owner = CDlgModalStack::GetInstance().GetTopWindow();
-    if (failed == 0 && succeeded > 0) {
-        if (pressa::audio::ShowResultBox(owner, pressa::audio::kResultBoxMode, L"", L"", L"导出成功", L"确认",
-                                         L"取消") == 1)
-            OpenFirstOutput();
-    } else if (failed > 0 && succeeded == 0) {
-        // Every failure is shown, also when the rest of the run was cancelled.
-        SDlgErrorResult dialog(static_cast<int>(SDlgErrorResult::Mode::Export), L"导出失败，失败原因如下",
-                               std::move(reasons), L"", L"提示");
-        dialog.DoModal(owner);
-    } else if (failed > 0) {
-        const std::wstring message =
-            cancelled == 0 ? FormatWString(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下").c_str(), succeeded, failed)
-                           : FormatWString(Tr(L"导出完成！成功%d个，失败%d个，用户取消%d个，失败原因如下").c_str(),
-                                           succeeded, failed, cancelled);
-        SDlgErrorResult dialog(static_cast<int>(SDlgErrorResult::Mode::ExportWithFolder), message, std::move(reasons),
-                               L"", L"提示");
-        if (dialog.DoModal(owner) == SDlgErrorResult::kResultOk) OpenFirstOutput();
-    }
+    CResultHold::GetInstance().Show([this, succeeded, failed, cancelled, reasons = std::move(reasons)]() mutable {
+        const HWND owner = CDlgModalStack::GetInstance().GetTopWindow();
+        if (failed == 0 && succeeded > 0) {
+            if (pressa::audio::ShowResultBox(owner, pressa::audio::kResultBoxMode, L"", L"", L"导出成功", L"确认",
+                                             L"取消") == 1)
+                OpenFirstOutput();
+        } else if (failed > 0 && succeeded == 0) {
+            // Every failure is shown, also when the rest of the run was cancelled.
+            SDlgErrorResult dialog(static_cast<int>(SDlgErrorResult::Mode::Export), L"导出失败，失败原因如下",
+                                   std::move(reasons), L"", L"提示");
+            dialog.DoModal(owner);
+        } else if (failed > 0) {
+            const std::wstring message =
+                cancelled == 0
+                    ? FormatWString(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下").c_str(), succeeded, failed)
+                    : FormatWString(Tr(L"导出完成！成功%d个，失败%d个，用户取消%d个，失败原因如下").c_str(), succeeded,
+                                    failed, cancelled);
+            SDlgErrorResult dialog(static_cast<int>(SDlgErrorResult::Mode::ExportWithFolder), message,
+                                   std::move(reasons), L"", L"提示");
+            if (dialog.DoModal(owner) == SDlgErrorResult::kResultOk) OpenFirstOutput();
+        }
+    });
 }
 
 void CaBllMain::OpenFirstOutput() {

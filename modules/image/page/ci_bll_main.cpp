@@ -18,6 +18,7 @@
 #include "ui/file_sel.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
+#include "ui/result_hold.h"
 #include "ui/share_custom.h"
 #include "ui/tip_china.h"
 
@@ -387,7 +388,9 @@ void CiBllMain::OnAllDone() {
     else pool_.runFolders->Forget();
     // Emptied before the dialog: an idle message served inside it finds nothing to show.
     summary_.Clear();
-    ShowResultDialog(succeeded, failed, cancelled, failures);
+    CResultHold::GetInstance().Show([this, succeeded, failed, cancelled, failures = std::move(failures)] {
+        ShowResultDialog(succeeded, failed, cancelled, failures);
+    });
 }
 
 void CiBllMain::ShowResultDialog(int succeeded, int failed, int cancelled,

@@ -9,6 +9,7 @@
 #include "services/top_level_windows.h"
 #include "ui/dlg_error_result.h"
 #include "ui/modal_stack.h"
+#include "ui/result_hold.h"
 
 using pressa::services::kReasonUserCancelled;
 
@@ -72,33 +73,37 @@ RunResultView ShowRunResult(CExportResult& summary, HWND mainWnd, const std::fun
         failed = summary.failureCount;
         cancelled = summary.cancelCount;
     }
-    RunResultView view = RunResultViewFor(succeeded, failed, cancelled);
-    if (view != RunResultView::Nothing && ::IsWindow(mainWnd)) {
-        if (SOUI::SHostWnd* host = SOUI::SHostWnd::FromHwnd(mainWnd)) host->ShowWindow(SW_SHOW);
-        BringWindowToFront(mainWnd);
-    }
-    HWND top = CDlgModalStack::GetInstance().GetTopWindow();
-    switch (view) {
-        case RunResultView::SuccessBox:
-            if (ShowResultBox(top) == 1) ShowFirstOutput(mainWnd, firstOutput);
-            break;
-        case RunResultView::MixedList: {
-            SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::ExportWithFolder),
-                                 MixedResultMessage(succeeded, failed, cancelled), CopyFailures(summary), L"",
-                                 Tr(L"提示"));
-            if (list.DoModal(top) == SDlgErrorResult::kResultOk) ShowFirstOutput(mainWnd, firstOutput);
-            break;
-        }
-        case RunResultView::FailedList: {
-            SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::Export), Tr(L"导出失败，失败原因如下"),
-                                 CopyFailures(summary), L"", Tr(L"提示"));
-            list.DoModal(top);
-            break;
-        }
-        case RunResultView::Nothing:
-            break;
-    }
+    const RunResultView view = RunResultViewFor(succeeded, failed, cancelled);
+    // Taken now: the box may wait for an open close prompt while the next run fills the summary.
+    SDlgErrorResult::FailureMap failures = CopyFailures(summary);
     summary.Clear();
+    if (view == RunResultView::Nothing) return view;
+    CResultHold::GetInstance().Show([=] {
+        if (::IsWindow(mainWnd)) {
+            if (SOUI::SHostWnd* host = SOUI::SHostWnd::FromHwnd(mainWnd)) host->ShowWindow(SW_SHOW);
+            BringWindowToFront(mainWnd);
+        }
+        HWND top = CDlgModalStack::GetInstance().GetTopWindow();
+        switch (view) {
+            case RunResultView::SuccessBox:
+                if (ShowResultBox(top) == 1) ShowFirstOutput(mainWnd, firstOutput);
+                break;
+            case RunResultView::MixedList: {
+                SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::ExportWithFolder),
+                                     MixedResultMessage(succeeded, failed, cancelled), failures, L"", Tr(L"提示"));
+                if (list.DoModal(top) == SDlgErrorResult::kResultOk) ShowFirstOutput(mainWnd, firstOutput);
+                break;
+            }
+            case RunResultView::FailedList: {
+                SDlgErrorResult list(static_cast<int>(SDlgErrorResult::Mode::Export), Tr(L"导出失败，失败原因如下"),
+                                     failures, L"", Tr(L"提示"));
+                list.DoModal(top);
+                break;
+            }
+            case RunResultView::Nothing:
+                break;
+        }
+    });
     return view;
 }
 

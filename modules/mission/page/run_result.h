@@ -32,8 +32,9 @@ std::wstring MixedResultMessage(int succeeded, int failed, int cancelled);
 // Shows the result of the run the summary holds, over the top window of the modal stack, with
 // the main window brought forward first. When the user asks for the outputs (the result box
 // or the mixed list answered 1), `firstOutput` names the output to show; an empty answer
-// shows "文件不存在；文件可能被删除/重命名\n或被移动到其他路径". The summary is cleared at the end.
-// Answers what was shown.
+// shows "文件不存在；文件可能被删除/重命名\n或被移动到其他路径". The summary is cleared at once;
+// the result waits while a prompt that may close the program is open (CResultHold). Answers
+// what is shown.
 RunResultView ShowRunResult(CExportResult& summary, HWND mainWnd, const std::function<std::wstring()>& firstOutput);
 
 }  // namespace pressa::mission

@@ -9,6 +9,7 @@
 #include "tests/app/window/main_window_fixture.h"
 #include "ui/dlg_tip_h.h"
 #include "ui/modal_stack.h"
+#include "ui/result_hold.h"
 
 using pressa::services::kProductDisplayName;
 
@@ -209,6 +210,38 @@ TEST_F(MainWindowTest, CloseAsksAndCanBeCancelled) {
     ASSERT_TRUE(driver_->Click(L"btn_close"));
     EXPECT_EQ(seen_.size(), 2u);
     EXPECT_EQ(main_->m_hWnd, nullptr);
+}
+
+// A run that ends while the close question is open: its result is shown after a "no" and not
+// at all when the answer closes the program.
+TEST_F(MainWindowTest, AResultThatArrivesDuringTheCloseQuestionWaitsForItsAnswer) {
+    ASSERT_NE(Build(), nullptr);
+    // Answered in this order on one window: a "no" keeps it for the "yes".
+    struct Case {
+        const char* name;
+        int answer;
+        bool shown;
+    } cases[] = {{"no", SDlgTipChina::kResultNo, true}, {"yes", SDlgTipChina::kResultOk, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_.clear();
+        answers_[L"dlg_tip"] = c.answer;
+        bool shown = false, shownDuringQuestion = false;
+        bool arrived = false;
+        onModal_ = [&](SOUI::SHostDialog*) {
+            if (std::exchange(arrived, true)) return;
+            CResultHold::GetInstance().Show([&] { shown = true; });
+            shownDuringQuestion = shown;
+        };
+        main_->PostMessage(WM_CLOSE, 0, 0);
+        TestDriver::RunUntilIdle();
+        onModal_ = nullptr;
+        ASSERT_EQ(seen_.size(), 1u);
+        EXPECT_FALSE(shownDuringQuestion) << "a result over the open question";
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(CResultHold::GetInstance().IsHolding());
+    }
+    EXPECT_EQ(main_->m_hWnd, nullptr) << "the yes closed the window";
 }
 
 TEST_F(MainWindowTest, ClosingWithABusyPageAsksOnceStopsItAndKeepsTheTemporaryFilesUntilThen) {

@@ -7,6 +7,7 @@
 #include "modules/audio/ca_folders.h"
 #include "tests/modules/audio/audio_task_support.h"
 #include "tests/modules/audio/page/audio_page_fixture.h"
+#include "ui/result_hold.h"
 
 using pressa::audio::GetAudioCacheDir;
 using pressa::audio::kCaTaskKindCompress;
@@ -118,6 +119,49 @@ TEST_F(AudioBll, TheEndOfARunShowsWhatTheCountsCallFor) {
         EXPECT_EQ(Find(L"btn_start")->GetWindowText(), L"立即压缩");
         for (size_t i = 0; i < List().Count(); ++i) EXPECT_EQ(List().GetAt(i).buttonState, -1);
         EXPECT_EQ(Bll().runSummary.successCount + Bll().runSummary.failureCount + Bll().runSummary.cancelCount, 0);
+    }
+}
+
+// A run that ends while the question whether to close the program is open: its dialog waits
+// for the answer, and is not shown at all when the program closes.
+TEST_F(AudioBll, TheEndOfARunWaitsForAnOpenClosePrompt) {
+    struct Case {
+        const char* name;
+        int32_t code;  // the file's result: 0 compressed, else failed
+        CResultHold::Answer answer;
+        bool box, list;
+    } cases[] = {
+        {"result box, the program stays", 0, CResultHold::Answer::ProgramStays, true, false},
+        {"result box, the program closes", 0, CResultHold::Answer::ProgramCloses, false, false},
+        {"failure list, the program stays", -1, CResultHold::Answer::ProgramStays, false, true},
+        {"failure list, the program closes", -1, CResultHold::Answer::ProgramCloses, false, false},
+    };
+    CResultHold& hold = CResultHold::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().Clear();
+        resultBoxes.clear();
+        const std::wstring a = W(src_ / "a.wav");
+        List().Add(ItemOf(a));
+        Bll().AddState(CaBllMain::kStateRunActive);
+        Finish(a, c.code, L"文件已无压缩空间", false, c.code == 0 ? W(out_ / "a.mp3") : L"");
+        SeenDialog early;
+        AnswerNext(&early, SDlgErrorResult::kResultClose);
+        hold.Begin();
+        PoolIdle();
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_FALSE(early.shown) << "a failure list over the open prompt";
+        EXPECT_TRUE(resultBoxes.empty()) << "a result box over the open prompt";
+        EXPECT_FALSE(Bll().HasState(CaBllMain::kStateCompressing)) << "the page shows the run ended";
+        SeenDialog seen;
+        AnswerNext(&seen, SDlgErrorResult::kResultClose);
+        hold.End(c.answer);
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_EQ(resultBoxes.size(), c.box ? 1u : 0u);
+        EXPECT_EQ(seen.shown, c.list);
+        if (c.list) {
+            EXPECT_EQ(seen.message, L"导出失败，失败原因如下");
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/modules/image/page/page_fixture.h"
 #include "tests/ui/counter_steps.h"
 #include "ui/ctrl_header_ctrl.h"
+#include "ui/result_hold.h"
 
 using pressa::services::IUsageEventSink;
 using pressa::services::kProductDisplayName;
@@ -168,6 +169,48 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
         // A second idle after the end finds nothing to show.
         Idle();
         EXPECT_EQ(resultBoxes, c.box ? 1 : 0);
+    }
+}
+
+// A run that ends while the question whether to close the program is open: its dialog waits
+// for the answer, and is not shown at all when the program closes.
+TEST_F(RunControlTest, TheEndOfARunWaitsForAnOpenClosePrompt) {
+    struct Case {
+        const char* name;
+        bool converted;
+        CResultHold::Answer answer;
+        bool box, list;
+    } cases[] = {
+        {"result box, the program stays", true, CResultHold::Answer::ProgramStays, true, false},
+        {"result box, the program closes", true, CResultHold::Answer::ProgramCloses, false, false},
+        {"failure list, the program stays", false, CResultHold::Answer::ProgramStays, false, true},
+        {"failure list, the program closes", false, CResultHold::Answer::ProgramCloses, false, false},
+    };
+    CResultHold& hold = CResultHold::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().Clear();
+        resultBoxes = 0;
+        auto paths = WaitingRows(1);
+        if (c.converted) Result(paths[0], 2);
+        else Result(paths[0], 3, false, L"文件压缩失败");
+        SeenDialog early;
+        AnswerNext(&early, SDlgErrorResult::kResultClose);
+        hold.Begin();
+        Idle();
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_FALSE(early.shown) << "a failure list over the open prompt";
+        EXPECT_EQ(resultBoxes, 0) << "a result box over the open prompt";
+        EXPECT_EQ(Find(L"btn_img_convert")->GetWindowText(), L"立即压缩") << "the page shows the run ended";
+        SeenDialog seen;
+        AnswerNext(&seen, SDlgErrorResult::kResultClose);
+        hold.End(c.answer);
+        TestDriver::AnswerNextModal(nullptr);
+        EXPECT_EQ(resultBoxes, c.box ? 1 : 0);
+        EXPECT_EQ(seen.shown, c.list);
+        if (c.list) {
+            EXPECT_EQ(seen.message, L"导出失败，失败原因如下");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/modules/mission/page/page_fixture.h"
+#include "ui/result_hold.h"
 
 using pressa::mission::FinishState;
 
@@ -163,6 +164,49 @@ TEST_F(ShowRunResultTest, AStoppedRunAndARunWithoutFinishedFilesShowNothing) {
         EXPECT_TRUE(script.shown.empty());
         EXPECT_EQ(boxes, 0);
         EXPECT_EQ(summary.cancelCount, 0);
+    }
+}
+
+// A run that ends while the question whether to close the program is open: its result waits
+// for the answer, and a new run may fill the summary meanwhile.
+TEST_F(ShowRunResultTest, AResultWaitsForAnOpenClosePromptAndIsDroppedWhenTheProgramCloses) {
+    struct Case {
+        const char* name;
+        int s, f;
+        RunResultView view;
+        CResultHold::Answer answer;
+    } cases[] = {
+        {"result box, the program stays", 1, 0, RunResultView::SuccessBox, CResultHold::Answer::ProgramStays},
+        {"result box, the program closes", 1, 0, RunResultView::SuccessBox, CResultHold::Answer::ProgramCloses},
+        {"mixed list, the program stays", 1, 1, RunResultView::MixedList, CResultHold::Answer::ProgramStays},
+        {"mixed list, the program closes", 1, 1, RunResultView::MixedList, CResultHold::Answer::ProgramCloses},
+        {"failed list, the program stays", 0, 2, RunResultView::FailedList, CResultHold::Answer::ProgramStays},
+        {"failed list, the program closes", 0, 2, RunResultView::FailedList, CResultHold::Answer::ProgramCloses},
+    };
+    CResultHold& hold = CResultHold::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes = 0;
+        Fill(c.s, c.f, 0);
+        DialogScript script;
+        script.ThenClose();
+        hold.Begin();
+        EXPECT_EQ(Show(), c.view);
+        EXPECT_EQ(boxes, 0) << "a result box over the open prompt";
+        EXPECT_TRUE(script.shown.empty()) << "a failure list over the open prompt";
+        EXPECT_EQ(summary.successCount + summary.failureCount, 0) << "the next run starts from nothing";
+        Fill(5, 0, 0);  // the next run, already under way when the answer comes
+        hold.End(c.answer);
+        const bool stays = c.answer == CResultHold::Answer::ProgramStays;
+        const int lists = c.view == RunResultView::SuccessBox ? 0 : 1;
+        EXPECT_EQ(boxes, stays && lists == 0 ? 1 : 0);
+        ASSERT_EQ(script.shown.size(), stays ? static_cast<size_t>(lists) : 0u);
+        if (!script.shown.empty() && c.view == RunResultView::MixedList) {
+            EXPECT_EQ(script.shown[0].lines[0], L"导出完成！成功1个，失败1个，失败原因如下")
+                << "the ended run's counts";
+        }
+        EXPECT_EQ(summary.successCount, 5) << "the next run's files stay counted";
+        summary.Clear();
     }
 }
 
