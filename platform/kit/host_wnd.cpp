@@ -393,6 +393,10 @@ void SHostWnd::OnNativeState(bool iconic, bool maximized, bool tiled) {
                   iconic ? 0 : MAKELPARAM(windowRect_.Width(), windowRect_.Height()));
 }
 
+void SHostWnd::OnNativeMapped() {
+    if (m_hWnd && iconic_) OnNativeState(false, zoomed_, tiled_);
+}
+
 void SHostWnd::UpdateEdgeToEdge() {
     const bool edge = zoomed_ || tiled_;
     if (edge == edgeToEdge_ || !root_) return;

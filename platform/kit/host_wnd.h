@@ -168,6 +168,10 @@ public:
     // bar, restored it, maximised it with a double click or tiled it against a screen edge):
     // the host's state follows, so that its own ShowWindow calls keep working.
     void OnNativeState(bool iconic, bool maximized, bool tiled);
+    // The window manager mapped the window: it is not minimised, whether or not the state
+    // change was reported (a restore that comes before the minimise's state change is read
+    // reports nothing).
+    void OnNativeMapped();
     // Maximised or tiled: the window meets the screen's edges, so it draws no shadow frame
     // and no round outer corners.
     bool IsEdgeToEdge() override { return edgeToEdge_; }

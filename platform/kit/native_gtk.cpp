@@ -293,6 +293,7 @@ private:
     }
     static gboolean OnMap(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
         if (self->grabWanted_ && !self->grabbed_) self->Grab();
+        if (self->host_) self->host_->OnNativeMapped();
         return FALSE;
     }
     static void OnImCommit(GtkIMContext*, const gchar* text, GtkHostWindow* self) {
