@@ -6,8 +6,8 @@
 //   progress:<percent>\n    state:<text>\n    exit:\n
 //
 // The pipe is the FIFO "Pressa" in the data folder, beside the single-instance lock, so that
-// programs with different data folders each have their own. Whoever has it open for reading receives the lines written from then
-// on; with nobody reading they are lost, and nothing waits.
+// programs with different data folders each have their own. Whoever has it open for reading receives the lines written
+// from then on; with nobody reading they are lost, and nothing waits.
 #include <string>
 
 #include "platform/os/os_named_pipe.h"
