@@ -29,7 +29,7 @@ constexpr const wchar_t* kModePanels[] = {L"wnd_cmpsFast", L"wnd_cmpsRatio", L"w
 constexpr const wchar_t* kFormatRadios[] = {L"radio_cmpsJPG", L"radio_cmpsPNG", L"radio_cmpsBMP"};
 constexpr int kUnitKb = 0;
 constexpr int kUnitMb = 1;
-constexpr double kMaxMegabytes = 4095;
+constexpr double kMaxMegabytes = static_cast<double>(CiFileArgCmps::kMaxTargetBytes / (1024 * 1024));
 
 CiFileArgCmps& Settings() { return CiBllMain::GetInstance().GetSettings(); }
 
@@ -58,22 +58,25 @@ SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl
     struct ValueEditRow {
         ValueField field;
         pressa::ui::StepEditNames names;
-        int maximum;
+        pressa::services::SettingRange range;
     };
     static constexpr ValueEditRow kRows[kValueFieldCount] = {
-        {ValueField::Quality, {L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down"}, 100},
-        {ValueField::Scale, {L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down"}, 100},
+        {ValueField::Quality,
+         {L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down"},
+         CiFileArgCmps::kQualityRange},
+        {ValueField::Scale,
+         {L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down"},
+         CiFileArgCmps::kScalePercentRange},
         {ValueField::Width,
          {L"edit_cmpsPixelWidth", L"btn_PixelWidth_up", L"btn_PixelWidth_down"},
-         CiFileArgCmps::kMaxPixels},
+         CiFileArgCmps::kPixelRange},
         {ValueField::Height,
          {L"edit_cmpsPixelHeight", L"btn_PixelHeight_up", L"btn_PixelHeight_down"},
-         CiFileArgCmps::kMaxPixels},
+         CiFileArgCmps::kPixelRange},
     };
     for (const ValueEditRow& row : kRows)
         valueEdits_[static_cast<size_t>(row.field)] = std::make_unique<pressa::ui::CStepEdit>(
-            [this](const wchar_t* name) { return Find(name); }, row.names,
-            pressa::services::SettingRange{1, row.maximum},
+            [this](const wchar_t* name) { return Find(name); }, row.names, row.range,
             [field = row.field](int value) { StoreValue(field, value); }, pressa::ui::DownAtMinimum::Enabled);
     for (const auto& [level, name] : CiImageOptions::GetInstance().fastLevelNames)
         if (level >= 0 && level <= 2) fastLevelNames_[level] = Tr(name.c_str());
