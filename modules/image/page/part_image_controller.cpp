@@ -78,7 +78,7 @@ void SPartMoudleImageController::SetHelpLinkOpener(std::function<void()> opener)
 }
 
 SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : SPartMoudleImageUi(hostWnd, partCtrl) {
+    : SPartMoudleImageUi(hostWnd, partCtrl, CiBllMain::GetInstance()) {
     if (partCtrl_ && partCtrl_->GetChildrenCount() == 0) partCtrl_->SetAttribute(SStringW(L"src"), SStringW(kLayout));
 
     // The conversion library's temporary files live in the module's cache folder.

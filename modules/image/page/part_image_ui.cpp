@@ -31,8 +31,6 @@ constexpr int kUnitKb = 0;
 constexpr int kUnitMb = 1;
 constexpr double kMaxMegabytes = static_cast<double>(CiFileArgCmps::kMaxTargetBytes / (1024 * 1024));
 
-CiFileArgCmps& Settings() { return CiBllMain::GetInstance().GetSettings(); }
-
 // Runs `fill` with the events of the windows muted: values shown from the settings are not
 // written back.
 template <class Fill>
@@ -53,7 +51,8 @@ void PressEnd(SWindow* edit) {
 
 }  // namespace
 
-SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl) : ICompressPart(hostWnd, partCtrl) {
+SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll)
+    : ICompressPart(hostWnd, partCtrl), bll_(bll) {
     adapter_.Attach(new CiAdapterList);
     struct ValueEditRow {
         ValueField field;
@@ -77,12 +76,14 @@ SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl
     for (const ValueEditRow& row : kRows)
         valueEdits_[static_cast<size_t>(row.field)] = std::make_unique<pressa::ui::CStepEdit>(
             [this](const wchar_t* name) { return Find(name); }, row.names, row.range,
-            [field = row.field](int value) { StoreValue(field, value); }, pressa::ui::DownAtMinimum::Enabled);
+            [this, field = row.field](int value) { StoreValue(field, value); }, pressa::ui::DownAtMinimum::Enabled);
     for (const auto& [level, name] : CiImageOptions::GetInstance().fastLevelNames)
         if (level >= 0 && level <= 2) fastLevelNames_[level] = Tr(name.c_str());
 }
 
 SPartMoudleImageUi::~SPartMoudleImageUi() = default;
+
+CiFileArgCmps& SPartMoudleImageUi::Settings() const { return bll_.GetSettings(); }
 
 SWindow* SPartMoudleImageUi::Find(const wchar_t* name) const { return FindChildByName(name); }
 
@@ -160,13 +161,13 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
 
 void SPartMoudleImageUi::UpdateHeaderTitle() {
     if (!header_) return;
-    pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(CiBllMain::GetInstance().GetList().Count()));
+    pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(bll_.GetList().Count()));
 }
 
 void SPartMoudleImageUi::UpdateOutDirText() {
     if (!outDir_) return;
     const int selected = outDir_->GetCurSel();
-    const std::wstring folder = CiBllMain::GetInstance().GetShownOutputDir();
+    const std::wstring folder = bll_.GetShownOutputDir();
     // The text is shortened to the list's width: lay the page out first when it has not been.
     if (outDir_->GetWindowRect().IsRectEmpty() && hostWnd_) hostWnd_->UpdateLayoutNow();
     Quietly({outDir_}, [&] {

@@ -21,9 +21,12 @@
 #include "ui/mc_listview_ex.h"
 #include "ui/step_edit.h"
 
+class CiBllMain;
+
 class SPartMoudleImageUi : public ICompressPart {
 public:
-    SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    // `bll` is the business layer whose list and settings the view shows; it outlives the view.
+    SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll);
     ~SPartMoudleImageUi() override;
 
     // Finds the controls of the part's layout (and gives a list view met for the first time
@@ -67,9 +70,11 @@ protected:
     bool OnSizeEditNotify(SOUI::EventArgs* e);
     bool OnSizeUnitChange(SOUI::EventArgs* e);
     // Writes the value into its field of the working (and saved) arguments.
-    static void StoreValue(ValueField field, int value);
+    void StoreValue(ValueField field, int value);
+    CiFileArgCmps& Settings() const;
     void ApplyTargetSize(bool fromEdit);
 
+    CiBllMain& bll_;
     SOUI::SAutoRefPtr<CiAdapterList> adapter_;
     std::map<int32_t, SOUI::SStringW> fastLevelNames_;
     bool optionEventsSubscribed_ = false;
