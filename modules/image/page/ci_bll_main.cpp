@@ -181,20 +181,20 @@ void CiBllMain::StartAll() {
     for (size_t i = 0; i < list.Count(); ++i) {
         const CiFileItem item = list.GetAt(i);
         ResetRowForRun(i);
-        list.SetRowButtonAt(i, 0);
+        list.SetRowButtonAt(i, RowButtonMode::Cancel);
         if (item.sourcePath.empty()) break;
         pool_.SubmitConvert(item, pool_.param, host);
     }
     NotifyList();
 }
 
-int32_t CiBllMain::StartOne(int row, const std::wstring& path, int32_t mode) {
+RowButtonMode CiBllMain::StartOne(int row, const std::wstring& path, RowButtonMode mode) {
     CiFileList& list = GetList();
     if (row < 0 || static_cast<size_t>(row) >= list.Count()) return mode;
-    if (pool_.HasConvert(path) && mode >= 0) {
-        if (mode != 0) return mode;
+    if (pool_.HasConvert(path) && mode != RowButtonMode::RunAgain) {
+        if (mode != RowButtonMode::Cancel) return mode;
         pool_.CancelConvert(path);
-        return 1;
+        return RowButtonMode::Start;
     }
     // One row is held to the same target-size rule as a whole run.
     if (!CheckTargetSize()) return mode;
@@ -205,7 +205,7 @@ int32_t CiBllMain::StartOne(int row, const std::wstring& path, int32_t mode) {
     pool_.param = settings_.ToConvertParam();
     pool_.SubmitConvert(list.GetByPath(path), settings_.ToConvertParam(), HostHwnd());
     AddState(kStateConverting);
-    return 0;
+    return RowButtonMode::Cancel;
 }
 
 bool CiBllMain::Stop() {
@@ -313,7 +313,7 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         }
         list.SetState(path, -2);
         list.ResetProgress(path);
-        list.SetRowButton(path, 1);
+        list.SetRowButton(path, RowButtonMode::Start);
         list.SetOutputSize(path, 0);
     } else {
         int64_t size = 0;
@@ -336,7 +336,7 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
             list.SetState(path, 0);
             list.SetError(path, result->state, result->errorText);
         }
-        list.SetRowButton(path, -1);
+        list.SetRowButton(path, RowButtonMode::RunAgain);
         list.SetOutputSize(path, size);
         list.SetOutputPath(path, result->outputPath);
     }

@@ -344,7 +344,7 @@ bool SPartMoudleImageController::OnItemRemove(int row) {
     return removed;
 }
 
-int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) {
+RowButtonMode SPartMoudleImageController::OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) {
     return Bll().StartOne(row, sourcePath, mode);
 }
 

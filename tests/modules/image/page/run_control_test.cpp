@@ -42,7 +42,7 @@ protected:
             r.displayName = L"f" + std::to_wstring(i) + L".jpg";
             r.ext = L"JPG";
             r.state = -1;
-            r.rowButton = 0;
+            r.rowButton = RowButtonMode::Cancel;
             List().Add(r);
             paths.push_back(r.sourcePath);
         }
@@ -80,15 +80,15 @@ TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
 
     CiFileItem done = List().GetAt(0), failed = List().GetAt(1), stopped = List().GetAt(2);
     EXPECT_EQ(done.state, 1);
-    EXPECT_EQ(done.rowButton, -1);
+    EXPECT_EQ(done.rowButton, RowButtonMode::RunAgain);
     EXPECT_EQ(done.outputSize, 9);
     EXPECT_FALSE(done.outputPath.empty());
     EXPECT_EQ(failed.state, 0);
     EXPECT_EQ(failed.errorCode, 3);
     EXPECT_EQ(failed.errorText, L"硬件(磁盘)存储空间不足");
-    EXPECT_EQ(failed.rowButton, -1);
+    EXPECT_EQ(failed.rowButton, RowButtonMode::RunAgain);
     EXPECT_EQ(stopped.state, -2);
-    EXPECT_EQ(stopped.rowButton, 1);
+    EXPECT_EQ(stopped.rowButton, RowButtonMode::Start);
     EXPECT_EQ(stopped.progress->load(), 0);
 
     CExportResult& summary = Bll().GetSummary();
@@ -222,7 +222,7 @@ TEST_F(RunControlTest, NothingStartsWithoutATargetSizeOrAWritableFolder) {
     ASSERT_TRUE(drv_->Click(L"btn_img_convert"));
     EXPECT_EQ(whole.lines, std::vector<std::wstring>{L"输出大小不能小于0，请重新输入"});
     AnswerNext(&one, SDlgTipChina::kResultOk);
-    EXPECT_EQ(Bll().StartOne(0, List().GetAt(0).sourcePath, 1), 1);
+    EXPECT_EQ(Bll().StartOne(0, List().GetAt(0).sourcePath, RowButtonMode::Start), RowButtonMode::Start);
     EXPECT_EQ(one.lines, std::vector<std::wstring>{L"输出大小不能小于0，请重新输入"});
     EXPECT_EQ(Bll().GetPool().GetTaskCount(), 0u);
     EXPECT_EQ(Bll().GetStateWord(), 0u);
@@ -292,8 +292,8 @@ TEST_F(RunControlTest, ARowRunAgainForgetsItsLastFailure) {
     const std::wstring path = List().GetAt(0).sourcePath;
     List().SetState(path, 0);
     List().SetError(path, 3, L"old failure");
-    List().SetRowButton(path, -1);
-    EXPECT_EQ(Bll().StartOne(0, path, -1), 0);
+    List().SetRowButton(path, RowButtonMode::RunAgain);
+    EXPECT_EQ(Bll().StartOne(0, path, RowButtonMode::RunAgain), RowButtonMode::Cancel);
     CiFileItem again = List().GetAt(0);
     EXPECT_EQ(again.errorCode, 0);
     EXPECT_TRUE(again.errorText.empty());
@@ -317,10 +317,10 @@ TEST_F(RunControlTest, BusyRunsRefuseChangesAndAStopShowsTheMaskOnce) {
 
     // A queued row's button cancels it at once and offers to start it again.
     const std::wstring last = List().GetAt(3).sourcePath;
-    EXPECT_EQ(List().GetAt(3).rowButton, 0);
-    EXPECT_EQ(Bll().StartOne(3, last, 0), 1);
+    EXPECT_EQ(List().GetAt(3).rowButton, RowButtonMode::Cancel);
+    EXPECT_EQ(Bll().StartOne(3, last, RowButtonMode::Cancel), RowButtonMode::Start);
     EXPECT_EQ(List().GetAt(3).state, -2);
-    EXPECT_EQ(Bll().StartOne(3, last, 1), 0) << "and starts it again";
+    EXPECT_EQ(Bll().StartOne(3, last, RowButtonMode::Start), RowButtonMode::Cancel) << "and starts it again";
 
     // Everything that would change the list or leave the page is refused while it runs.
     for (auto action : std::vector<std::function<void()>>{
