@@ -82,12 +82,12 @@ Outcome RunImage(const fs::path& source, const fs::path& out, bool beside = fals
     p.productSubFolder = false;
     p.quality = 90;
     CiFileItem record;
-    EXPECT_EQ(pool.AnalyzeFile(WidePath(source), nullptr, record), 0);
+    EXPECT_EQ(pool.AnalyzeFile(WidePath(source), nullptr, record), ImgTaskState::Analysed);
     pool.SubmitConvert(record, p, sink.hwnd);
     EXPECT_TRUE(sink.WaitForResults(1));
     if (sink.results.empty()) return {};
     const auto& r = sink.results.front();
-    return {r.state == 2, r.error, pressa::test::FsPath(r.output)};
+    return {r.state == ImgTaskState::Converted, r.error, pressa::test::FsPath(r.output)};
 }
 
 template <class Mission, class Param>

@@ -317,7 +317,7 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         list.SetOutputSize(path, 0);
     } else {
         int64_t size = 0;
-        if (result->state == 2) {
+        if (result->state == ImgTaskState::Converted) {
             {
                 std::lock_guard lock(summary_.lock);
                 ++summary_.successCount;
@@ -334,13 +334,13 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
                 ++summary_.failureCount;
             }
             list.SetState(path, 0);
-            list.SetError(path, result->state, result->errorText);
+            list.SetError(path, static_cast<int32_t>(result->state), result->errorText);
         }
         list.SetRowButton(path, RowButtonMode::RunAgain);
         list.SetOutputSize(path, size);
         list.SetOutputPath(path, result->outputPath);
     }
-    const bool converted = result->state == 2;
+    const bool converted = result->state == ImgTaskState::Converted;
     const CiCompressArgs args = settings_.workArgs;
     ReportModuleEvent(
         L"MainWnd", L"<开始转换>按钮", L"click",
@@ -348,7 +348,8 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
          {L"export_format", LowerCopy(args.formatUpper)},
          {L"material_phonology", LowerCopy(list.GetByPath(path).ext)},
          {L"result", converted ? L"1" : L"0"},
-         {L"cause", converted ? std::wstring() : FormatWString(L"%d %ls", result->state, result->errorText.c_str())}});
+         {L"cause", converted ? std::wstring()
+                              : FormatWString(L"%d %ls", static_cast<int>(result->state), result->errorText.c_str())}});
     adapter->notifyDataSetChanged();
     return true;
 }

@@ -284,17 +284,16 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
         } else {
             CiFileItem record;
             switch (pool.AnalyzeFile(path, host, record)) {
-                case 0:
+                case ImgTaskState::Analysed:
                     list.Add(record);
                     break;
-                case 1:
-                case 2:
+                case ImgTaskState::Unreadable:
                     // A file that is gone or cannot be read says so; else it cannot be parsed.
                     if (int err = pressa::services::ProbeSourceReadable(path))
                         AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
                     else AddPath(kReasonUnreadable, path);
                     break;
-                case 3:
+                case ImgTaskState::Failed:
                     AddPath(kReasonNoInfo, path);
                     break;
                 default:

@@ -51,13 +51,14 @@ protected:
         return paths;
     }
     // One result as a worker sends it; the page takes and deletes it.
-    void Result(const std::wstring& input, int state, bool cancelled = false, const std::wstring& error = L"") {
+    void Result(const std::wstring& input, ImgTaskState state, bool cancelled = false,
+                const std::wstring& error = L"") {
         auto* r = new CImgTaskResult;
         r->inputPath = input;
         r->state = state;
         r->cancelled = cancelled;
         r->errorText = error;
-        if (state == 2) {
+        if (state == ImgTaskState::Converted) {
             const fs::path output = out_ / (fs::path(WStringToUtf8(input)).stem().string() + "_out.jpg");
             std::ofstream(output) << "converted";
             r->outputPath = W(output);
@@ -74,9 +75,9 @@ protected:
 TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     auto paths = WaitingRows(3);
     Bll().GetSettings().workArgs.SetFormatByExt(L"png");
-    Result(paths[0], 2);
-    Result(paths[1], 3, false, L"硬件(磁盘)存储空间不足");
-    Result(paths[2], 3, true);
+    Result(paths[0], ImgTaskState::Converted);
+    Result(paths[1], ImgTaskState::Failed, false, L"硬件(磁盘)存储空间不足");
+    Result(paths[2], ImgTaskState::Failed, true);
 
     CiFileItem done = List().GetAt(0), failed = List().GetAt(1), stopped = List().GetAt(2);
     EXPECT_EQ(done.state, 1);
@@ -140,9 +141,9 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
         resultBoxes = 0;
         auto paths = WaitingRows(c.converted + c.failed + c.cancelled);
         size_t i = 0;
-        for (int k = 0; k < c.converted; ++k) Result(paths[i++], 2);
-        for (int k = 0; k < c.failed; ++k) Result(paths[i++], 3, false, L"文件压缩失败");
-        for (int k = 0; k < c.cancelled; ++k) Result(paths[i++], 3, true);
+        for (int k = 0; k < c.converted; ++k) Result(paths[i++], ImgTaskState::Converted);
+        for (int k = 0; k < c.failed; ++k) Result(paths[i++], ImgTaskState::Failed, false, L"文件压缩失败");
+        for (int k = 0; k < c.cancelled; ++k) Result(paths[i++], ImgTaskState::Failed, true);
         SeenDialog seen;
         if (c.errorList) AnswerNext(&seen, SDlgErrorResult::kResultClose);
         Idle();
@@ -178,8 +179,8 @@ TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
         const fs::path made = src_ / (succeeds ? "kept" : "made");
         ASSERT_EQ(Bll().GetPool().runFolders->Create(W(made / "out")), 0);
         auto paths = WaitingRows(2);
-        Result(paths[0], succeeds ? 2 : 3, false, L"文件压缩失败");
-        Result(paths[1], 3, false, L"文件压缩失败");
+        Result(paths[0], succeeds ? ImgTaskState::Converted : ImgTaskState::Failed, false, L"文件压缩失败");
+        Result(paths[1], ImgTaskState::Failed, false, L"文件压缩失败");
         SeenDialog seen;
         AnswerNext(&seen, SDlgErrorResult::kResultClose);
         Idle();
@@ -190,7 +191,7 @@ TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
 
 TEST_F(RunControlTest, ConfirmingTheResultShowsTheFirstOutputThatStillExists) {
     auto paths = WaitingRows(3);
-    for (const auto& p : paths) Result(p, 2);
+    for (const auto& p : paths) Result(p, ImgTaskState::Converted);
     const std::wstring first = List().GetAt(0).outputPath, second = List().GetAt(1).outputPath;
     fs::remove(WStringToUtf8(first));
     resultBoxAnswer = 1;
@@ -200,7 +201,7 @@ TEST_F(RunControlTest, ConfirmingTheResultShowsTheFirstOutputThatStillExists) {
     // None left: the missing-output message instead.
     List().Clear();
     paths = WaitingRows(1);
-    Result(paths[0], 2);
+    Result(paths[0], ImgTaskState::Converted);
     fs::remove(WStringToUtf8(List().GetAt(0).outputPath));
     SeenDialog seen;
     AnswerNext(&seen, SDlgTipChina::kResultOk);
