@@ -141,7 +141,7 @@ int32_t RunVideo(const fs::path& source, const fs::path& out) {
     param.outdir = WidePath(out) + L"/";
     param.outputType = 1;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     item->videoMode = 1;
     item->percent = 100;
     return CVVideoCompressMission(item.get(), param).Run();
@@ -160,7 +160,7 @@ int32_t RunGif(const fs::path& source, const fs::path& out) {
     param.outputType = 1;
     param.pixratio = 90;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     return CGGifCompressMission(item.get(), param).Run();
 }
 

@@ -79,7 +79,7 @@ Outcome RunMission(Param& param, const fs::path& source, const fs::path& out) {
     param.outdir = Wide(out) + L"/";
     param.outputType = 1;
     ItemPtr item(new CPInfoItem(Wide(source)));
-    if (item->LoadInfo() != 0) return {false, L"not listed", {}};
+    if (item->LoadInfo() != CPInfoItem::LoadResult::Accepted) return {false, L"not listed", {}};
     item->videoMode = 1;
     item->percent = 100;
     const int32_t result = Mission(item.get(), param).Run();

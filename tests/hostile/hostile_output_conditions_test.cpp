@@ -96,7 +96,7 @@ Outcome RunMission(Param& param, const fs::path& source, const fs::path& out, bo
     param.outdir = WidePath(out) + L"/";
     param.outputType = beside ? 0 : 1;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     item->videoMode = 1;
     item->percent = 100;
     const int32_t result = Mission(item.get(), param).Run();
@@ -299,7 +299,7 @@ TEST_F(OutputConditions, ARunWithoutSuccessRemovesTheOutputFolderItMade) {
         const fs::path source = work / "run.gif";
         fs::copy_file(sources / "anim.gif", source, fs::copy_options::overwrite_existing);
         ItemPtr item(new CPInfoItem(WidePath(source)));
-        ASSERT_EQ(item->LoadInfo(), 0);
+        ASSERT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
         if (!succeeds) fs::remove(source);  // gone after it was listed
         gifs.RunList({item.get()});
         EXPECT_EQ(item->resultState.load() == CPInfoItem::ResultState::Done, succeeds);
