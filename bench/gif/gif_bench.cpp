@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
     for (auto& s : sources) {
         s.item = new CPInfoItem(Utf8ToWString(s.path.string()));
-        if (s.item->LoadInfo() != 0) {
+        if (s.item->LoadInfo() != CPInfoItem::LoadResult::Accepted) {
             std::fprintf(stderr, "probe refused %s\n", s.path.c_str());
             return 1;
         }

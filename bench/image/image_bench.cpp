@@ -103,7 +103,7 @@ int RunPressaChild(const std::string& outDir, int level, const std::vector<std::
         if (msg == WM_IMG_CONVERT_RESULT) {
             auto* r = reinterpret_cast<CImgTaskResult*>(w);
             ++done;
-            if (r->state != 2) {
+            if (r->state != ImgTaskState::Converted) {
                 ++failed;
                 std::fprintf(stderr, "failed: %s: %s\n", WStringToUtf8(r->inputPath).c_str(),
                              WStringToUtf8(r->errorText).c_str());

@@ -140,7 +140,7 @@ int CoreChild(const std::string& outDir, const std::vector<std::string>& files, 
         if (msg == WM_IMG_CONVERT_RESULT) {
             auto* r = reinterpret_cast<CImgTaskResult*>(w);
             ++done;
-            failed += r->state == 2 ? 0 : 1;
+            failed += r->state == ImgTaskState::Converted ? 0 : 1;
             delete r;
         }
         return 0;

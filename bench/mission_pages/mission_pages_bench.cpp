@@ -264,7 +264,7 @@ void CompareGif(const std::vector<fs::path>& files, const fs::path& out, int rou
         auto start = Clock::now();
         for (const auto& f : files) {
             CPInfoItem* item = new CPInfoItem(Utf8ToWString(f.string()));
-            if (item->LoadInfo() == 0) CGGifCompressMission(item, param).Run();
+            if (item->LoadInfo() == CPInfoItem::LoadResult::Accepted) CGGifCompressMission(item, param).Run();
             item->Release();
         }
         return Seconds(Clock::now() - start);
@@ -287,7 +287,7 @@ void CompareVideo(const std::vector<fs::path>& files, const fs::path& out, int r
         auto start = Clock::now();
         for (const auto& f : files) {
             CPInfoItem* item = new CPInfoItem(Utf8ToWString(f.string()));
-            if (item->LoadInfo() == 0) {
+            if (item->LoadInfo() == CPInfoItem::LoadResult::Accepted) {
                 item->videoMode = param.compresslevel;
                 item->percent = param.compresspercent;
                 item->audioBitRate = CVVideoCompressPart::EstimateAudioBitRate(item->audioKbps);

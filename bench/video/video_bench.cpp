@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
             p.clip = clip.name;
             p.mode = mode;
             p.item = new CPInfoItem(Utf8ToWString(source.string()));
-            if (p.item->LoadInfo() != 0) {
+            if (p.item->LoadInfo() != CPInfoItem::LoadResult::Accepted) {
                 std::fprintf(stderr, "probe refused %s\n", source.c_str());
                 return 1;
             }

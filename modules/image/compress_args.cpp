@@ -13,6 +13,8 @@ namespace {
 constexpr wchar_t kSection[] = L"IMGPARAM";
 constexpr int64_t kDefaultTarget = 204800;
 
+int32_t InRange(int32_t value, pressa::services::SettingRange range) { return std::clamp(value, range.min, range.max); }
+
 int32_t WholePercent(double fraction) { return static_cast<int32_t>(std::lround(fraction * 100.0)); }
 
 // The leading decimal number of a text (an optional sign, then digits), 0 when none.
@@ -65,9 +67,9 @@ void CiFileArgCmps::Load() {
     a.mode = GetInt(L"mode", a.mode);
     a.fastLevel = GetInt(L"fast_quality", a.fastLevel);
     a.ratioQuality = GetInt(L"ratio_quality", a.ratioQuality);
-    a.ratioSize = std::clamp(GetInt(L"ratio_size", WholePercent(a.ratioSize)), 1, 100) / 100.0;
-    a.pixelWidth = std::clamp(GetInt(L"pixel_width", a.pixelWidth), 1, kMaxPixels);
-    a.pixelHeight = std::clamp(GetInt(L"pixel_height", a.pixelHeight), 1, kMaxPixels);
+    a.ratioSize = InRange(GetInt(L"ratio_size", WholePercent(a.ratioSize)), kScalePercentRange) / 100.0;
+    a.pixelWidth = InRange(GetInt(L"pixel_width", a.pixelWidth), kPixelRange);
+    a.pixelHeight = InRange(GetInt(L"pixel_height", a.pixelHeight), kPixelRange);
     const std::wstring size = GetString(L"filesize", L"");
     if (!size.empty()) {
         const int64_t bytes = LeadingInt64(size);

@@ -8,6 +8,7 @@
 #include "modules/image/image_options.h"
 #include "modules/image/img_convert_param.h"
 #include "services/ini.h"
+#include "services/settings_table.h"
 
 class CiCompressArgs {
 public:
@@ -54,7 +55,11 @@ public:
 
     ImgConvertParam ToConvertParam() const;
 
-    static constexpr int32_t kMaxPixels = 49999;
+    // The ranges of the option panel's value edits; a loaded scale or pixel count is brought
+    // into its range (the quality is loaded as stored).
+    static constexpr pressa::services::SettingRange kQualityRange{1, 100};
+    static constexpr pressa::services::SettingRange kScalePercentRange{1, 100};
+    static constexpr pressa::services::SettingRange kPixelRange{1, 49999};
     static constexpr int64_t kMaxTargetBytes = 4095LL * 1024 * 1024;
 
     CiCompressArgs savedArgs;

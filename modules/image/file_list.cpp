@@ -118,17 +118,17 @@ int32_t CiFileList::ResetProgressAt(size_t index) {
     return item ? item->progress->exchange(0) : 0;
 }
 
-int32_t CiFileList::SetRowButton(const std::wstring& path, int32_t mode) {
+std::optional<RowButtonMode> CiFileList::SetRowButton(const std::wstring& path, RowButtonMode mode) {
     std::lock_guard lock(mutex_);
     CiFileItem* item = Find(path);
-    if (!item) return -2;
+    if (!item) return std::nullopt;
     return std::exchange(item->rowButton, mode);
 }
 
-int32_t CiFileList::SetRowButtonAt(size_t index, int32_t mode) {
+std::optional<RowButtonMode> CiFileList::SetRowButtonAt(size_t index, RowButtonMode mode) {
     std::lock_guard lock(mutex_);
     CiFileItem* item = At(index);
-    if (!item) return -2;
+    if (!item) return std::nullopt;
     return std::exchange(item->rowButton, mode);
 }
 

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "services/kv_vector.h"
+
+// What a row's own button does when clicked.
+enum class RowButtonMode : int32_t { Start = 1, Cancel = 0, RunAgain = -1 };
 
 class CiFileItem {
 public:
@@ -29,8 +33,8 @@ public:
     int64_t height = 0;
     std::wstring dimText;
     std::shared_ptr<std::atomic<int32_t>> progress = std::make_shared<std::atomic<int32_t>>(0);
-    int32_t state = -2;     // -2 not in a run, -1 waiting or converting, 0 failed, 1 converted
-    int32_t rowButton = 1;  // 1 start, 0 cancel, -1 run again
+    int32_t state = -2;  // -2 not in a run, -1 waiting or converting, 0 failed, 1 converted
+    RowButtonMode rowButton = RowButtonMode::Start;
     int64_t outputSize = 0;
     std::wstring outputSizeText;
     int32_t errorCode = 0;
@@ -55,8 +59,9 @@ public:
     void MarkWaitingAt(size_t index);
     int32_t ResetProgress(const std::wstring& path);
     int32_t ResetProgressAt(size_t index);
-    int32_t SetRowButton(const std::wstring& path, int32_t mode);
-    int32_t SetRowButtonAt(size_t index, int32_t mode);
+    // The row's previous mode; none for a row not listed.
+    std::optional<RowButtonMode> SetRowButton(const std::wstring& path, RowButtonMode mode);
+    std::optional<RowButtonMode> SetRowButtonAt(size_t index, RowButtonMode mode);
     void SetError(const std::wstring& path, int32_t code, const std::wstring& text);
     int64_t SetOutputSize(const std::wstring& path, int64_t size);
     int64_t ClearOutputSizeAt(size_t index);

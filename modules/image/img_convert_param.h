@@ -36,6 +36,14 @@ public:
 
 // Outcome of one analysis or conversion. A result sent as WM_IMG_CONVERT_RESULT is
 // allocated by the sending task and deleted by the receiver.
+// Where a picture's task ended.
+enum class ImgTaskState : int32_t {
+    Analysed = 0,    // read, its record filled
+    Unreadable = 1,  // not a picture the converter reads
+    Converted = 2,
+    Failed = 3,  // the conversion failed, or nothing ran (no path)
+};
+
 class CImgTaskResult {
 public:
     CImgTaskResult() = default;
@@ -44,8 +52,7 @@ public:
     SOUI::SStringW inputPath;
     SOUI::SStringW outputPath;
     bool cancelled = false;
-    // analysis: 0 analysed, 1 unreadable; conversion: 2 converted, 3 failed (or never run)
-    int32_t state = 3;
+    ImgTaskState state = ImgTaskState::Failed;
     int64_t width = 0;
     int64_t height = 0;
     SOUI::SStringW sizeText;

@@ -103,7 +103,7 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     if ((cancelledNow || !ok) && !output.empty()) unlink(output.c_str());
     result->cancelled = cancelledNow;
     // A cancelled conversion has no output, so it never counts as converted.
-    result->state = ok && !cancelledNow ? 2 : 3;
+    result->state = ok && !cancelledNow ? ImgTaskState::Converted : ImgTaskState::Failed;
     if (progress) progress->store(100);
     return true;
 }
@@ -167,7 +167,7 @@ bool CConvertTask::Run() {
     if (!phase_.compare_exchange_strong(expected, kRunning)) return true;
     auto* result = new CImgTaskResult();
     result->inputPath = inputPath;
-    result->state = 3;
+    result->state = ImgTaskState::Failed;
     Convert(result);
     outputPath = result->outputPath;
     SendResult(result);
@@ -189,7 +189,7 @@ void CConvertTask::Convert(CImgTaskResult* result) {
         return fail(err, FileSide::Output);
     result->outputPath = out.TempPath();
     CImgConvertTask::Run(result);
-    if (result->state != 2) {
+    if (result->state != ImgTaskState::Converted) {
         if (!result->cancelled) {
             pressa::services::TraceFailure(L"image " + inputPath, WStringToUtf8(result->errorText));
             result->errorText = FailureTextOf(*result);
@@ -198,7 +198,7 @@ void CConvertTask::Convert(CImgTaskResult* result) {
         return;
     }
     if (int err = out.Commit(OutputNaming::Underscore0)) {
-        result->state = 3;
+        result->state = ImgTaskState::Failed;
         return fail(err, FileSide::Output);
     }
     result->outputPath = out.FinalPath();
@@ -211,7 +211,7 @@ bool CConvertTask::Cancel() {
     auto* result = new CImgTaskResult();
     result->inputPath = inputPath;
     result->cancelled = true;
-    result->state = 3;
+    result->state = ImgTaskState::Failed;
     SendResult(result);
     return true;
 }

@@ -19,14 +19,14 @@ int32_t CImgAnalyzeTask::Run(CImgTaskResult* result) {
     int32_t code;
     if (info.failed) {
         code = 2;
-        result->state = 1;
+        result->state = ImgTaskState::Unreadable;
     } else {
         result->sizeText = FormatSizeText(info.fileSize);
         result->width = info.width;
         result->height = info.height;
         result->dimText = FormatWString(L"%d*%d", static_cast<int>(info.width), static_cast<int>(info.height));
         code = 0;
-        result->state = 0;
+        result->state = ImgTaskState::Analysed;
     }
     ReleaseImgConvert(conv);
     return code;
@@ -59,7 +59,7 @@ CiTaskPool::CiTaskPool() {
 
 std::wstring CiTaskPool::MakeTaskKey(const std::wstring& sourcePath) { return L"convert|" + sourcePath; }
 
-int32_t CiTaskPool::AnalyzeFile(const std::wstring& path, HWND owner, CiFileItem& record) {
+ImgTaskState CiTaskPool::AnalyzeFile(const std::wstring& path, HWND owner, CiFileItem& record) {
     SetOwnerWindow(owner);
     CImgTaskResult result;
     result.inputPath = path;

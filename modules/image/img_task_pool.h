@@ -32,8 +32,8 @@ public:
     static int WorkerLimitFor(unsigned hardwareThreads);
     static std::wstring MakeTaskKey(const std::wstring& sourcePath);
 
-    // 0 analysed (record filled), 1 unreadable, 3 no path. Runs on the caller's thread.
-    int32_t AnalyzeFile(const std::wstring& path, HWND owner, CiFileItem& record);
+    // Analysed (record filled), Unreadable, or Failed for no path. Runs on the caller's thread.
+    ImgTaskState AnalyzeFile(const std::wstring& path, HWND owner, CiFileItem& record);
     // Queues one conversion of the record's file with a copy of the settings.
     bool SubmitConvert(const CiFileItem& record, const ImgConvertParam& settings, HWND owner);
     // A key already queued or running keeps its task; the new one is dropped.

@@ -44,18 +44,18 @@ CPInfoItem::CPInfoItem(const std::wstring& sourcePath)
     if (VideoOutputFormatTest test = g_videoOutputFormatTest.load()) sourceFormatWritable = test(sourcePath);
 }
 
-int32_t CPInfoItem::LoadInfo() {
-    if (path.empty()) return -22;
+CPInfoItem::LoadResult CPInfoItem::LoadInfo() {
+    if (path.empty()) return LoadResult::NoPath;
     MCMediaProbe probe;
     probe.running = 1;
     std::unique_ptr<MCMediaInfo> info(probe.Open(PathToOs(path).c_str()));
-    int32_t result = info ? LoadFromProbe(*info) : 234;
+    const LoadResult result = info ? LoadFromProbe(*info) : LoadResult::Refused;
     info.reset();
     probe.Release();
     return result;
 }
 
-int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
+CPInfoItem::LoadResult CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
     if (info.video.bitRateKbps == 0 && info.duration != 0) {
         auto total =
             static_cast<int64_t>(static_cast<double>(static_cast<uint64_t>(fileSize)) / info.duration * 8 / 1000);
@@ -64,7 +64,7 @@ int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
         if (estimate > 0) info.video.bitRateKbps = estimate;
     }
     // Animated GIFs carry no bit rate and are accepted without one.
-    if (info.video.bitRateKbps == 0 && LowerAscii(info.formatName) != L"gif") return 234;
+    if (info.video.bitRateKbps == 0 && LowerAscii(info.formatName) != L"gif") return LoadResult::Refused;
 
     std::lock_guard<std::mutex> guard(lock);
     resolutionText = FormatWString(L"%d\u00D7%d", info.video.width, info.video.height);
@@ -80,7 +80,7 @@ int32_t CPInfoItem::LoadFromProbe(MCMediaInfo& info) {
     frameRateNum = info.video.frameRateNum;
     frameRateDen = info.video.frameRateDen;
     audioKbps = info.audio.bitRateKbps <= 0 ? 128 : info.audio.bitRateKbps;
-    return 0;
+    return LoadResult::Accepted;
 }
 
 std::wstring CPInfoItem::RefusalText() const {

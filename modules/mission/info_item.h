@@ -34,16 +34,20 @@ public:
     CPInfoItem(const CPInfoItem&) = delete;
     CPInfoItem& operator=(const CPInfoItem&) = delete;
 
-    // Probes the file: 0 accepted, 234 refused (unreadable, or no video bit rate and not a
-    // GIF), -22 for an empty path. Runs on the page's loader thread, once, right after
-    // construction.
-    virtual int32_t LoadInfo();
+    // What probing a file answers; the numbers are the codes a refusal reports.
+    enum class LoadResult : int32_t {
+        Accepted = 0,
+        Refused = 234,  // unreadable, or no video bit rate and not a GIF
+        NoPath = -22,   // an empty path
+    };
+    // Probes the file. Runs on the page's loader thread, once, right after construction.
+    virtual LoadResult LoadInfo();
     // Why LoadInfo refused the file, in the user's words: a missing or unreadable file, a GIF
     // canvas beyond the pixels the engine decodes, else "不支持该文件格式".
     std::wstring RefusalText() const;
     // Steps of LoadInfo after the probe: estimates a missing video bit rate from the file size
-    // and duration, then accepts (0) or refuses (234) the probed facts. Changes `info`.
-    int32_t LoadFromProbe(MCMediaInfo& info);
+    // and duration, then accepts or refuses the probed facts. Changes `info`.
+    LoadResult LoadFromProbe(MCMediaInfo& info);
     // Waits for a reader holding the lock, then destroys the record.
     void Release();
 

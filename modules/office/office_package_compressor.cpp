@@ -218,7 +218,7 @@ void COfficePackageCompressor::RecompressPicture(const std::wstring& picture) {
     CImgConvertTask task;
     task.param.CopyFrom(param);
     task.Run(&result);
-    if (result.state == 2) {
+    if (result.state == ImgTaskState::Converted) {
         KeepSmallerPicture(picture, newPath);
     } else {
         ::unlink(PathToOs(newPath).c_str());

@@ -77,17 +77,17 @@ protected:
         const std::string before = FileBytes(path);
         CiFileItem record;
         bool converted = false;
-        if (pool.AnalyzeFile(widePath, nullptr, record) == 0) {
+        if (pool.AnalyzeFile(widePath, nullptr, record) == ImgTaskState::Analysed) {
             pressa::test::ResultSink sink;
             EXPECT_TRUE(pool.SubmitConvert(record, Settings(), sink.hwnd));
             EXPECT_TRUE(sink.WaitForResults(1));
             if (!sink.results.empty()) {
                 const auto& r = sink.results.front();
-                converted = r.state == 2;
+                converted = r.state == ImgTaskState::Converted;
                 if (converted) {
                     EXPECT_TRUE(fs::exists(WStringToUtf8(r.output)));
                 } else {
-                    EXPECT_EQ(r.state, 3);
+                    EXPECT_EQ(r.state, ImgTaskState::Failed);
                     EXPECT_FALSE(r.error.empty()) << "a failure without a reason";
                     EXPECT_TRUE(FilesBelow(out).empty());
                 }
@@ -145,11 +145,12 @@ TEST_F(HostileImages, PicturesBeyondThePixelLimitSayTheyAreTooLarge) {
         const fs::path path = dir / ("huge" + std::to_string(side) + ".png");
         std::ofstream(path, std::ios::binary) << Png(side, side, "", std::string(1000, '\0'));
         CiFileItem record;
-        ASSERT_EQ(pool.AnalyzeFile(Utf8ToWString(path.string()), nullptr, record), 0) << "the header is read";
+        ASSERT_EQ(pool.AnalyzeFile(Utf8ToWString(path.string()), nullptr, record), ImgTaskState::Analysed)
+            << "the header is read";
         pressa::test::ResultSink sink;
         ASSERT_TRUE(pool.SubmitConvert(record, Settings(), sink.hwnd));
         ASSERT_TRUE(sink.WaitForResults(1));
-        EXPECT_EQ(sink.results.front().state, 3);
+        EXPECT_EQ(sink.results.front().state, ImgTaskState::Failed);
         EXPECT_EQ(sink.results.front().error, L"图片尺寸过大，无法压缩");
         EXPECT_TRUE(FilesBelow(out).empty());
     }
@@ -171,12 +172,12 @@ TEST_F(HostileImages, OddNamesAndLyingExtensionsConvertCorrectly) {
 TEST_F(HostileImages, AFileRemovedAfterIntakeFailsWithAReason) {
     pressa::test::MakeFixture(Fixture::Jpeg, dir / "gone.jpg");
     CiFileItem record;
-    ASSERT_EQ(pool.AnalyzeFile(Utf8ToWString((dir / "gone.jpg").string()), nullptr, record), 0);
+    ASSERT_EQ(pool.AnalyzeFile(Utf8ToWString((dir / "gone.jpg").string()), nullptr, record), ImgTaskState::Analysed);
     fs::remove(dir / "gone.jpg");
     pressa::test::ResultSink sink;
     ASSERT_TRUE(pool.SubmitConvert(record, Settings(), sink.hwnd));
     ASSERT_TRUE(sink.WaitForResults(1));
-    EXPECT_EQ(sink.results.front().state, 3);
+    EXPECT_EQ(sink.results.front().state, ImgTaskState::Failed);
     EXPECT_EQ(sink.results.front().error, L"文件不存在；文件可能被删除/重命名或被移动到其他路径");
     EXPECT_TRUE(FilesBelow(out).empty());
 }

@@ -115,7 +115,7 @@ std::vector<pressa::test::ReceivedResult> RunImages(const std::vector<fs::path>&
     pressa::test::ResultSink sink;
     for (const auto& s : sources) {
         CiFileItem record;
-        EXPECT_EQ(pool.AnalyzeFile(WidePath(s), nullptr, record), 0) << s;
+        EXPECT_EQ(pool.AnalyzeFile(WidePath(s), nullptr, record), ImgTaskState::Analysed) << s;
         pool.SubmitConvert(record, ImageSettings(out), sink.hwnd);
     }
     // Big pictures under the sanitizers: a generous guard, which only a hang reaches.
@@ -141,7 +141,7 @@ int32_t RunVideo(const fs::path& source, const fs::path& out) {
     param.outdir = WidePath(out) + L"/";
     param.outputType = 1;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     item->videoMode = 1;
     item->percent = 100;
     return CVVideoCompressMission(item.get(), param).Run();
@@ -160,7 +160,7 @@ int32_t RunGif(const fs::path& source, const fs::path& out) {
     param.outputType = 1;
     param.pixratio = 90;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     return CGGifCompressMission(item.get(), param).Run();
 }
 
@@ -261,7 +261,7 @@ TEST_F(KillMidFile, Image) {
         if (!fs::exists(out / s.filename())) unfinished.push_back(s);
     ASSERT_FALSE(unfinished.empty());
     for (const auto& r : RunImages(unfinished, out)) {
-        EXPECT_EQ(r.state, 2) << WStringToUtf8(r.error);
+        EXPECT_EQ(r.state, ImgTaskState::Converted) << WStringToUtf8(r.error);
         EXPECT_EQ(pressa::test::FsPath(r.output).filename(), pressa::test::FsPath(r.input).filename());
     }
     EXPECT_TRUE(TempFiles(out).empty());

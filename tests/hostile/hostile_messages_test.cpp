@@ -73,7 +73,7 @@ TEST(ModuleMessages, EveryImageFailureSaysWhyInChinese) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         CImgTaskResult r;
-        r.state = 3;
+        r.state = ImgTaskState::Failed;
         r.errorText = L"the library's own English text";
         r.failure = {c.kind, c.err};
         const std::wstring text = CConvertTask::FailureTextOf(r);

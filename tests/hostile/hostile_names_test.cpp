@@ -66,12 +66,12 @@ Outcome RunImage(const fs::path& source, const fs::path& out) {
     p.productSubFolder = false;
     p.quality = 80;
     CiFileItem record;
-    if (pool.AnalyzeFile(Wide(source), nullptr, record) != 0) return {false, L"not listed", {}};
+    if (pool.AnalyzeFile(Wide(source), nullptr, record) != ImgTaskState::Analysed) return {false, L"not listed", {}};
     pool.SubmitConvert(record, p, sink.hwnd);
     EXPECT_TRUE(sink.WaitForResults(1));
     if (sink.results.empty()) return {};
     const auto& r = sink.results.front();
-    return {r.state == 2, r.error, Bytes(r.output)};
+    return {r.state == ImgTaskState::Converted, r.error, Bytes(r.output)};
 }
 
 template <class Mission, class Param>
@@ -79,7 +79,7 @@ Outcome RunMission(Param& param, const fs::path& source, const fs::path& out) {
     param.outdir = Wide(out) + L"/";
     param.outputType = 1;
     ItemPtr item(new CPInfoItem(Wide(source)));
-    if (item->LoadInfo() != 0) return {false, L"not listed", {}};
+    if (item->LoadInfo() != CPInfoItem::LoadResult::Accepted) return {false, L"not listed", {}};
     item->videoMode = 1;
     item->percent = 100;
     const int32_t result = Mission(item.get(), param).Run();

@@ -82,12 +82,12 @@ Outcome RunImage(const fs::path& source, const fs::path& out, bool beside = fals
     p.productSubFolder = false;
     p.quality = 90;
     CiFileItem record;
-    EXPECT_EQ(pool.AnalyzeFile(WidePath(source), nullptr, record), 0);
+    EXPECT_EQ(pool.AnalyzeFile(WidePath(source), nullptr, record), ImgTaskState::Analysed);
     pool.SubmitConvert(record, p, sink.hwnd);
     EXPECT_TRUE(sink.WaitForResults(1));
     if (sink.results.empty()) return {};
     const auto& r = sink.results.front();
-    return {r.state == 2, r.error, pressa::test::FsPath(r.output)};
+    return {r.state == ImgTaskState::Converted, r.error, pressa::test::FsPath(r.output)};
 }
 
 template <class Mission, class Param>
@@ -96,7 +96,7 @@ Outcome RunMission(Param& param, const fs::path& source, const fs::path& out, bo
     param.outdir = WidePath(out) + L"/";
     param.outputType = beside ? 0 : 1;
     ItemPtr item(new CPInfoItem(WidePath(source)));
-    EXPECT_EQ(item->LoadInfo(), 0);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
     item->videoMode = 1;
     item->percent = 100;
     const int32_t result = Mission(item.get(), param).Run();
@@ -299,7 +299,7 @@ TEST_F(OutputConditions, ARunWithoutSuccessRemovesTheOutputFolderItMade) {
         const fs::path source = work / "run.gif";
         fs::copy_file(sources / "anim.gif", source, fs::copy_options::overwrite_existing);
         ItemPtr item(new CPInfoItem(WidePath(source)));
-        ASSERT_EQ(item->LoadInfo(), 0);
+        ASSERT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::Accepted);
         if (!succeeds) fs::remove(source);  // gone after it was listed
         gifs.RunList({item.get()});
         EXPECT_EQ(item->resultState.load() == CPInfoItem::ResultState::Done, succeeds);

@@ -145,7 +145,7 @@ protected:
     // One picture through the image pool into the folder; the result's state and error.
     pressa::test::ReceivedResult ConvertPicture(const fs::path& picture, const fs::path& folder) {
         CiFileItem record;
-        EXPECT_EQ(pool.AnalyzeFile(WidePath(picture), nullptr, record), 0);
+        EXPECT_EQ(pool.AnalyzeFile(WidePath(picture), nullptr, record), ImgTaskState::Analysed);
         ImgConvertParam p;
         p.formatName = L"JPG";
         p.outputFolder = WidePath(folder);
@@ -168,7 +168,7 @@ protected:
         return item;
     }
     static void ExpectFailedWithAReason(const pressa::test::ReceivedResult& r) {
-        EXPECT_EQ(r.state, 3);
+        EXPECT_EQ(r.state, ImgTaskState::Failed);
         EXPECT_FALSE(r.error.empty()) << "a failure without a reason";
     }
     static void ExpectFailedWithAReason(const CPInfoItem& item) {
@@ -263,7 +263,7 @@ TEST_F(OutputFolders, AFolderRemovedWhileAFileIsMadeLeavesNothing) {
     remover.join();
     EXPECT_TRUE(removed);
     // The folder may have been made again for a later step; then the picture is a result.
-    if (r.state != 2) {
+    if (r.state != ImgTaskState::Converted) {
         ExpectFailedWithAReason(r);
         EXPECT_TRUE(FilesBelow(folder).empty());
     }

@@ -1,10 +1,7 @@
 #include "modules/gif/page/gif_compress_part.h"
 
-#include <algorithm>
-
 #include "modules/gif/gif_settings.h"
 #include "modules/mission/page/page_services.h"
-#include "platform/kit/edit.h"
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "ui/combobox_ex.h"
@@ -12,25 +9,17 @@
 #include "ui/tooltip.h"
 #include "ui/window_helpers.h"
 
-using pressa::services::LeadingInt;
-
 using pressa::mission::Tr;
 using SOUI::SStringW;
 using SOUI::SWindow;
 
-namespace {
-
-SOUI::SEdit* PixEdit(ICompressPart& page) {
-    SWindow* w = page.FindChildByName(L"edit_wantpixel");
-    return w && w->IsClass(SOUI::SEdit::GetClassName()) ? static_cast<SOUI::SEdit*>(w) : nullptr;
-}
-
-}  // namespace
-
 CGGifCompressPart::CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
     : CMissionCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Gif,
                            {L"win_gif_dropall", L"winGifRight", L"lv_gif_header", L"lv_gif"}),
-      m_gifController(&m_sink, GetUIShareCustom()) {
+      m_gifController(&m_sink, GetUIShareCustom()),
+      m_pixRatio([this](const wchar_t* name) { return Find(name); },
+                 {L"edit_wantpixel", L"btn_wantpixel_up", L"btn_wantpixel_down"}, CGGifOutParam::PixRatioRange(),
+                 [this](int value) { GetParam().pixratio = value; }) {
     Build(m_gifController, CPCompressAdapter::Kind::Gif);
 }
 
@@ -85,16 +74,8 @@ void CGGifCompressPart::OnFirstInit() {
         level->subscribeEvent(SOUI::EventCBSelChange::EventID,
                               SOUI::Subscriber(&CGGifCompressPart::OnCompressLevelChange, this));
     }
-    if (SOUI::SEdit* edit = PixEdit(*this)) {
-        edit->SetWindowText(FormatWString(L"%d", param.pixratio));
-        EnableArrows(LeadingInt(edit->GetWindowText().c_str()), 0);
-        edit->subscribeEvent(SOUI::EventRENotify::EventID,
-                             SOUI::Subscriber(&CGGifCompressPart::OnPixRatioChange, this));
-    }
-    if (SWindow* up = Find(L"btn_wantpixel_up"))
-        up->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&CGGifCompressPart::OnPixRatioUp, this));
-    if (SWindow* down = Find(L"btn_wantpixel_down"))
-        down->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&CGGifCompressPart::OnPixRatioDown, this));
+    m_pixRatio.Show(param.pixratio);
+    m_pixRatio.Subscribe();
     if (SWindow* help = Find(L"btn_help_pixel")) {
         if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
             hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
@@ -105,45 +86,5 @@ void CGGifCompressPart::OnFirstInit() {
 bool CGGifCompressPart::OnCompressLevelChange(SOUI::EventArgs* e) {
     if (!ValidateComboSelection(e)) return false;
     GetParam().compresslevel = static_cast<SOUI::EventCBSelChange*>(e)->nCurSel;
-    return true;
-}
-
-void CGGifCompressPart::EnableArrows(int value, int downFloor) {
-    if (SWindow* up = Find(L"btn_wantpixel_up"))
-        up->EnableWindow(value < CGGifOutParam::PixRatioRange().max ? TRUE : FALSE, TRUE);
-    if (SWindow* down = Find(L"btn_wantpixel_down")) down->EnableWindow(value > downFloor ? TRUE : FALSE, TRUE);
-}
-
-bool CGGifCompressPart::OnPixRatioChange(SOUI::EventArgs* e) {
-    auto* notify = static_cast<SOUI::EventRENotify*>(e);
-    if (notify->iNotify != SOUI::EN_CHANGE) return false;
-    SOUI::SEdit* edit = PixEdit(*this);
-    if (!edit) return false;
-    int typed = LeadingInt(edit->GetWindowText().c_str());
-    EnableArrows(typed, CGGifOutParam::PixRatioRange().min);
-    int value = std::clamp(typed, CGGifOutParam::PixRatioRange().min, CGGifOutParam::PixRatioRange().max);
-    if (value != typed) {
-        edit->SetWindowText(FormatWString(L"%d", value));
-        int end = edit->GetWindowTextLength();
-        edit->SetSel(end, end);
-    }
-    GetParam().pixratio = value;
-    return true;
-}
-
-void CGGifCompressPart::StepPixRatio(int step) {
-    SOUI::SEdit* edit = PixEdit(*this);
-    if (!edit) return;
-    // The edit's change notification clamps and stores the value.
-    edit->SetWindowText(FormatWString(L"%d", LeadingInt(edit->GetWindowText().c_str()) + step));
-}
-
-bool CGGifCompressPart::OnPixRatioUp(SOUI::EventArgs*) {
-    StepPixRatio(1);
-    return true;
-}
-
-bool CGGifCompressPart::OnPixRatioDown(SOUI::EventArgs*) {
-    StepPixRatio(-1);
     return true;
 }

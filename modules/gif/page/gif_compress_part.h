@@ -9,6 +9,7 @@
 
 #include "modules/gif/gif_controller.h"
 #include "modules/mission/page/mission_compress_part.h"
+#include "ui/step_edit.h"
 
 class CGGifCompressPart : public CMissionCompressPart {
 public:
@@ -34,13 +35,9 @@ protected:
     std::map<std::wstring, std::wstring> UsageValues(CPInfoItem* item) override;
 
     bool OnCompressLevelChange(SOUI::EventArgs* e);
-    bool OnPixRatioChange(SOUI::EventArgs* e);
-    bool OnPixRatioUp(SOUI::EventArgs* e);
-    bool OnPixRatioDown(SOUI::EventArgs* e);
 
 private:
-    void StepPixRatio(int step);
-    void EnableArrows(int value, int downFloor);
-
     CGGifCompressControler m_gifController;
+    // The size ratio ("edit_wantpixel" with its arrows).
+    pressa::ui::CStepEdit m_pixRatio;
 };

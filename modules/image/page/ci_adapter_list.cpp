@@ -67,10 +67,10 @@ void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
     if (auto* bar = pItem->FindChildByName2<SOUI::SProgress>(L"imgprogress")) bar->SetValue(item.progress->load());
 
     if (SWindow* start = pItem->FindChildByName(L"btn_lvstart")) {
-        const wchar_t* skin = item.rowButton == 1    ? L"list_btn_start"
-                              : item.rowButton == 0  ? L"list_btn_cancel"
-                              : item.rowButton == -1 ? L"list_btn_rerun"
-                                                     : nullptr;
+        const wchar_t* skin = item.rowButton == RowButtonMode::Start      ? L"list_btn_start"
+                              : item.rowButton == RowButtonMode::Cancel   ? L"list_btn_cancel"
+                              : item.rowButton == RowButtonMode::RunAgain ? L"list_btn_rerun"
+                                                                          : nullptr;
         if (skin) {
             SetAttr(start, L"skin", skin, FALSE);
             start->EnableWindow(TRUE, FALSE);
@@ -147,7 +147,7 @@ bool CiAdapterList::OnStartClick(SOUI::EventArgs* e) {
     const int row = RowOf(e);
     if (row >= 0 && static_cast<size_t>(row) < fileList->Count()) {
         const CiFileItem item = fileList->GetAt(static_cast<size_t>(row));
-        const int32_t mode = listener->OnItemStart(row, item.sourcePath, item.rowButton);
+        const RowButtonMode mode = listener->OnItemStart(row, item.sourcePath, item.rowButton);
         fileList->SetRowButtonAt(static_cast<size_t>(row), mode);
     }
     notifyDataSetChanged();

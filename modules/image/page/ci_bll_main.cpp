@@ -182,20 +182,20 @@ void CiBllMain::StartAll() {
     for (size_t i = 0; i < list.Count(); ++i) {
         const CiFileItem item = list.GetAt(i);
         ResetRowForRun(i);
-        list.SetRowButtonAt(i, 0);
+        list.SetRowButtonAt(i, RowButtonMode::Cancel);
         if (item.sourcePath.empty()) break;
         pool_.SubmitConvert(item, pool_.param, host);
     }
     NotifyList();
 }
 
-int32_t CiBllMain::StartOne(int row, const std::wstring& path, int32_t mode) {
+RowButtonMode CiBllMain::StartOne(int row, const std::wstring& path, RowButtonMode mode) {
     CiFileList& list = GetList();
     if (row < 0 || static_cast<size_t>(row) >= list.Count()) return mode;
-    if (pool_.HasConvert(path) && mode >= 0) {
-        if (mode != 0) return mode;
+    if (pool_.HasConvert(path) && mode != RowButtonMode::RunAgain) {
+        if (mode != RowButtonMode::Cancel) return mode;
         pool_.CancelConvert(path);
-        return 1;
+        return RowButtonMode::Start;
     }
     // One row is held to the same target-size rule as a whole run.
     if (!CheckTargetSize()) return mode;
@@ -206,7 +206,7 @@ int32_t CiBllMain::StartOne(int row, const std::wstring& path, int32_t mode) {
     pool_.param = settings_.ToConvertParam();
     pool_.SubmitConvert(list.GetByPath(path), settings_.ToConvertParam(), HostHwnd());
     AddState(kStateConverting);
-    return 0;
+    return RowButtonMode::Cancel;
 }
 
 bool CiBllMain::Stop() {
@@ -314,11 +314,11 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
         }
         list.SetState(path, -2);
         list.ResetProgress(path);
-        list.SetRowButton(path, 1);
+        list.SetRowButton(path, RowButtonMode::Start);
         list.SetOutputSize(path, 0);
     } else {
         int64_t size = 0;
-        if (result->state == 2) {
+        if (result->state == ImgTaskState::Converted) {
             {
                 std::lock_guard lock(summary_.lock);
                 ++summary_.successCount;
@@ -335,13 +335,13 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
                 ++summary_.failureCount;
             }
             list.SetState(path, 0);
-            list.SetError(path, result->state, result->errorText);
+            list.SetError(path, static_cast<int32_t>(result->state), result->errorText);
         }
-        list.SetRowButton(path, -1);
+        list.SetRowButton(path, RowButtonMode::RunAgain);
         list.SetOutputSize(path, size);
         list.SetOutputPath(path, result->outputPath);
     }
-    const bool converted = result->state == 2;
+    const bool converted = result->state == ImgTaskState::Converted;
     const CiCompressArgs args = settings_.workArgs;
     ReportModuleEvent(
         L"MainWnd", L"<开始转换>按钮", L"click",
@@ -349,7 +349,8 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
          {L"export_format", LowerCopy(args.formatUpper)},
          {L"material_phonology", LowerCopy(list.GetByPath(path).ext)},
          {L"result", converted ? L"1" : L"0"},
-         {L"cause", converted ? std::wstring() : FormatWString(L"%d %ls", result->state, result->errorText.c_str())}});
+         {L"cause", converted ? std::wstring()
+                              : FormatWString(L"%d %ls", static_cast<int>(result->state), result->errorText.c_str())}});
     adapter->notifyDataSetChanged();
     return true;
 }

@@ -44,8 +44,8 @@ public:
     // ---- the page's buttons ----
     void StartOrStop();
     void StartAll();
-    // A row's button in its mode (1 start, 0 cancel, -1 run again); answers the new mode.
-    int32_t StartOne(int row, const std::wstring& path, int32_t mode);
+    // A row's button in its mode; answers the new mode.
+    RowButtonMode StartOne(int row, const std::wstring& path, RowButtonMode mode);
     // True when nothing runs any more: the settings are saved and the list is emptied.
     // Otherwise every conversion is stopped, the mask shown, and the close finishes when the
     // run has ended.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "modules/image/file_list.h"
+
 class IImgListItemClickListener {
 public:
     virtual ~IImgListItemClickListener() = default;
@@ -12,6 +14,6 @@ public:
     virtual void OnItemOpenDir(int row) = 0;
     // True when the row was removed.
     virtual bool OnItemRemove(int row) = 0;
-    // Starts, cancels or runs the row again by its button mode (1, 0, -1); answers the new mode.
-    virtual int32_t OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) = 0;
+    // Starts, cancels or runs the row again by its button mode; answers the new mode.
+    virtual RowButtonMode OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) = 0;
 };

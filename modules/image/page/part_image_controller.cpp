@@ -78,7 +78,7 @@ void SPartMoudleImageController::SetHelpLinkOpener(std::function<void()> opener)
 }
 
 SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : SPartMoudleImageUi(hostWnd, partCtrl) {
+    : SPartMoudleImageUi(hostWnd, partCtrl, CiBllMain::GetInstance()) {
     if (partCtrl_ && partCtrl_->GetChildrenCount() == 0) partCtrl_->SetAttribute(SStringW(L"src"), SStringW(kLayout));
 
     // The conversion library's temporary files live in the module's cache folder.
@@ -284,17 +284,16 @@ void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
         } else {
             CiFileItem record;
             switch (pool.AnalyzeFile(path, host, record)) {
-                case 0:
+                case ImgTaskState::Analysed:
                     list.Add(record);
                     break;
-                case 1:
-                case 2:
+                case ImgTaskState::Unreadable:
                     // A file that is gone or cannot be read says so; else it cannot be parsed.
                     if (int err = pressa::services::ProbeSourceReadable(path))
                         AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
                     else AddPath(kReasonUnreadable, path);
                     break;
-                case 3:
+                case ImgTaskState::Failed:
                     AddPath(kReasonNoInfo, path);
                     break;
                 default:
@@ -344,7 +343,7 @@ bool SPartMoudleImageController::OnItemRemove(int row) {
     return removed;
 }
 
-int32_t SPartMoudleImageController::OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) {
+RowButtonMode SPartMoudleImageController::OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) {
     return Bll().StartOne(row, sourcePath, mode);
 }
 

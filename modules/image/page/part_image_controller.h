@@ -51,7 +51,7 @@ public:
     // ---- IImgListItemClickListener ----
     void OnItemOpenDir(int row) override;
     bool OnItemRemove(int row) override;
-    int32_t OnItemStart(int row, const std::wstring& sourcePath, int32_t mode) override;
+    RowButtonMode OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) override;
 
     // ---- IImagePageHooks ----
     HWND GetHostHwnd() override { return hostHwnd_.load(); }

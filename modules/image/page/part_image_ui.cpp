@@ -17,8 +17,6 @@
 #include "ui/total_progress.h"
 #include "ui/window_helpers.h"
 
-using pressa::services::LeadingInt;
-
 using pressa::image::Tr;
 using SOUI::SStringW;
 using SOUI::SWindow;
@@ -31,9 +29,7 @@ constexpr const wchar_t* kModePanels[] = {L"wnd_cmpsFast", L"wnd_cmpsRatio", L"w
 constexpr const wchar_t* kFormatRadios[] = {L"radio_cmpsJPG", L"radio_cmpsPNG", L"radio_cmpsBMP"};
 constexpr int kUnitKb = 0;
 constexpr int kUnitMb = 1;
-constexpr double kMaxMegabytes = 4095;
-
-CiFileArgCmps& Settings() { return CiBllMain::GetInstance().GetSettings(); }
+constexpr double kMaxMegabytes = static_cast<double>(CiFileArgCmps::kMaxTargetBytes / (1024 * 1024));
 
 // Runs `fill` with the events of the windows muted: values shown from the settings are not
 // written back.
@@ -55,22 +51,39 @@ void PressEnd(SWindow* edit) {
 
 }  // namespace
 
-const SPartMoudleImageUi::ValueEdit SPartMoudleImageUi::kValueEdits[4] = {
-    {ValueField::Quality, L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down", 100},
-    {ValueField::Scale, L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down", 100},
-    {ValueField::Width, L"edit_cmpsPixelWidth", L"btn_PixelWidth_up", L"btn_PixelWidth_down",
-     CiFileArgCmps::kMaxPixels},
-    {ValueField::Height, L"edit_cmpsPixelHeight", L"btn_PixelHeight_up", L"btn_PixelHeight_down",
-     CiFileArgCmps::kMaxPixels},
-};
-
-SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl) : ICompressPart(hostWnd, partCtrl) {
+SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll)
+    : ICompressPart(hostWnd, partCtrl), bll_(bll) {
     adapter_.Attach(new CiAdapterList);
+    struct ValueEditRow {
+        ValueField field;
+        pressa::ui::StepEditNames names;
+        pressa::services::SettingRange range;
+    };
+    static constexpr ValueEditRow kRows[kValueFieldCount] = {
+        {ValueField::Quality,
+         {L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down"},
+         CiFileArgCmps::kQualityRange},
+        {ValueField::Scale,
+         {L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down"},
+         CiFileArgCmps::kScalePercentRange},
+        {ValueField::Width,
+         {L"edit_cmpsPixelWidth", L"btn_PixelWidth_up", L"btn_PixelWidth_down"},
+         CiFileArgCmps::kPixelRange},
+        {ValueField::Height,
+         {L"edit_cmpsPixelHeight", L"btn_PixelHeight_up", L"btn_PixelHeight_down"},
+         CiFileArgCmps::kPixelRange},
+    };
+    for (const ValueEditRow& row : kRows)
+        valueEdits_[static_cast<size_t>(row.field)] = std::make_unique<pressa::ui::CStepEdit>(
+            [this](const wchar_t* name) { return Find(name); }, row.names, row.range,
+            [this, field = row.field](int value) { StoreValue(field, value); }, pressa::ui::DownAtMinimum::Enabled);
     for (const auto& [level, name] : CiImageOptions::GetInstance().fastLevelNames)
         if (level >= 0 && level <= 2) fastLevelNames_[level] = Tr(name.c_str());
 }
 
 SPartMoudleImageUi::~SPartMoudleImageUi() = default;
+
+CiFileArgCmps& SPartMoudleImageUi::Settings() const { return bll_.GetSettings(); }
 
 SWindow* SPartMoudleImageUi::Find(const wchar_t* name) const { return FindChildByName(name); }
 
@@ -126,9 +139,7 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
     const int format = args.formatExt == L"bmp" ? 2 : args.formatExt == L"png" ? 1 : 0;
     if (SWindow* radio = Find(kFormatRadios[format])) radio->SetCheck(TRUE);
 
-    std::vector<SWindow*> edits;
-    for (const auto& v : kValueEdits) edits.push_back(Find(v.edit));
-    Quietly({fastLevel_, sizeUnit_, sizeEdit_, edits[0], edits[1], edits[2], edits[3]}, [&] {
+    Quietly({fastLevel_, sizeUnit_, sizeEdit_}, [&] {
         if (fastLevel_) {
             for (int i = 0; i < fastLevel_->GetCount(); ++i)
                 if (fastLevel_->GetItemData(i) == args.fastLevel) {
@@ -138,8 +149,7 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
         }
         const int values[] = {args.ratioQuality, static_cast<int>(std::lround(args.ratioSize * 100.0)), args.pixelWidth,
                               args.pixelHeight};
-        for (int i = 0; i < 4; ++i)
-            if (edits[i]) edits[i]->SetWindowText(FormatWString(L"%d", values[i]));
+        for (int i = 0; i < kValueFieldCount; ++i) valueEdits_[static_cast<size_t>(i)]->Show(values[i]);
         // The unit first: the number is read in it.
         const double kilobytes = static_cast<double>(args.fileSize) / 1024.0;
         const bool megabytes = kilobytes >= 1024.0;
@@ -151,13 +161,13 @@ void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
 
 void SPartMoudleImageUi::UpdateHeaderTitle() {
     if (!header_) return;
-    pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(CiBllMain::GetInstance().GetList().Count()));
+    pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(bll_.GetList().Count()));
 }
 
 void SPartMoudleImageUi::UpdateOutDirText() {
     if (!outDir_) return;
     const int selected = outDir_->GetCurSel();
-    const std::wstring folder = CiBllMain::GetInstance().GetShownOutputDir();
+    const std::wstring folder = bll_.GetShownOutputDir();
     // The text is shortened to the list's width: lay the page out first when it has not been.
     if (outDir_->GetWindowRect().IsRectEmpty() && hostWnd_) hostWnd_->UpdateLayoutNow();
     Quietly({outDir_}, [&] {
@@ -232,11 +242,7 @@ void SPartMoudleImageUi::SubscribeOptionEvents() {
     for (const wchar_t* name : kFormatRadios) on(name, SOUI::EVT_CMD, &SPartMoudleImageUi::OnFormatClick);
     for (const wchar_t* name : kModeRadios) on(name, SOUI::EVT_CMD, &SPartMoudleImageUi::OnModeClick);
     on(L"cbx_cmpsValFast", SOUI::EVT_CB_SELCHANGE, &SPartMoudleImageUi::OnFastLevelChange);
-    for (const auto& v : kValueEdits) {
-        on(v.up, SOUI::EVT_CMD, &SPartMoudleImageUi::OnStepClick);
-        on(v.down, SOUI::EVT_CMD, &SPartMoudleImageUi::OnStepClick);
-        on(v.edit, SOUI::EVT_RE_NOTIFY, &SPartMoudleImageUi::OnValueEditNotify);
-    }
+    for (auto& edit : valueEdits_) edit->Subscribe();
     on(L"edit_cmpsSize", SOUI::EVT_RE_NOTIFY, &SPartMoudleImageUi::OnSizeEditNotify);
     on(L"cbbx_size_unit", SOUI::EVT_CB_SELCHANGE, &SPartMoudleImageUi::OnSizeUnitChange);
     on(L"cbx_outdir", EventCBSelChanging::EventID, &SPartMoudleImageUi::OnOutDirSelChange);
@@ -272,17 +278,6 @@ bool SPartMoudleImageUi::OnFastLevelChange(SOUI::EventArgs*) {
     return true;
 }
 
-const SPartMoudleImageUi::ValueEdit* SPartMoudleImageUi::ValueEditOf(const SWindow* w, bool* up) const {
-    if (!w) return nullptr;
-    for (const auto& v : kValueEdits) {
-        if (w->GetName() == v.edit || w->GetName() == v.up || w->GetName() == v.down) {
-            if (up) *up = w->GetName() == v.up;
-            return &v;
-        }
-    }
-    return nullptr;
-}
-
 void SPartMoudleImageUi::StoreValue(ValueField field, int value) {
     CiFileArgCmps& settings = Settings();
     switch (field) {
@@ -299,43 +294,6 @@ void SPartMoudleImageUi::StoreValue(ValueField field, int value) {
             settings.SetPixelHeight(value);
             break;
     }
-}
-
-void SPartMoudleImageUi::SetStepButtons(const ValueEdit& v, int value) {
-    if (SWindow* up = Find(v.up)) up->EnableWindow(value < v.maximum ? TRUE : FALSE, TRUE);
-    if (SWindow* down = Find(v.down)) down->EnableWindow(value >= 1 ? TRUE : FALSE, TRUE);
-}
-
-bool SPartMoudleImageUi::OnStepClick(SOUI::EventArgs* e) {
-    bool up = false;
-    const ValueEdit* v = ValueEditOf(e ? e->sender : nullptr, &up);
-    SWindow* edit = v ? Find(v->edit) : nullptr;
-    if (!edit) return false;
-    // Kept inside the range here: stepping below 1 or above the maximum changes nothing.
-    const int value = std::clamp(LeadingInt(edit->GetWindowText()) + (up ? 1 : -1), 1, v->maximum);
-    SetStepButtons(*v, value);
-    StoreValue(v->field, value);
-    Quietly({edit}, [&] { edit->SetWindowText(FormatWString(L"%d", value)); });
-    return true;
-}
-
-bool SPartMoudleImageUi::OnValueEditNotify(SOUI::EventArgs* e) {
-    auto* note = static_cast<SOUI::EventRENotify*>(e);
-    if (!note || note->iNotify != SOUI::EN_CHANGE) return false;
-    const ValueEdit* v = ValueEditOf(e->sender);
-    if (!v) return false;
-    const int typed = LeadingInt(e->sender->GetWindowText());
-    if (SWindow* upButton = Find(v->up)) upButton->EnableWindow(typed < v->maximum ? TRUE : FALSE, TRUE);
-    if (SWindow* downButton = Find(v->down)) downButton->EnableWindow(typed >= 1 ? TRUE : FALSE, TRUE);
-    const int value = std::clamp(typed, 1, v->maximum);
-    StoreValue(v->field, value);
-    if (value != typed) {
-        SWindow* edit = e->sender;
-        Quietly({edit}, [&] { edit->SetWindowText(FormatWString(L"%d", value)); });
-        SetStepButtons(*v, value);
-        PressEnd(edit);
-    }
-    return true;
 }
 
 void SPartMoudleImageUi::ApplyTargetSize(bool fromEdit) {
@@ -377,6 +335,5 @@ void SPartMoudleImageUi::SetPanelEnabled(bool enabled) {
 }
 
 void SPartMoudleImageUi::EnableStepButtons() {
-    for (const auto& v : kValueEdits)
-        if (SWindow* edit = Find(v.edit)) SetStepButtons(v, LeadingInt(edit->GetWindowText()));
+    for (auto& edit : valueEdits_) edit->EnableButtonsFromText();
 }

@@ -5,7 +5,9 @@
 // buttons, the target size with its unit, the output folder). Every option the user changes
 // goes straight into the business layer's working arguments, and into the saved ones where
 // the settings say so. The page object (SPartMoudleImageController) builds on it.
+#include <array>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "modules/image/compress_args.h"
@@ -17,10 +19,14 @@
 #include "ui/dlg_base_wnd.h"
 #include "ui/edit_ex.h"
 #include "ui/mc_listview_ex.h"
+#include "ui/step_edit.h"
+
+class CiBllMain;
 
 class SPartMoudleImageUi : public ICompressPart {
 public:
-    SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
+    // `bll` is the business layer whose list and settings the view shows; it outlives the view.
+    SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll);
     ~SPartMoudleImageUi() override;
 
     // Finds the controls of the part's layout (and gives a list view met for the first time
@@ -51,16 +57,9 @@ public:
     SMCListViewEx* GetListView() const { return listView_; }
     const std::map<int32_t, SOUI::SStringW>& GetFastLevelNames() const { return fastLevelNames_; }
 
-    // The value edits: their maximum, and the fields they write.
+    // The value edits, and the fields they write.
     enum class ValueField { Quality, Scale, Width, Height };
-    struct ValueEdit {
-        ValueField field;
-        const wchar_t* edit;
-        const wchar_t* up;
-        const wchar_t* down;
-        int maximum;
-    };
-    static const ValueEdit kValueEdits[4];
+    static constexpr int kValueFieldCount = 4;
 
 protected:
     SOUI::SWindow* Find(const wchar_t* name) const;
@@ -68,19 +67,19 @@ protected:
     bool OnFormatClick(SOUI::EventArgs* e);
     bool OnModeClick(SOUI::EventArgs* e);
     bool OnFastLevelChange(SOUI::EventArgs* e);
-    bool OnStepClick(SOUI::EventArgs* e);
-    bool OnValueEditNotify(SOUI::EventArgs* e);
     bool OnSizeEditNotify(SOUI::EventArgs* e);
     bool OnSizeUnitChange(SOUI::EventArgs* e);
     // Writes the value into its field of the working (and saved) arguments.
-    static void StoreValue(ValueField field, int value);
+    void StoreValue(ValueField field, int value);
+    CiFileArgCmps& Settings() const;
     void ApplyTargetSize(bool fromEdit);
-    const ValueEdit* ValueEditOf(const SOUI::SWindow* w, bool* up = nullptr) const;
-    void SetStepButtons(const ValueEdit& v, int value);
 
+    CiBllMain& bll_;
     SOUI::SAutoRefPtr<CiAdapterList> adapter_;
     std::map<int32_t, SOUI::SStringW> fastLevelNames_;
     bool optionEventsSubscribed_ = false;
+    // In ValueField order.
+    std::array<std::unique_ptr<pressa::ui::CStepEdit>, kValueFieldCount> valueEdits_;
 
     // The controls.
     SMCListViewEx* listView_ = nullptr;

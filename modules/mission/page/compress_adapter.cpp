@@ -99,9 +99,9 @@ CPCompressAdapter::~CPCompressAdapter() = default;
 
 CPInfoItem* CPCompressAdapter::MakeRecord(const std::wstring& path, int32_t& code, std::wstring& text) {
     auto* item = new CPInfoItem(path);
-    int32_t result = item->LoadInfo();
-    if (result == 0) return item;
-    code = result;
+    const CPInfoItem::LoadResult result = item->LoadInfo();
+    if (result == CPInfoItem::LoadResult::Accepted) return item;
+    code = static_cast<int32_t>(result);
     text = item->RefusalText();
     item->Release();
     return nullptr;

@@ -1,18 +1,14 @@
 #include "modules/office/page/office_compress_part.h"
 
-#include <algorithm>
-
 #include "modules/document/doc_out_param.h"
 #include "modules/mission/page/page_services.h"
 #include "modules/office/page/office_adapter.h"
-#include "platform/kit/edit.h"
 #include "services/office_file_types.h"
 #include "services/text.h"
 #include "ui/share_custom.h"
 #include "ui/tooltip.h"
 
 using pressa::mission::Tr;
-using pressa::services::LeadingInt;
 using pressa::ui::ModuleId;
 using SOUI::SWindow;
 
@@ -40,11 +36,6 @@ const DocTypeRow* RowOf(int docType) {
     return docType >= 1 && docType <= 3 ? &rows[docType - 1] : nullptr;
 }
 
-SOUI::SEdit* RatioEdit(ICompressPart& page) {
-    SWindow* w = page.FindChildByName(L"editOfficeCompressRatio");
-    return w && w->IsClass(SOUI::SEdit::GetClassName()) ? static_cast<SOUI::SEdit*>(w) : nullptr;
-}
-
 }  // namespace
 
 COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
@@ -52,7 +43,10 @@ COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCt
                        {L"winOfficeDropall", L"winOfficeRight", L"lvOfficeHeader", L"lvOffice", L"btnAdd",
                         L"btnAddFolder", L"btnEmpty", L"btnOfficeConvert"},
                        {L"cbxOfficeCompressModel", L"cbxOfficeCompressLevel"}),
-      m_officeController(&m_sink) {
+      m_officeController(&m_sink),
+      m_ratio([this](const wchar_t* name) { return Find(name); },
+              {L"editOfficeCompressRatio", L"btnCompressRatioUp", L"btnCompressRatioDown"},
+              pressa::document::CDocOutParamBase::RatioRange(), [this](int value) { GetParam().ratio = value; }) {
     m_officeController.SetPrompts(GetUIShareCustom());
     Build(m_officeController, &CPOfficeAdapter::Make);
 }
@@ -94,60 +88,11 @@ DocUsageValues COfficeCompressPart::Usage() const {
 void COfficeCompressPart::OnFirstInit() {
     if (const DocTypeRow* row = RowOf(m_docType)) SetHint(row->hint);
     InitModeAndLevel();
-    if (SOUI::SEdit* edit = RatioEdit(*this)) {
-        edit->SetWindowText(FormatWString(L"%d", GetParam().ratio));
-        EnableRatioSteps(LeadingInt(edit->GetWindowText().c_str()));
-        edit->subscribeEvent(SOUI::EventRENotify::EventID,
-                             SOUI::Subscriber(&COfficeCompressPart::OnRatioEditChange, this));
-    }
-    if (SWindow* up = Find(L"btnCompressRatioUp"))
-        up->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&COfficeCompressPart::OnRatioUp, this));
-    if (SWindow* down = Find(L"btnCompressRatioDown"))
-        down->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&COfficeCompressPart::OnRatioDown, this));
+    m_ratio.Show(GetParam().ratio);
+    m_ratio.Subscribe();
     if (SWindow* help = Find(L"btnHelpCompressRatio")) {
         if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
             hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
         help->SetToolTipText(Tr(L"范围: 1～100,质量参数越低,导出的文件越小,\n图片清晰度也会越低"));
     }
-}
-
-void COfficeCompressPart::EnableRatioSteps(int value) {
-    if (SWindow* up = Find(L"btnCompressRatioUp"))
-        up->EnableWindow(value < pressa::document::CDocOutParamBase::RatioRange().max ? TRUE : FALSE, TRUE);
-    if (SWindow* down = Find(L"btnCompressRatioDown"))
-        down->EnableWindow(value > pressa::document::CDocOutParamBase::RatioRange().min ? TRUE : FALSE, TRUE);
-}
-
-bool COfficeCompressPart::OnRatioEditChange(SOUI::EventArgs* e) {
-    if (static_cast<SOUI::EventRENotify*>(e)->iNotify != SOUI::EN_CHANGE) return false;
-    SOUI::SEdit* edit = RatioEdit(*this);
-    if (!edit) return false;
-    int typed = LeadingInt(edit->GetWindowText().c_str());
-    EnableRatioSteps(typed);
-    int value = std::clamp(typed, pressa::document::CDocOutParamBase::RatioRange().min,
-                           pressa::document::CDocOutParamBase::RatioRange().max);
-    if (value != typed) {
-        edit->SetWindowText(FormatWString(L"%d", value));
-        int end = edit->GetWindowTextLength();
-        edit->SetSel(end, end);
-    }
-    GetParam().ratio = value;
-    return true;
-}
-
-bool COfficeCompressPart::OnRatioUp(SOUI::EventArgs*) { return StepRatio(1); }
-
-bool COfficeCompressPart::OnRatioDown(SOUI::EventArgs*) { return StepRatio(-1); }
-
-bool COfficeCompressPart::StepRatio(int step) {
-    SOUI::SEdit* edit = RatioEdit(*this);
-    if (!edit) return false;
-    int value = LeadingInt(edit->GetWindowText().c_str()) + step;
-    EnableRatioSteps(value);
-    if (value < pressa::document::CDocOutParamBase::RatioRange().min ||
-        value > pressa::document::CDocOutParamBase::RatioRange().max)
-        return false;
-    // The edit's change notification stores the value.
-    edit->SetWindowText(FormatWString(L"%d", value));
-    return true;
 }

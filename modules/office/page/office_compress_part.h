@@ -11,6 +11,7 @@
 
 #include "modules/document/page/doc_compress_part.h"
 #include "modules/office/office_compress_controller.h"
+#include "ui/step_edit.h"
 
 class COfficeCompressPart : public CDocCompressPart {
 public:
@@ -36,16 +37,9 @@ protected:
     void OnFirstInit() override;
     DocUsageValues Usage() const override;
 
-    bool OnRatioEditChange(SOUI::EventArgs* e);
-    bool OnRatioUp(SOUI::EventArgs* e);
-    bool OnRatioDown(SOUI::EventArgs* e);
-
 private:
-    // Up is enabled below 100, down above 1.
-    void EnableRatioSteps(int value);
-    // The field's number plus the step, when it stays within 1..100.
-    bool StepRatio(int step);
-
     COfficeCompressController m_officeController;
     int m_docType = 0;
+    // The quality ratio ("editOfficeCompressRatio" with its step buttons).
+    pressa::ui::CStepEdit m_ratio;
 };

@@ -22,7 +22,7 @@ TEST(ImgConvertParam, Defaults) {
     EXPECT_TRUE(p.productSubFolder);
     EXPECT_TRUE(p.postLoadStep);
     CImgTaskResult r;
-    EXPECT_EQ(r.state, 3);
+    EXPECT_EQ(r.state, ImgTaskState::Failed);
     EXPECT_FALSE(r.cancelled);
 }
 

@@ -91,7 +91,7 @@ TEST_F(ConvertTaskTest, TheFinishedFileTakesTheFirstFreeNumberedName) {
     for (const char* expected : {"p.jpg", "p_0.jpg", "p_1.jpg"}) {
         SCOPED_TRACE(expected);
         auto r = RunPoolTask(W(in), out);
-        ASSERT_EQ(r.state, 2) << WStringToUtf8(r.error);
+        ASSERT_EQ(r.state, ImgTaskState::Converted) << WStringToUtf8(r.error);
         EXPECT_EQ(r.output, W(out / expected));
         EXPECT_EQ(DecodeFile(out / expected).loader, "jpegload");
     }
@@ -121,7 +121,7 @@ TEST_F(ConvertTaskTest, FailuresOfThePoolTaskSayWhyInChinese) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = RunPoolTask(c.input, c.out);
-        EXPECT_EQ(r.state, 3);
+        EXPECT_EQ(r.state, ImgTaskState::Failed);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, c.error);
         EXPECT_TRUE(r.output.empty());
@@ -138,14 +138,14 @@ TEST_F(ConvertTaskTest, APictureBeyondThePixelLimitSaysItIsTooLarge) {
     pressa::imaging::SetPixelLimit(100);  // the fixture has more pixels than that
     auto r = RunPoolTask(W(in), dir / "out");
     pressa::imaging::SetPixelLimit(limit);
-    EXPECT_EQ(r.state, 3);
+    EXPECT_EQ(r.state, ImgTaskState::Failed);
     EXPECT_EQ(r.error, L"图片尺寸过大，无法压缩");
 }
 
 TEST_F(ConvertTaskTest, ARunWithoutSuccessRemovesTheFolderItMade) {
     auto folders = std::make_shared<pressa::services::CRunFolders>();
     auto r = RunPoolTask(W(dir / "gone.jpg"), dir / "made" / "out", folders);
-    EXPECT_EQ(r.state, 3);
+    EXPECT_EQ(r.state, ImgTaskState::Failed);
     EXPECT_TRUE(fs::is_directory(dir / "made" / "out"));
     folders->RemoveCreatedIfEmpty();
     EXPECT_FALSE(fs::exists(dir / "made"));
@@ -186,7 +186,7 @@ TEST_F(ConvertTaskTest, ModesProduceTheExpectedPictures) {
         r.inputPath = W(in);
         r.outputPath = W(dir / "out.bin");
         ASSERT_TRUE(task.Run(&r));
-        EXPECT_EQ(r.state, 2) << WStringToUtf8(r.errorText);
+        EXPECT_EQ(r.state, ImgTaskState::Converted) << WStringToUtf8(r.errorText);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(task.progress->load(), 100);
         auto d = DecodeFile(dir / "out.bin");
@@ -224,7 +224,7 @@ TEST_F(ConvertTaskTest, FailuresLeaveNoOutputAndCarryTheLibraryText) {
         r.inputPath = tc.input;
         r.outputPath = W(out);
         EXPECT_TRUE(task.Run(&r));
-        EXPECT_EQ(r.state, 3);
+        EXPECT_EQ(r.state, ImgTaskState::Failed);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(!r.errorText.empty(), tc.expectText);
         EXPECT_FALSE(fs::exists(out));
@@ -248,7 +248,7 @@ TEST_F(ConvertTaskTest, OfficeStyleDirectUseWritesOnlyTheGivenPath) {
     r.inputPath = W(in);
     r.outputPath = W(dir / "pkg" / "image1.jpeg");
     ASSERT_TRUE(task.Run(&r));
-    EXPECT_EQ(r.state, 2);
+    EXPECT_EQ(r.state, ImgTaskState::Converted);
     int files = 0;
     for (auto& e : fs::directory_iterator(dir / "pkg")) {
         (void)e;
@@ -267,7 +267,7 @@ TEST_F(ConvertTaskTest, CancellingAQueuedTaskSendsOneCancelledResult) {
     ASSERT_TRUE(task.Cancel());  // sent on this thread: handled at once
     ASSERT_EQ(sink.results.size(), 1u);
     EXPECT_TRUE(sink.results[0].cancelled);
-    EXPECT_EQ(sink.results[0].state, 3);
+    EXPECT_EQ(sink.results[0].state, ImgTaskState::Failed);
     EXPECT_EQ(task.progress->load(), 100);
     // The pool would not run it any more; if it did, nothing more is sent.
     EXPECT_TRUE(task.Run());
@@ -299,7 +299,7 @@ TEST_F(ConvertTaskTest, CancellingARunningTaskLeavesNoOutput) {
     pressa::kit::MessageLoop::RunUntilIdle();
     ASSERT_EQ(sink.results.size(), 1u);
     EXPECT_TRUE(sink.results[0].cancelled);
-    EXPECT_EQ(sink.results[0].state, 3);
+    EXPECT_EQ(sink.results[0].state, ImgTaskState::Failed);
     EXPECT_FALSE(fs::exists(WStringToUtf8(task->outputPath)));
 }
 

@@ -45,7 +45,7 @@ TEST(CiFileList, AddReplaceRemoveAndIndexes) {
     CiFileItem blank = list.GetAt(list.Count());
     EXPECT_TRUE(blank.sourcePath.empty());
     EXPECT_EQ(blank.state, -2);
-    EXPECT_EQ(blank.rowButton, 1);
+    EXPECT_EQ(blank.rowButton, RowButtonMode::Start);
     EXPECT_EQ(blank.progress->load(), 0);
     list.Clear();
     EXPECT_EQ(list.Count(), 0u);
@@ -64,8 +64,8 @@ TEST(CiFileList, UpdatesAndAbsentRecords) {
     list.SetState(L"/p/a.jpg", 1);
     list.MarkWaitingAt(0);
     EXPECT_EQ(list.GetAt(0).state, -1);
-    EXPECT_EQ(list.SetRowButton(L"/p/a.jpg", 0), 1);
-    EXPECT_EQ(list.SetRowButtonAt(0, -1), 0);
+    EXPECT_EQ(list.SetRowButton(L"/p/a.jpg", RowButtonMode::Cancel), RowButtonMode::Start);
+    EXPECT_EQ(list.SetRowButtonAt(0, RowButtonMode::RunAgain), RowButtonMode::Cancel);
     list.SetError(L"/p/a.jpg", 7, L"broken");
     EXPECT_EQ(list.GetAt(0).errorCode, 7);
     EXPECT_EQ(list.GetAt(0).errorText, L"broken");
@@ -78,8 +78,8 @@ TEST(CiFileList, UpdatesAndAbsentRecords) {
     EXPECT_EQ(list.GetAt(0).outputPath, L"/o/a.jpg");
 
     // Absent paths and indexes change nothing and answer the documented values.
-    EXPECT_EQ(list.SetRowButton(L"/none", 0), -2);
-    EXPECT_EQ(list.SetRowButtonAt(9, 0), -2);
+    EXPECT_EQ(list.SetRowButton(L"/none", RowButtonMode::Cancel), std::nullopt);
+    EXPECT_EQ(list.SetRowButtonAt(9, RowButtonMode::Cancel), std::nullopt);
     EXPECT_EQ(list.SetOutputSize(L"/none", 5), -1);
     EXPECT_EQ(list.ClearOutputSizeAt(9), -1);
     EXPECT_EQ(list.ResetProgress(L"/none"), 0);

@@ -14,7 +14,7 @@ namespace pressa::test {
 struct ReceivedResult {
     std::wstring input, output, error;
     bool cancelled = false;
-    int state = 0;
+    ImgTaskState state = ImgTaskState::Analysed;
 };
 
 class ResultSink {

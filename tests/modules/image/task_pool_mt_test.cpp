@@ -53,7 +53,7 @@ TEST_F(ImagePoolTest, ExactlyOneResultPerTaskUnderCancelRaces) {
     EXPECT_EQ(sink.perInput.size(), expected);
     for (const auto& [input, count] : sink.perInput) EXPECT_EQ(count, 1) << WStringToUtf8(input);
     for (const auto& r : sink.results) {
-        EXPECT_EQ(r.state, 3);
+        EXPECT_EQ(r.state, ImgTaskState::Failed);
         if (!r.output.empty()) {
             EXPECT_FALSE(std::filesystem::exists(WStringToUtf8(r.output)));
         }

@@ -36,7 +36,7 @@ TEST(ImgAnalyze, AnalyzeFileFillsTheRecord) {
 
     CiTaskPool pool;
     CiFileItem record;
-    EXPECT_EQ(pool.AnalyzeFile(Utf8ToWString(jpg.string()), nullptr, record), 0);
+    EXPECT_EQ(pool.AnalyzeFile(Utf8ToWString(jpg.string()), nullptr, record), ImgTaskState::Analysed);
     EXPECT_EQ(record.sourcePath, Utf8ToWString(jpg.string()));
     EXPECT_EQ(record.displayName, L"Photo.JPG");
     EXPECT_EQ(record.ext, L"JPG");
@@ -46,14 +46,14 @@ TEST(ImgAnalyze, AnalyzeFileFillsTheRecord) {
     EXPECT_EQ(record.sizeText, CImgAnalyzeTask::FormatSizeText(fs::file_size(jpg)));
 
     CiFileItem untouched;
-    EXPECT_EQ(pool.AnalyzeFile(Utf8ToWString(text.string()), nullptr, untouched), 1);
+    EXPECT_EQ(pool.AnalyzeFile(Utf8ToWString(text.string()), nullptr, untouched), ImgTaskState::Unreadable);
     EXPECT_TRUE(untouched.sourcePath.empty());
-    EXPECT_EQ(pool.AnalyzeFile(L"", nullptr, untouched), 3);
+    EXPECT_EQ(pool.AnalyzeFile(L"", nullptr, untouched), ImgTaskState::Failed);
 
     CImgTaskResult r;
     CImgAnalyzeTask task;
     EXPECT_EQ(task.Run(&r), 2);
-    EXPECT_EQ(r.state, 3);
+    EXPECT_EQ(r.state, ImgTaskState::Failed);
 }
 
 TEST(CiTaskPool, WorkerLimitReadablesAndKeys) {

@@ -19,6 +19,8 @@ namespace {
 
 using pressa::mission::FinishState;
 using pressa::test::ItemPtr;
+constexpr auto kAccepted = CPInfoItem::LoadResult::Accepted;
+constexpr auto kRefused = CPInfoItem::LoadResult::Refused;
 
 ItemPtr MakeItem(const std::filesystem::path& path) { return ItemPtr(new CPInfoItem(path.wstring())); }
 
@@ -37,21 +39,21 @@ TEST(InfoItemTest, EstimatesMissingBitRatesAndDecidesAcceptance) {
         bool hasAudio;
         double audioKbps;
         int64_t videoKbps;
-        int32_t expectResult;
+        CPInfoItem::LoadResult expectResult;
         int64_t expectVideoKbps;
         double expectAudioKbps;
     };
     const Case cases[] = {
         // size 10 000 000 over 10 s is 8000 kbit/s; audio of unset rate counts as 64 there
         // and keeps that value
-        {"estimate with unset audio", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 0, 0, 7936, 64},
-        {"estimate without audio", L"matroska,webm", 10'000'000, 10, false, 0, 0, 0, 8000, 128},
-        {"known rate, audio rate 0", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 900, 0, 900, 128},
-        {"known rates kept", L"mov,mp4,m4a", 10'000'000, 10, true, 96, 900, 0, 900, 96},
-        {"estimate not above 0", L"mp3", 1'000, 100, true, 0, 0, 234, 0, 0},
-        {"no duration, not a GIF", L"mpeg", 5'000, 0, false, 0, 0, 234, 0, 0},
-        {"GIF without any rate", L"gif", 5'000, 0, false, 0, 0, 0, 0, 128},
-        {"GIF named in capitals", L"GIF", 5'000, 0, false, 0, 0, 0, 0, 128},
+        {"estimate with unset audio", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 0, kAccepted, 7936, 64},
+        {"estimate without audio", L"matroska,webm", 10'000'000, 10, false, 0, 0, kAccepted, 8000, 128},
+        {"known rate, audio rate 0", L"mov,mp4,m4a", 10'000'000, 10, true, 0, 900, kAccepted, 900, 128},
+        {"known rates kept", L"mov,mp4,m4a", 10'000'000, 10, true, 96, 900, kAccepted, 900, 96},
+        {"estimate not above 0", L"mp3", 1'000, 100, true, 0, 0, kRefused, 0, 0},
+        {"no duration, not a GIF", L"mpeg", 5'000, 0, false, 0, 0, kRefused, 0, 0},
+        {"GIF without any rate", L"gif", 5'000, 0, false, 0, 0, kAccepted, 0, 128},
+        {"GIF named in capitals", L"GIF", 5'000, 0, false, 0, 0, kAccepted, 0, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +70,8 @@ TEST(InfoItemTest, EstimatesMissingBitRatesAndDecidesAcceptance) {
         info.video.height = 240;
         EXPECT_EQ(item->LoadFromProbe(info), c.expectResult);
         std::lock_guard<std::mutex> lock(item->lock);
-        EXPECT_EQ(item->infoLoaded, c.expectResult == 0);
-        if (c.expectResult != 0) {
+        EXPECT_EQ(item->infoLoaded, c.expectResult == kAccepted);
+        if (c.expectResult != kAccepted) {
             EXPECT_EQ(item->resolutionText, L"Loading...");
             continue;
         }
@@ -100,14 +102,14 @@ protected:
 TEST_F(InfoItemProbeTest, ProbesGeneratedFiles) {
     struct Case {
         const char* file;
-        int32_t result;
+        CPInfoItem::LoadResult result;
         int32_t width, height;
         const wchar_t* durationText;
     };
     const Case cases[] = {
-        {"clip.mp4", 0, 160, 120, L"00:00:02"},
-        {"anim.gif", 0, 64, 48, L"00:00:01"},
-        {"notes.txt", 234, 0, 0, L"Loading..."},
+        {"clip.mp4", kAccepted, 160, 120, L"00:00:02"},
+        {"anim.gif", kAccepted, 64, 48, L"00:00:01"},
+        {"notes.txt", kRefused, 0, 0, L"Loading..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -127,7 +129,7 @@ TEST_F(InfoItemProbeTest, ProbesGeneratedFiles) {
 
 TEST_F(InfoItemProbeTest, AnEmptyPathIsRefusedWithoutProbing) {
     ItemPtr item(new CPInfoItem(L""));
-    EXPECT_EQ(item->LoadInfo(), -22);
+    EXPECT_EQ(item->LoadInfo(), CPInfoItem::LoadResult::NoPath);
     EXPECT_FALSE(item->infoLoaded);
 }
 
@@ -146,7 +148,7 @@ TEST_F(InfoItemProbeTest, RecordsHoldNoDescriptorOfTheirSource) {
     int accepted = 0;
     for (int i = 0; i < 120; ++i) {
         listed.push_back(MakeItem(*dir / "anim.gif"));
-        accepted += listed.back()->LoadInfo() == 0;
+        accepted += listed.back()->LoadInfo() == CPInfoItem::LoadResult::Accepted;
     }
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(accepted, 120);
@@ -209,7 +211,7 @@ TEST(InfoItemTest, ARefusedFileSaysWhy) {
     }
     // The canvas is the reason, not the format: the probe refuses the huge one.
     ItemPtr refused(new CPInfoItem(Utf8ToWString(huge.string())));
-    EXPECT_NE(refused->LoadInfo(), 0);
+    EXPECT_NE(refused->LoadInfo(), CPInfoItem::LoadResult::Accepted);
 }
 
 }  // namespace

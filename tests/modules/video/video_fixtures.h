@@ -56,7 +56,7 @@ struct VideoFixtures {
 // A record of the file, probed and given its video settings as the page lists it.
 inline ItemPtr ListedVideo(const std::filesystem::path& path, int32_t mode = 1, int32_t percent = 60) {
     ItemPtr item(new CPInfoItem(WidePath(path)));
-    if (item->LoadInfo() != 0) return item;
+    if (item->LoadInfo() != CPInfoItem::LoadResult::Accepted) return item;
     item->videoMode = mode;
     item->percent = percent;
     item->targetVideoBitRate = int64_t{percent} * item->videoKbps / 100 * 1000;

@@ -14,19 +14,19 @@ public:
         removed.push_back(row);
         return allowRemove;
     }
-    int32_t OnItemStart(int row, const std::wstring& path, int32_t mode) override {
+    RowButtonMode OnItemStart(int row, const std::wstring& path, RowButtonMode mode) override {
         starts.push_back({row, path, mode});
         return answerMode;
     }
     struct Start {
         int row;
         std::wstring path;
-        int32_t mode;
+        RowButtonMode mode;
     };
     std::vector<int> opened, removed;
     std::vector<Start> starts;
     bool allowRemove = true;
-    int32_t answerMode = 0;
+    RowButtonMode answerMode = RowButtonMode::Cancel;
 };
 
 class ListAdapterTest : public ImagePageTest {
@@ -118,9 +118,9 @@ TEST_F(ListAdapterTest, NamesSizesAndTheStartButtonsSkin) {
     CiFileItem done = Record(1);
     done.outputSize = 2048;
     done.outputSizeText = L"2.00KB";
-    done.rowButton = -1;
+    done.rowButton = RowButtonMode::RunAgain;
     CiFileItem queued = Record(2);
-    queued.rowButton = 0;
+    queued.rowButton = RowButtonMode::Cancel;
     // A name that is not UTF-8 ("测试" in GBK) shows each such byte as U+FFFD.
     CiFileItem raw = Record(3);
     raw.sourcePath = PathFromOs("/p/\xb2\xe2\xca\xd4.jpg");
@@ -167,13 +167,13 @@ TEST_F(ListAdapterTest, RowButtonsTellTheListenerOncePerClick) {
     // Rows are drawn again and again; each button keeps one subscription.
     for (int k = 0; k < 3; ++k) Row(1);
 
-    fake.answerMode = 0;
+    fake.answerMode = RowButtonMode::Cancel;
     ASSERT_TRUE(drv_->Click(In(Row(1), L"btn_lvstart")));
     ASSERT_EQ(fake.starts.size(), 1u);
     EXPECT_EQ(fake.starts[0].row, 1);
     EXPECT_EQ(fake.starts[0].path, Record(1).sourcePath);
-    EXPECT_EQ(fake.starts[0].mode, 1);
-    EXPECT_EQ(List().GetAt(1).rowButton, 0) << "the mode the listener answers is stored";
+    EXPECT_EQ(fake.starts[0].mode, RowButtonMode::Start);
+    EXPECT_EQ(List().GetAt(1).rowButton, RowButtonMode::Cancel) << "the mode the listener answers is stored";
     EXPECT_EQ(In(Row(1), L"btn_lvstart")->GetAttribute(L"skin"), L"list_btn_cancel");
 
     ASSERT_TRUE(drv_->Click(In(Row(1), L"btn_lvopenfiledir")));

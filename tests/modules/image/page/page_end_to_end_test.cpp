@@ -155,7 +155,7 @@ TEST_F(PageEndToEndTest, AStopInTheMiddleLeavesNoPartOutputAndALaterStartDoesThe
         const CiFileItem row = List().GetAt(i);
         if (row.state != -2) continue;
         EXPECT_EQ(row.progress->load(), 0);
-        EXPECT_EQ(row.rowButton, 1);
+        EXPECT_EQ(row.rowButton, RowButtonMode::Start);
         SOUI::SWindow* panel = page_->GetListView()->GetItemPanel(static_cast<int>(i));
         if (panel) {
             EXPECT_EQ(panel->FindChildByName(L"item_txt_status")->GetWindowText(), L"待处理");

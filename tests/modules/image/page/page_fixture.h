@@ -179,7 +179,7 @@ protected:
     void AddFiles(const std::vector<fs::path>& paths) {
         for (const auto& p : paths) {
             CiFileItem record;
-            ASSERT_EQ(Bll().GetPool().AnalyzeFile(W(p), main_->m_hWnd, record), 0) << p;
+            ASSERT_EQ(Bll().GetPool().AnalyzeFile(W(p), main_->m_hWnd, record), ImgTaskState::Analysed) << p;
             List().Add(record);
         }
         page_->RefreshListState();

@@ -43,7 +43,7 @@ protected:
             r.displayName = L"f" + std::to_wstring(i) + L".jpg";
             r.ext = L"JPG";
             r.state = -1;
-            r.rowButton = 0;
+            r.rowButton = RowButtonMode::Cancel;
             List().Add(r);
             paths.push_back(r.sourcePath);
         }
@@ -52,13 +52,14 @@ protected:
         return paths;
     }
     // One result as a worker sends it; the page takes and deletes it.
-    void Result(const std::wstring& input, int state, bool cancelled = false, const std::wstring& error = L"") {
+    void Result(const std::wstring& input, ImgTaskState state, bool cancelled = false,
+                const std::wstring& error = L"") {
         auto* r = new CImgTaskResult;
         r->inputPath = input;
         r->state = state;
         r->cancelled = cancelled;
         r->errorText = error;
-        if (state == 2) {
+        if (state == ImgTaskState::Converted) {
             const fs::path output = out_ / (fs::path(WStringToUtf8(input)).stem().string() + "_out.jpg");
             std::ofstream(output) << "converted";
             r->outputPath = W(output);
@@ -75,21 +76,21 @@ protected:
 TEST_F(RunControlTest, ResultsUpdateTheRowsAndReportOneEventEach) {
     auto paths = WaitingRows(3);
     Bll().GetSettings().workArgs.SetFormatByExt(L"png");
-    Result(paths[0], 2);
-    Result(paths[1], 3, false, L"硬件(磁盘)存储空间不足");
-    Result(paths[2], 3, true);
+    Result(paths[0], ImgTaskState::Converted);
+    Result(paths[1], ImgTaskState::Failed, false, L"硬件(磁盘)存储空间不足");
+    Result(paths[2], ImgTaskState::Failed, true);
 
     CiFileItem done = List().GetAt(0), failed = List().GetAt(1), stopped = List().GetAt(2);
     EXPECT_EQ(done.state, 1);
-    EXPECT_EQ(done.rowButton, -1);
+    EXPECT_EQ(done.rowButton, RowButtonMode::RunAgain);
     EXPECT_EQ(done.outputSize, 9);
     EXPECT_FALSE(done.outputPath.empty());
     EXPECT_EQ(failed.state, 0);
     EXPECT_EQ(failed.errorCode, 3);
     EXPECT_EQ(failed.errorText, L"硬件(磁盘)存储空间不足");
-    EXPECT_EQ(failed.rowButton, -1);
+    EXPECT_EQ(failed.rowButton, RowButtonMode::RunAgain);
     EXPECT_EQ(stopped.state, -2);
-    EXPECT_EQ(stopped.rowButton, 1);
+    EXPECT_EQ(stopped.rowButton, RowButtonMode::Start);
     EXPECT_EQ(stopped.progress->load(), 0);
 
     CExportResult& summary = Bll().GetSummary();
@@ -141,9 +142,9 @@ TEST_F(RunControlTest, TheEndOfARunShowsOneDialogForItsOutcome) {
         resultBoxes = 0;
         auto paths = WaitingRows(c.converted + c.failed + c.cancelled);
         size_t i = 0;
-        for (int k = 0; k < c.converted; ++k) Result(paths[i++], 2);
-        for (int k = 0; k < c.failed; ++k) Result(paths[i++], 3, false, L"文件压缩失败");
-        for (int k = 0; k < c.cancelled; ++k) Result(paths[i++], 3, true);
+        for (int k = 0; k < c.converted; ++k) Result(paths[i++], ImgTaskState::Converted);
+        for (int k = 0; k < c.failed; ++k) Result(paths[i++], ImgTaskState::Failed, false, L"文件压缩失败");
+        for (int k = 0; k < c.cancelled; ++k) Result(paths[i++], ImgTaskState::Failed, true);
         SeenDialog seen;
         if (c.errorList) AnswerNext(&seen, SDlgErrorResult::kResultClose);
         Idle();
@@ -221,8 +222,8 @@ TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
         const fs::path made = src_ / (succeeds ? "kept" : "made");
         ASSERT_EQ(Bll().GetPool().runFolders->Create(W(made / "out")), 0);
         auto paths = WaitingRows(2);
-        Result(paths[0], succeeds ? 2 : 3, false, L"文件压缩失败");
-        Result(paths[1], 3, false, L"文件压缩失败");
+        Result(paths[0], succeeds ? ImgTaskState::Converted : ImgTaskState::Failed, false, L"文件压缩失败");
+        Result(paths[1], ImgTaskState::Failed, false, L"文件压缩失败");
         SeenDialog seen;
         AnswerNext(&seen, SDlgErrorResult::kResultClose);
         Idle();
@@ -233,7 +234,7 @@ TEST_F(RunControlTest, ARunWithoutSuccessRemovesTheEmptyOutputFoldersItMade) {
 
 TEST_F(RunControlTest, ConfirmingTheResultShowsTheFirstOutputThatStillExists) {
     auto paths = WaitingRows(3);
-    for (const auto& p : paths) Result(p, 2);
+    for (const auto& p : paths) Result(p, ImgTaskState::Converted);
     const std::wstring first = List().GetAt(0).outputPath, second = List().GetAt(1).outputPath;
     fs::remove(WStringToUtf8(first));
     resultBoxAnswer = 1;
@@ -243,7 +244,7 @@ TEST_F(RunControlTest, ConfirmingTheResultShowsTheFirstOutputThatStillExists) {
     // None left: the missing-output message instead.
     List().Clear();
     paths = WaitingRows(1);
-    Result(paths[0], 2);
+    Result(paths[0], ImgTaskState::Converted);
     fs::remove(WStringToUtf8(List().GetAt(0).outputPath));
     SeenDialog seen;
     AnswerNext(&seen, SDlgTipChina::kResultOk);
@@ -265,7 +266,7 @@ TEST_F(RunControlTest, NothingStartsWithoutATargetSizeOrAWritableFolder) {
     ASSERT_TRUE(drv_->Click(L"btn_img_convert"));
     EXPECT_EQ(whole.lines, std::vector<std::wstring>{L"输出大小不能小于0，请重新输入"});
     AnswerNext(&one, SDlgTipChina::kResultOk);
-    EXPECT_EQ(Bll().StartOne(0, List().GetAt(0).sourcePath, 1), 1);
+    EXPECT_EQ(Bll().StartOne(0, List().GetAt(0).sourcePath, RowButtonMode::Start), RowButtonMode::Start);
     EXPECT_EQ(one.lines, std::vector<std::wstring>{L"输出大小不能小于0，请重新输入"});
     EXPECT_EQ(Bll().GetPool().GetTaskCount(), 0u);
     EXPECT_EQ(Bll().GetStateWord(), 0u);
@@ -335,8 +336,8 @@ TEST_F(RunControlTest, ARowRunAgainForgetsItsLastFailure) {
     const std::wstring path = List().GetAt(0).sourcePath;
     List().SetState(path, 0);
     List().SetError(path, 3, L"old failure");
-    List().SetRowButton(path, -1);
-    EXPECT_EQ(Bll().StartOne(0, path, -1), 0);
+    List().SetRowButton(path, RowButtonMode::RunAgain);
+    EXPECT_EQ(Bll().StartOne(0, path, RowButtonMode::RunAgain), RowButtonMode::Cancel);
     CiFileItem again = List().GetAt(0);
     EXPECT_EQ(again.errorCode, 0);
     EXPECT_TRUE(again.errorText.empty());
@@ -360,10 +361,10 @@ TEST_F(RunControlTest, BusyRunsRefuseChangesAndAStopShowsTheMaskOnce) {
 
     // A queued row's button cancels it at once and offers to start it again.
     const std::wstring last = List().GetAt(3).sourcePath;
-    EXPECT_EQ(List().GetAt(3).rowButton, 0);
-    EXPECT_EQ(Bll().StartOne(3, last, 0), 1);
+    EXPECT_EQ(List().GetAt(3).rowButton, RowButtonMode::Cancel);
+    EXPECT_EQ(Bll().StartOne(3, last, RowButtonMode::Cancel), RowButtonMode::Start);
     EXPECT_EQ(List().GetAt(3).state, -2);
-    EXPECT_EQ(Bll().StartOne(3, last, 1), 0) << "and starts it again";
+    EXPECT_EQ(Bll().StartOne(3, last, RowButtonMode::Start), RowButtonMode::Cancel) << "and starts it again";
 
     // Everything that would change the list or leave the page is refused while it runs.
     for (auto action : std::vector<std::function<void()>>{

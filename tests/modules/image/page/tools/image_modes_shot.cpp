@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         auto page = std::make_unique<SPartMoudleImageController>(&main, part);
         AttachPartHandler(&main, part, page.get());
         CiFileItem record;
-        if (bll.GetPool().AnalyzeFile(Utf8ToWString(picture.string()), main.m_hWnd, record) == 0)
+        if (bll.GetPool().AnalyzeFile(Utf8ToWString(picture.string()), main.m_hWnd, record) == ImgTaskState::Analysed)
             bll.GetList().Add(record);
         page->RefreshListState();
         page->OnActivate(1, 0);

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         AttachPartHandler(&main, part, page.get());
         for (const auto& f : files) {
             CiFileItem record;
-            if (bll.GetPool().AnalyzeFile(Utf8ToWString(f.string()), main.m_hWnd, record) == 0)
+            if (bll.GetPool().AnalyzeFile(Utf8ToWString(f.string()), main.m_hWnd, record) == ImgTaskState::Analysed)
                 bll.GetList().Add(record);
         }
         page->RefreshListState();
