@@ -98,6 +98,8 @@ void CaBllMain::NotifyRows() {
 
 void CaBllMain::NotifyRowsCleared() {
     if (page && page->GetAdapter()) page->GetAdapter()->NotifyRowsCleared();
+    // The header and the total line follow the emptied list at once.
+    NotifyRows();
 }
 
 void CaBllMain::ShowEmptyList() {

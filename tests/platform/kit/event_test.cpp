@@ -479,7 +479,8 @@ TEST_F(Hooks, TheTooltipHearsAboutTipsAndMouseMessages) {
     EXPECT_EQ(pressa::test::Rect(tip.lastRect), "0,0,50,50");
     EXPECT_EQ(tip.lastScale, 100);
     EXPECT_EQ(tip.clears, 1) << "leaving for an element without a tip clears it";
-    EXPECT_EQ(std::count(tip.relayed.begin(), tip.relayed.end(), WM_MOUSEMOVE), 3);
+    // Each move is relayed, and the move that named the tip once more to start its delay.
+    EXPECT_EQ(std::count(tip.relayed.begin(), tip.relayed.end(), WM_MOUSEMOVE), 4);
 
     // A filter of the loop may swallow input before the tree sees it.
     int clicks = 0;

@@ -193,8 +193,8 @@ TEST_F(RunControlTest, TheEndOfARunWaitsForAnOpenClosePrompt) {
         List().Clear();
         resultBoxes = 0;
         auto paths = WaitingRows(1);
-        if (c.converted) Result(paths[0], 2);
-        else Result(paths[0], 3, false, L"文件压缩失败");
+        if (c.converted) Result(paths[0], ImgTaskState::Converted);
+        else Result(paths[0], ImgTaskState::Failed, false, L"文件压缩失败");
         SeenDialog early;
         AnswerNext(&early, SDlgErrorResult::kResultClose);
         hold.Begin();
