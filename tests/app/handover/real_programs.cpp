@@ -79,13 +79,15 @@ public:
     // Started, and listening for later instances (a loaded machine may take a while to start
     // a sanitized program).
     bool Ready() {
-        return started_ &&
-               Eventually(
-                   [&] {
-                       return pressa::app::ReadChannelNumber(pressa::app::ChannelPlaceFor(place_.data.string()))
-                           .has_value();
-                   },
-                   120s);
+        return started_ && Eventually(
+                               [&] {
+                                   // Published, and listening: the number is written before the server
+                                   // thread takes connections.
+                                   const auto channel = pressa::app::ChannelPlaceFor(place_.data.string());
+                                   return pressa::app::ReadChannelNumber(channel).has_value() &&
+                                          pressa::app::ConnectChannel(channel).valid();
+                               },
+                               120s);
     }
     // What it has said so far.
     const std::string& Said() {
