@@ -53,10 +53,8 @@ constexpr char kWebKit[] = "/libwebkit2gtk-";
 constexpr char kGlDriver[] = "_dri.so";
 
 TEST(LazyStart, EachLibraryStartsOnFirstUseInAFreshProcess) {
-    // The web-page case is out until the test process loads the web engine module again (its
-    // first load reports failure here, while the program's own first web page loads it).
-    const std::vector<std::string> cases = {"LazyStartChild.Picture", "LazyStartChild.VideoProbe",
-                                            "LazyStartChild.Pdf"};
+    const std::vector<std::string> cases = {"LazyStartChild.Picture", "LazyStartChild.VideoProbe", "LazyStartChild.Pdf",
+                                            "LazyStartChild.WebPage"};
     for (const std::string& name : cases) {
         SCOPED_TRACE(name);
         ChildTest child;
@@ -153,7 +151,7 @@ TEST(LazyStartChild, WebPage) {
         view, [](wkeWebView, void* p, int, int, int, int) { ++*static_cast<Counts*>(p)->paints; }, &counts);
     wkeResize(view, 200, 100);
     wkeLoadURLW(view, url.c_str());
-    EXPECT_TRUE(TestDriver::RunUntil([&] { return (finished > 0 || failed > 0) && paints > 0; }, 240s));
+    EXPECT_TRUE(TestDriver::RunUntil([&] { return (finished > 0 || failed > 0) && paints > 0; }, 60s));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_GT(paints, 0);
