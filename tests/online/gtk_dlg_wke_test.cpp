@@ -112,7 +112,11 @@ TEST_F(GtkWebDialog, TheFeedbackPageLoadsAtItsSizeAndClosesTheDialog) {
     TestDriver::AnswerNextModal([&](SOUI::SHostDialog*) {
         loaded = TestDriver::RunUntil([&] { return dlg.IsLoaded() || dlg.IsErrorShown(); }, std::chrono::seconds(60)) &&
                  dlg.IsLoaded();
-        if (!loaded) return;
+        if (!loaded) {
+            // A page that never loads fails the test instead of leaving the dialog up.
+            dlg.EndDialog(IDCANCEL);
+            return;
+        }
         EXPECT_NE(g_type_from_name("WebKitWebView"), 0u) << "the engine runs once a page shows";
         rc = dlg.GetWindowRect();
         // The page's picture arrives with the paints that follow.
