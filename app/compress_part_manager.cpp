@@ -97,3 +97,9 @@ ICompressPart* CCompressPartManager::GetPage(int id) const {
     auto it = pages_.find(id);
     return it == pages_.end() ? nullptr : it->second.get();
 }
+
+bool CCompressPartManager::AnyPageBusy() const {
+    for (const auto& [id, page] : pages_)
+        if (page && page->IsBusy()) return true;
+    return false;
+}

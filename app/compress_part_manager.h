@@ -39,6 +39,8 @@ public:
     int GetCurrentModuleId() const { return currentId_; }
     // The page of a module, or null.
     ICompressPart* GetPage(int id) const;
+    // Some page converts or is still stopping, current or not.
+    bool AnyPageBusy() const;
 
 private:
     void Unhook();

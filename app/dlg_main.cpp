@@ -401,7 +401,8 @@ void SDlgMain::SwitchModule(int id, LPARAM arg) {
 }
 
 void SDlgMain::OnClose() {
-    const bool quiet = captionHandler_ && captionHandler_->CloseWithoutAsking();
+    // Work under way is never ended without the question, whoever asked for the close.
+    const bool quiet = captionHandler_ && captionHandler_->CloseWithoutAsking() && !AnyPageBusy();
     if (!closeConfirmed_ && !quiet) {
         SDlgTipChina question(Tr(L"提示"), Tr(L"确定"), Tr(L"取消"));
         question.AddText(Tr(L"是否关闭客户端?"));

@@ -71,6 +71,8 @@ public:
     // The close procedure: the question (once), then the window closes when no page is busy;
     // a busy page stops first and closes the window itself.
     void OnClose();
+    // Some page converts or is still stopping.
+    bool AnyPageBusy() const { return pageManager_ && pageManager_->AnyPageBusy(); }
     // Runs the pending command as a shell keyword.
     void ProcessPendingVerb();
 

@@ -1,28 +1,20 @@
 #include "app/online_links.h"
 
+#include "app/notice_box.h"
 #include "platform/kit/app.h"
 #include "services/global_setting.h"
 #include "services/online_info.h"
 #include "ui/open_url.h"
-#include "ui/tip_china.h"
 
 using pressa::services::GetOnlineInfoSource;
 using pressa::services::OnlineEndpoint;
-using SOUI::SStringW;
 
 namespace pressa::app {
 
 namespace {
 
-SStringW Tr(const wchar_t* text) { return SOUI::TR(text, L"text"); }
-
 void Tell(const wchar_t* format, const wchar_t* what) {
-    SStringW text = Tr(format);
-    const size_t at = text.find(L"%ls");
-    if (at != SStringW::npos) text.replace(at, 3, Tr(what));
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"确认"), SStringW());
-    tip.AddText(text);
-    tip.DoModalOnTop();
+    ShowNotice({FormatNotice(format, SOUI::TR(what, L"text"))}, L"确认");
 }
 
 void TellNoBrowser(const wchar_t* what) { Tell(L"无法打开%ls：浏览器没有启动。", what); }

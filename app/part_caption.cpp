@@ -13,7 +13,6 @@
 #include "services/global_setting.h"
 #include "services/online_info.h"
 #include "services/startup_pipe.h"
-#include "services/taskbar_progress.h"
 #include "ui/modal_stack.h"
 #include "ui/open_url.h"
 
@@ -151,6 +150,7 @@ void SPartCaption::OnUpdateChecked(UpdateOutcome outcome) {
     if (pressa::app::ShowUpdateOutcome(outcome) != pressa::app::UpdateDecision::PageOpened) return;
     // The update's page is open: the program makes way for the new version. A run under way
     // is not stopped without the close question.
-    closeWithoutAsking_ = !CTaskbarProgress::AnyShown();
+    auto* host = dynamic_cast<SDlgMain*>(hostWnd_);
+    closeWithoutAsking_ = !host || !host->AnyPageBusy();
     ::PostMessage(MainWnd(), WM_CLOSE, 0, 0);
 }

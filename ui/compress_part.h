@@ -81,6 +81,9 @@ public:
     // the close request and answer false; when WM_STOP_FINISHED arrives, set readyToClose and
     // post WM_CLOSE (0, 0) to the main window.
     virtual bool CanClose() = 0;
+    // True while the page converts or is still stopping: closing the program would end that
+    // work, so the user is asked first.
+    virtual bool IsBusy() const = 0;
     // True when the page may be left for the module titled `targetTitle`; a page holding files
     // asks whether to empty its list and switch, and refuses while it loads or converts.
     virtual bool ConfirmSwitch(const std::wstring& targetTitle) = 0;

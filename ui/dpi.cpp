@@ -26,11 +26,10 @@ bool ApplyDpiScale(SOUI::SHostWnd* host, int scale, const RECT& proposed) {
     float ratio = static_cast<float>(scale) / static_cast<float>(current);
     int w = static_cast<int>(static_cast<float>(rc.Width()) * ratio);
     int h = static_cast<int>(static_cast<float>(rc.Height()) * ratio);
-    SOUI::SHostWndAttr& attr = host->GetHostAttr();
-    int minW = attr.minWidth.toPixelSize(scale), minH = attr.minHeight.toPixelSize(scale);
+    const SOUI::CSize minimum = host->MinSizeAt(scale);
+    const SOUI::CSize size = host->FitToWorkArea(SOUI::CSize(std::max(w, minimum.cx), std::max(h, minimum.cy)));
     host->SetScale(scale);
-    host->SetWindowPos(nullptr, proposed.left, proposed.top, std::max(w, minW), std::max(h, minH),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    host->SetWindowPos(nullptr, proposed.left, proposed.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 

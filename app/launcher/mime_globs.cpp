@@ -1,7 +1,6 @@
 #include "app/launcher/mime_globs.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace pressa::launcher {
@@ -47,13 +46,6 @@ void MimeGlobs::Read(std::istream& in) {
         }
         globs_.push_back({weight, fields[1], caseSensitive ? ext : Lower(ext), caseSensitive});
     }
-}
-
-bool MimeGlobs::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return false;
-    Read(in);
-    return true;
 }
 
 std::vector<std::string> MimeGlobs::TypesOfExtension(const std::string& ext) const {

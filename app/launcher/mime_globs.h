@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher/mime_database_file.h"
+
 namespace pressa::launcher {
 
 inline constexpr char kSystemGlobsFile[] = "/usr/share/mime/globs2";
 
-class MimeGlobs {
+class MimeGlobs : public MimeDatabaseFile {
 public:
     // Reads globs2 lines ("weight:type:pattern[:flags]"); only "*.ext" patterns are kept.
-    void Read(std::istream& in);
-    // False when the file cannot be read.
-    bool Load(const std::string& path);
+    void Read(std::istream& in) override;
 
     // The types a file named "x.<ext>" matches by name: those of the heaviest "*.<ext>"
     // globs (several when the database leaves the choice to the file's content). `ext` is

@@ -1,7 +1,5 @@
 #include "app/launcher/mime_kinds.h"
 
-#include <fstream>
-
 namespace pressa::launcher {
 
 void MimeKinds::Read(std::istream& in) {
@@ -12,13 +10,6 @@ void MimeKinds::Read(std::istream& in) {
         if (colon == std::string::npos || colon == 0 || colon + 1 == line.size()) continue;
         icons_[line.substr(0, colon)] = line.substr(colon + 1);
     }
-}
-
-bool MimeKinds::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return false;
-    Read(in);
-    return true;
 }
 
 std::string MimeKinds::KindOf(const std::string& type) const {

@@ -8,16 +8,16 @@
 #include <map>
 #include <string>
 
+#include "app/launcher/mime_database_file.h"
+
 namespace pressa::launcher {
 
 inline constexpr char kSystemGenericIconsFile[] = "/usr/share/mime/generic-icons";
 
-class MimeKinds {
+class MimeKinds : public MimeDatabaseFile {
 public:
     // Reads "type:icon" lines.
-    void Read(std::istream& in);
-    // False when the file cannot be read.
-    bool Load(const std::string& path);
+    void Read(std::istream& in) override;
 
     std::string KindOf(const std::string& type) const;
 

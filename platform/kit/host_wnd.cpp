@@ -176,9 +176,9 @@ BOOL SHostWnd::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
             return TRUE;
         case WM_GETMINMAXINFO: {
             auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
-            int scale = GetScale();
-            mmi->ptMinTrackSize.x = attr_.minWidth.toPixelSize(scale);
-            mmi->ptMinTrackSize.y = attr_.minHeight.toPixelSize(scale);
+            const CSize minimum = MinSizeAt(GetScale());
+            mmi->ptMinTrackSize.x = minimum.cx;
+            mmi->ptMinTrackSize.y = minimum.cy;
             return TRUE;
         }
         case UM_HOST_LAYOUT:
@@ -281,15 +281,19 @@ BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode, int nWidth, int nHeight) {
         if (w <= 0) w = d.cx;
         if (h <= 0) h = d.cy;
     }
-    w = std::max(w, attr_.minWidth.toPixelSize(scale));
-    h = std::max(h, attr_.minHeight.toPixelSize(scale));
+    // At least the minimum, at most the work area: a window larger than the screen opens at
+    // the largest size that fits.
+    const CSize minimum = MinSizeAt(scale);
+    const CSize size = FitToWorkArea(CSize(std::max(w, minimum.cx), std::max(h, minimum.cy)));
+    w = size.cx;
+    h = size.cy;
     CRect rc = windowRect_;
     rc.right = rc.left + w;
     rc.bottom = rc.top + h;
     windowRect_ = rc;
     if (native_) {
         native_->SetRect(windowRect_);
-        native_->SetMinSize(attr_.minWidth.toPixelSize(scale), attr_.minHeight.toPixelSize(scale));
+        native_->SetMinSize(minimum.cx, minimum.cy);
     }
     root_->Move(CRect(0, 0, w, h));
     root_->UpdateLayout();
@@ -461,6 +465,17 @@ void SHostWnd::CenterWindow(HWND hWndCenter) {
     SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+CSize SHostWnd::MinSizeAt(int scale) const {
+    return FitToWorkArea(CSize(attr_.minWidth.toPixelSize(scale), attr_.minHeight.toPixelSize(scale)));
+}
+
+CSize SHostWnd::FitToWorkArea(CSize size) const {
+    const CRect work = pressa::kit::GetWorkArea(windowRect_);
+    if (work.Width() > 0) size.cx = std::min<int>(size.cx, work.Width());
+    if (work.Height() > 0) size.cy = std::min<int>(size.cy, work.Height());
+    return size;
+}
+
 CRect SHostWnd::GetWindowRect() const { return windowRect_; }
 CRect SHostWnd::GetClientRect() const { return CRect(0, 0, windowRect_.Width(), windowRect_.Height()); }
 
@@ -524,7 +539,10 @@ void SHostWnd::SetScale(int scale) {
     root_->SDispatchMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
     root_->RequestRelayout();
     UpdateLayoutNow();
-    if (native_) native_->SetMinSize(attr_.minWidth.toPixelSize(scale), attr_.minHeight.toPixelSize(scale));
+    if (native_) {
+        const CSize minimum = MinSizeAt(scale);
+        native_->SetMinSize(minimum.cx, minimum.cy);
+    }
     OnInvalidate(GetClientRect());
 }
 

@@ -90,6 +90,11 @@ public:
     BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
     // Centres over the owner (or the given window), kept inside the work area.
     void CenterWindow(HWND hWndCenter = nullptr);
+    // The layout's minimum size at `scale`, each side no larger than the work area's: on a
+    // screen too small for the minimum the window may still fit.
+    CSize MinSizeAt(int scale) const;
+    // `size` with each side no larger than the work area's.
+    CSize FitToWorkArea(CSize size) const;
     CRect GetWindowRect() const;
     BOOL GetWindowRect(LPRECT prc) const {
         *prc = GetWindowRect();

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "tests/online/web_test_page.h"
 #include "tests/services/local_http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_engine_env.h"
 #include "tests/ui/ui_resources.h"
 
 using pressa::services::COnlineInfoFile;
@@ -36,15 +36,7 @@ class GtkWebDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        // The engine keeps its data below the test's data folder, never in the home.
-        std::string home = (pressa::test::data_dir() / "home").string();
-        std::filesystem::create_directories(home + "/cache");
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
+        pressa::test::KeepWebEngineInDataFolder();
         pressa::kit::MessageLoop::Resume();
         SOUI::SLayoutSize::setDefUnit(SOUI::SLayoutSize::dp);
         app_ = std::make_unique<SOUI::SApplication>(nullptr, nullptr, L"MainClsLsPicCompressor", SOUI::HostKind::Gtk);

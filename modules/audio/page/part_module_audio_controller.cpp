@@ -203,6 +203,8 @@ bool SPartModuleAudioController::OnActivate(int, LPARAM) {
 
 bool SPartModuleAudioController::CanClose() { return !bll_ || bll_->PrepareClose(); }
 
+bool SPartModuleAudioController::IsBusy() const { return bll_ && bll_->taskManager.IsBusy(true); }
+
 bool SPartModuleAudioController::ConfirmSwitch(const std::wstring& targetTitle) {
     return !bll_ || bll_->ConfirmLeave(targetTitle);
 }

@@ -258,6 +258,8 @@ bool SPartMoudleImageController::OnActivate(int, LPARAM) {
 
 bool SPartMoudleImageController::CanClose() { return Bll().Stop(); }
 
+bool SPartMoudleImageController::IsBusy() const { return Bll().GetPool().IsBusy(true); }
+
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) { return Bll().CanSwitch(targetTitle); }
 
 // Rows added by the loader take no part in a run: the total line stays as it is.

@@ -37,6 +37,7 @@ public:
     void OnSettingChanged(bool doneCreatDir) override { UpdateOutDirText(); }
     bool OnActivate(int moduleId, LPARAM arg) override;
     bool CanClose() override;
+    bool IsBusy() const override;
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
     void RefreshListState() override;
 

@@ -110,6 +110,7 @@ public:
     void OnSettingChanged(bool doneCreatDir) override;
     bool OnActivate(int moduleId, LPARAM arg) override;
     bool CanClose() override;
+    bool IsBusy() const override;
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
     void RefreshListState() override;
     void LoadFiles(std::vector<std::wstring> paths) override;

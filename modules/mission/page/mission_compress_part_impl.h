@@ -314,6 +314,11 @@ bool CMissionCompressPartT<Record>::OnBtnConvert(SOUI::EventArgs* e) {
 }
 
 template <class Record>
+bool CMissionCompressPartT<Record>::IsBusy() const {
+    return m_running || (m_controller && Traits::ManagerOf(*m_controller).GetRunningCount() != 0);
+}
+
+template <class Record>
 bool CMissionCompressPartT<Record>::CanClose() {
     GetManager().StopAll();
     bool idle = !m_running && GetManager().GetRunningCount() == 0;

@@ -62,6 +62,7 @@ public:
     void OnSettingChanged(bool doneCreatDir) override { settingChanges.push_back(doneCreatDir); }
     bool OnActivate(int moduleId, LPARAM arg) override;
     bool CanClose() override;
+    bool IsBusy() const override { return busy.load(); }
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
     void RefreshListState() override { ++refreshCount; }
     void LoadFiles(std::vector<std::wstring> paths) override;

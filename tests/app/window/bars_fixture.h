@@ -82,12 +82,17 @@ protected:
         pressa::services::SetOnlineInfoSource(std::move(source));
     }
 
-    // The window with both bars; the start-up pipe is a fresh one of the test's.
+    // The window with both bars and stand-in pages; the start-up pipe is a fresh one of the
+    // test's.
     SDlgMain* BuildWithBars(std::vector<std::wstring> args = {}, std::string library = PROMO_LIBRARY) {
+        return BuildWithBars(Setup({1, 2, 3, 4, 5, 6, 7, 8}), std::move(args), std::move(library));
+    }
+    // The same with the pages of `setup`.
+    SDlgMain* BuildWithBars(pressa::app::MainWindowSetup setup, std::vector<std::wstring> args = {},
+                            std::string library = PROMO_LIBRARY) {
         CloseWindow();
         if (!freshPipe_) NewPipe();
         freshPipe_ = false;
-        pressa::app::MainWindowSetup setup = Setup({1, 2, 3, 4, 5, 6, 7, 8});
         setup.caption = SPartCaption::Factory({pipes_.back().get()});
         setup.bottom = SPartBottom::Factory({std::move(library), 20});
         setup.generalSettings = pressa::app::ShowGeneralSettings;

@@ -273,18 +273,43 @@ TEST_F(MainWindowTest, ClosingWithABusyPageAsksOnceStopsItAndKeepsTheTemporaryFi
     EXPECT_FALSE(fs::exists(tempOffice));
 }
 
-TEST_F(MainWindowTest, TheCaptionCanCloseWithoutTheQuestion) {
-    pressa::app::MainWindowSetup setup = Setup({1});
-    WithCaption(setup);
-    ASSERT_NE(Build(std::move(setup)), nullptr);
-    ASSERT_NE(caption_, nullptr);
-    EXPECT_EQ(caption_->inits, 1);
-    EXPECT_EQ(main_->GetCaptionHandler(), caption_);
-    caption_->quiet = true;
-    main_->PostMessage(WM_CLOSE, 0, 0);
-    TestDriver::RunUntilIdle();
-    EXPECT_TRUE(seen_.empty());
-    EXPECT_EQ(main_->m_hWnd, nullptr);
+TEST_F(MainWindowTest, TheCaptionCanCloseWithoutTheQuestionOnlyWhileNoPageIsBusy) {
+    struct Case {
+        const char* name;
+        int busyPage;  // 0: none
+        bool asks;
+    } cases[] = {
+        {"every page idle", 0, false},
+        {"the current page busy", 1, true},
+        {"a page that is not current busy", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_.clear();
+        pressa::app::MainWindowSetup setup = Setup({1, 2});
+        WithCaption(setup);
+        ASSERT_NE(Build(std::move(setup)), nullptr);
+        ASSERT_NE(caption_, nullptr);
+        EXPECT_EQ(caption_->inits, 1);
+        EXPECT_EQ(main_->GetCaptionHandler(), caption_);
+        main_->SwitchModule(1, 0);
+        TestDriver::RunUntilIdle();
+        if (c.busyPage) Page(c.busyPage)->busy = true;
+        caption_->quiet = true;
+        answers_[L"dlg_tip"] = 2;  // "取消": the window stays
+        main_->PostMessage(WM_CLOSE, 0, 0);
+        TestDriver::RunUntilIdle();
+        std::vector<std::wstring> asked;
+        for (const SeenDialog& d : seen_) asked.insert(asked.end(), d.lines.begin(), d.lines.end());
+        EXPECT_EQ(asked, c.asks ? std::vector<std::wstring>{L"是否关闭客户端?"} : std::vector<std::wstring>{});
+        EXPECT_EQ(main_->m_hWnd == nullptr, !c.asks);
+        if (c.busyPage) Page(c.busyPage)->busy = false;
+        answers_.erase(L"dlg_tip");
+        driver_.reset();
+        SDlgMain::DeleteInstance();
+        TestDriver::RunUntilIdle();
+        main_ = nullptr;
+    }
 }
 
 TEST_F(MainWindowTest, MaskRequestsNestAndAStrayHideDoesNotDisarmIt) {

@@ -1,8 +1,14 @@
 // The caption's update checks: decided from the online inputs, at start-up without a word
 // unless there is news, on demand with what was found; the outcome is the caption's alone, and
 // a run under way is not stopped without the close question.
-#include "services/taskbar_progress.h"
+#include <filesystem>
+
+#include "app/program_pages.h"
+#include "modules/document/page/doc_compress_part.h"
+#include "services/text.h"
 #include "tests/app/window/bars_fixture.h"
+#include "tests/modules/office/office_fixtures.h"
+#include "tests/modules/pdf/pdf_fixtures.h"
 
 namespace pressa::test {
 namespace {
@@ -145,8 +151,8 @@ TEST_F(UpdateCheckTest, ARunUnderWayIsNotStoppedWithoutTheQuestion) {
     const std::string kSource = "[ONLINE]\nServiceBase=https://u.test/\nOfficialSite=https://www.test/dl\n";
     BuildQuiet(kSource + "LatestVersion=255\n");
     UseInputs(kSource + "LatestVersion=256\n");
-    CTaskbarProgress run;  // a page's run shows its progress
-    run.SetProgress(40, 100);
+    main_->SwitchModule(5, 0);
+    Page(5)->busy = true;  // a page's run
     answers_[L"dlg_tip"] = 1;
     int asked = 0;
     onDialog_ = [&](SOUI::SHostDialog*) {
@@ -155,11 +161,85 @@ TEST_F(UpdateCheckTest, ARunUnderWayIsNotStoppedWithoutTheQuestion) {
     };
     ChooseFromMenu(pressa::app::CaptionCommand::CheckUpdate);
     Settle();
-    run.ClearProgress();
+    Page(5)->busy = false;
     EXPECT_EQ(Tips(), (std::vector<Lines>{{kAsk, L"最新版本：256"}, {L"是否关闭客户端?"}}));
     EXPECT_EQ(opened_, Lines{L"https://www.test/dl"});
     EXPECT_FALSE(Caption()->CloseWithoutAsking());
     EXPECT_NE(main_->m_hWnd, nullptr) << "the question was declined: the run goes on";
+}
+
+// The program's own document pages: a run under way when the update is accepted keeps the
+// window until the user says so; an idle page lets the program make way at once.
+TEST_F(UpdateCheckTest, AnUpdateAcceptedDuringADocumentRunAsksBeforeClosing) {
+    const std::string kSource = "[ONLINE]\nServiceBase=https://u.test/\nOfficialSite=https://www.test/dl\n";
+    const std::filesystem::path word = files_ / "报告.docx";
+    const std::filesystem::path sheet = files_ / "报表.xlsx";
+    const std::filesystem::path pdf = files_ / "手册.pdf";
+    const MediaFiles photo{{"image1.jpeg", NoiseJpegBytes(320, 240, 90)}};
+    MakeOfficePackage(word, "word", photo);
+    MakeOfficePackage(sheet, "xl", photo);
+    MakePdf(pdf, 2);
+    const TempDir out("pressa-update-out");
+
+    struct Case {
+        const char* name;
+        int moduleId;
+        std::filesystem::path file;
+        const wchar_t* convert;
+        bool running;
+    } cases[] = {
+        {"a Word run", 7, word, L"btnOfficeConvert", true},
+        {"an Excel run", 8, sheet, L"btnOfficeConvert", true},
+        {"a PDF run", 4, pdf, L"btnPDFConvert", true},
+        {"an idle PDF page", 4, pdf, L"btnPDFConvert", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_.clear();
+        opened_.clear();
+        UseInputs(kSource + "LatestVersion=255\n");
+        pressa::app::MainWindowSetup setup;
+        setup.pages = pressa::app::ProgramPages();
+        ASSERT_NE(BuildWithBars(std::move(setup)), nullptr);
+        Settle();
+        main_->SwitchModule(c.moduleId, 0);
+        Settle();
+        auto* page = dynamic_cast<CDocCompressPart*>(main_->GetPartManager()->GetPage(c.moduleId));
+        ASSERT_NE(page, nullptr);
+        page->GetParam().outputdir = Utf8ToWString(out.str()) + L"/";
+        page->GetParam().outputType = 1;
+        page->OnSettingChanged(false);
+        main_->LoadFiles({Utf8ToWString(c.file.string())}, static_cast<pressa::ui::ModuleId>(c.moduleId));
+        Settle();
+        ASSERT_EQ(page->GetAdapter()->getCount(), 1);
+
+        UseInputs(kSource + "LatestVersion=256\n");
+        answers_[L"dlg_tip"] = 1;
+        int asked = 0;
+        onDialog_ = [&](SOUI::SHostDialog*) {
+            // The run starts while the update prompt is up (its button's command, as the window
+            // under the prompt takes no clicks), so that it is surely under way when the prompt
+            // is accepted; the close question that follows is declined.
+            if (++asked == 1 && c.running) {
+                SOUI::SWindow* convert = page->GetPartCtrl()->FindChildByName(c.convert);
+                ASSERT_NE(convert, nullptr);
+                convert->FireCommand();
+                ASSERT_TRUE(page->IsBusy());
+            }
+            if (asked == 2) answers_[L"dlg_tip"] = 2;
+        };
+        ChooseFromMenu(pressa::app::CaptionCommand::CheckUpdate);
+        Settle();
+        onDialog_ = nullptr;
+        answers_.erase(L"dlg_tip");
+
+        std::vector<Lines> tips{{kAsk, L"最新版本：256"}};
+        if (c.running) tips.push_back({L"是否关闭客户端?"});
+        EXPECT_EQ(Tips(), tips);
+        EXPECT_EQ(opened_, Lines{L"https://www.test/dl"});
+        EXPECT_EQ(main_->m_hWnd == nullptr, !c.running);
+        CloseWindow();
+    }
 }
 
 }  // namespace

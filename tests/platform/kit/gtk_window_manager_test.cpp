@@ -1,8 +1,10 @@
 // Real windows under a window manager (openbox on the test display): the host's state follows
-// the manager's both ways, and a maximised window fills the work area with no shadow frame.
+// the manager's both ways, a maximised window fills the work area with no shadow frame, and a
+// window larger than the work area opens at the largest size that fits, centred.
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "platform/kit/winapi.h"
@@ -93,6 +95,54 @@ TEST_F(GtkWindowManager, AMaximisedWindowFillsTheWorkAreaWithoutItsFrame) {
     ASSERT_TRUE(TestDriver::RunUntil([&] { return !host_->IsEdgeToEdge(); }));
     host_->UpdateLayoutNow();
     EXPECT_NE(body->GetWindowRect(), host_->GetRoot()->GetWindowRect()) << "the frame is back";
+}
+
+// The size the X server gives a window (xdotool), as WIDTH x HEIGHT.
+CSize XWindowSize(unsigned long xid) {
+    std::istringstream shell(
+        pressa::test::CaptureProgram({"xdotool", "getwindowgeometry", "--shell", std::to_string(xid)}));
+    CSize size;
+    for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) size.cx = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) size.cy = std::stoi(line.substr(7));
+    }
+    return size;
+}
+
+TEST_F(GtkWindowManager, AWindowLargerThanTheWorkAreaOpensAtTheLargestSizeThatFitsCentred) {
+    const CRect work = pressa::kit::GetWorkArea(pressa::kit::GetScreenRect());
+    ASSERT_GT(work.Width(), 0);
+    struct Case {
+        const char* name;
+        CSize layout, minimum;
+        CSize expected;  // 0: the work area's
+    } cases[] = {
+        {"fits", {400, 300}, {300, 200}, {400, 300}},
+        {"too tall", {600, 4000}, {500, 3000}, {600, 0}},
+        {"too wide", {4000, 300}, {3000, 200}, {0, 300}},
+        {"larger than the work area, its minimum too", {4000, 3000}, {3500, 2500}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CSize expected(c.expected.cx ? c.expected.cx : work.Width(),
+                             c.expected.cy ? c.expected.cy : work.Height());
+        host_ = MakeHost(std::string(R"(<SOUI name="big" title=")") + kTitle + R"(" width=")" +
+                         std::to_string(c.layout.cx) + R"(" height=")" + std::to_string(c.layout.cy) +
+                         R"(" minsize=")" + std::to_string(c.minimum.cx) + "," + std::to_string(c.minimum.cy) +
+                         R"(" resizable="1"><root colorBkgnd="#2F7BFF"/></SOUI>)");
+        host_->CenterWindow(nullptr);
+        host_->ShowWindow(SW_SHOWNORMAL);
+        ASSERT_TRUE(TestDriver::RunUntil([&] { return host_->GetNative()->IsDrawn(); }));
+        ASSERT_TRUE(TestDriver::RunUntil([&] { return (xid_ = pressa::test::FindXWindow(kTitle)) != 0; }));
+        const CRect rc = host_->GetWindowRect();
+        EXPECT_EQ(rc.Size(), expected);
+        EXPECT_EQ(rc.CenterPoint(), work.CenterPoint()) << "centred on the work area";
+        EXPECT_TRUE(TestDriver::RunUntil([&] { return XWindowSize(xid_) == expected; }))
+            << "the window itself has that size: " << XWindowSize(xid_).cx << "x" << XWindowSize(xid_).cy;
+        host_.reset();
+        TestDriver::RunUntilIdle();
+        ASSERT_TRUE(TestDriver::RunUntil([&] { return pressa::test::FindXWindow(kTitle) == 0; }));
+    }
 }
 
 }  // namespace

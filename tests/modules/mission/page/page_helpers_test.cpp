@@ -47,6 +47,7 @@ public:
     void OnSettingChanged(bool) override {}
     bool OnActivate(int, LPARAM) override { return ::OnActivate(*this); }
     bool CanClose() override { return true; }
+    bool IsBusy() const override { return false; }
     bool ConfirmSwitch(const std::wstring&) override { return true; }
     void RefreshListState() override {}
     void LoadFiles(std::vector<std::wstring>) override {}
