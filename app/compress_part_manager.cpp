@@ -31,20 +31,19 @@ const ModuleRow* FindModule(int id) {
 }  // namespace
 
 CCompressPartManager::CCompressPartManager(SDlgBaseWnd* host, const pressa::app::PageFactoryTable& pages)
-    : host_(host) {
-    for (int id : kBuildOrder) {
-        pages_[id] = nullptr;
-        auto factory = pages.find(static_cast<ModuleId>(id));
-        SCtrlPart* part = host_ ? host_->FindChildByName2<SCtrlPart>(GetPartName(id)) : nullptr;
-        if (factory == pages.end() || !factory->second || !part) continue;
-        pages_[id] = factory->second(host_, part);
-    }
-}
+    : host_(host), factories_(pages) {}
 
 CCompressPartManager::~CCompressPartManager() {
     Unhook();
-    // In the reverse order of building.
-    for (auto it = std::rbegin(kBuildOrder); it != std::rend(kBuildOrder); ++it) pages_[*it].reset();
+    // In the reverse order of building all.
+    for (auto it = std::rbegin(kBuildOrder); it != std::rend(kBuildOrder); ++it) {
+        auto page = pages_.find(*it);
+        if (page != pages_.end()) page->second.reset();
+    }
+}
+
+void CCompressPartManager::BuildAll() {
+    for (int id : kBuildOrder) GetPage(id);
 }
 
 bool CCompressPartManager::SwitchTo(int id) {
@@ -94,8 +93,15 @@ const wchar_t* CCompressPartManager::GetPartName(int id) {
 }
 
 ICompressPart* CCompressPartManager::GetPage(int id) const {
-    auto it = pages_.find(id);
-    return it == pages_.end() ? nullptr : it->second.get();
+    if (!FindModule(id)) return nullptr;
+    auto built = pages_.find(id);
+    if (built != pages_.end()) return built->second.get();
+    // Marked first: a page asking for itself while it is built finds none.
+    std::unique_ptr<ICompressPart>& page = pages_[id];
+    auto factory = factories_.find(static_cast<ModuleId>(id));
+    SCtrlPart* part = host_ ? host_->FindChildByName2<SCtrlPart>(GetPartName(id)) : nullptr;
+    if (factory != factories_.end() && factory->second && part) page = factory->second(host_, part);
+    return page.get();
 }
 
 bool CCompressPartManager::AnyPageBusy() const {

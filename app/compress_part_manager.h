@@ -1,5 +1,6 @@
 #pragma once
-// The page manager of the main window: it builds the eight module pages once, keeps which one
+// The page manager of the main window: it builds each of the eight module pages once, when it
+// is first asked for or when BuildAll runs (after the home page is shown), keeps which one
 // is current (none while the home page shows) and makes every switch between them. Only the
 // current page's part control is in the main window's part list, after the caption and bottom
 // parts, with the page as its handler. Interface thread only.
@@ -11,9 +12,8 @@
 
 class CCompressPartManager {
 public:
-    // Finds the part controls in the host's tree and builds a page on each from its factory,
-    // in the order video, audio, image, GIF, PDF, Word, PowerPoint, Excel. A module without
-    // factory or part control gets no page.
+    // Keeps the factories; no page is built yet. A module without factory or part control gets
+    // no page.
     CCompressPartManager(SDlgBaseWnd* host, const pressa::app::PageFactoryTable& pages);
     // Unhooks the current page and deletes the pages (they stop their own work).
     ~CCompressPartManager();
@@ -37,17 +37,22 @@ public:
     ICompressPart* GetCurrentPage() const { return current_; }
     // 0 while the home page shows.
     int GetCurrentModuleId() const { return currentId_; }
-    // The page of a module, or null.
+    // The page of a module, built now if it was not yet; null when the module has none.
     ICompressPart* GetPage(int id) const;
     // Some page converts or is still stopping, current or not.
     bool AnyPageBusy() const;
+    // Builds every page not built yet, in the order video, audio, image, GIF, PDF, Word,
+    // PowerPoint, Excel, so that the first switch to each finds it ready.
+    void BuildAll();
 
 private:
     void Unhook();
     void Hook(int id);
 
     SDlgBaseWnd* host_;
-    std::map<int, std::unique_ptr<ICompressPart>> pages_;
+    pressa::app::PageFactoryTable factories_;
+    // A module's entry is there once its page was built (null: it has none).
+    mutable std::map<int, std::unique_ptr<ICompressPart>> pages_;
     ICompressPart* current_ = nullptr;
     int currentId_ = 0;
 };

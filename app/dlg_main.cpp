@@ -160,6 +160,10 @@ bool SDlgMain::ProcessOwnMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
             lResult = 0;
             return true;
         case WM_STARTUP_DONE:
+            // The pages are built once the home page is drawn, before the first switch asks.
+            pageBuild_.Schedule([this] {
+                if (pageManager_) pageManager_->BuildAll();
+            });
             pending_.MarkStarted();
             PostMessage(WM_RUN_PENDING_COMMAND, 0, 0);
             lResult = 0;
@@ -267,6 +271,7 @@ void SDlgMain::OnDestroy() {
     if (mask_ && mask_->m_hWnd) mask_->DestroyWindow();
     if (dropTarget_) dropTarget_->SetHandler(nullptr);
     // The pages stop their own work when they go; only then the temporary files they used.
+    pageBuild_.Cancel();
     pageManager_.reset();
     for (SCtrlPart* part : {captionPart_, bottomPart_})
         if (part) part->SetHandler(nullptr);

@@ -16,6 +16,7 @@
 #include "app/handover/instance_channel.h"
 #include "app/handover/pending_command.h"
 #include "app/handover/shell_command_target.h"
+#include "app/idle_task.h"
 #include "app/main_bar_part.h"
 #include "app/module_pages.h"
 #include "app/title_progress.h"
@@ -158,6 +159,7 @@ private:
     SOUI::STabCtrl* tabHome_ = nullptr;
     SOUI::STabCtrl* tabModule_ = nullptr;
     std::unique_ptr<CCompressPartManager> pageManager_;
+    pressa::app::IdleTask pageBuild_;
     SDlgLoadingFiles* loadingDlg_ = nullptr;
     bool commandLoadPosted_ = false;  // a pending command's files are on their way to a page
     pressa::app::PendingCommand pending_;

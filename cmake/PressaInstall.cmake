@@ -4,6 +4,7 @@
 #   lib/pressa/libcrashwarden.so         the crash catcher
 #   lib/pressa/libpromobox.so            the advertising library the bottom bar loads
 #   lib/pressa/libpressa-webengine.so    the web engine, loaded with the first web page
+#   lib/pressa/libpressa-pages.so        the module pages and their engines, loaded after start
 #   libexec/pressa/pressa-gs-helper      the Ghostscript helper
 #   share/pressa/resources/              layouts, skins, images, translations
 #   share/pressa/silk/                   the SILK helper script and its codec package
@@ -11,7 +12,7 @@
 #   share/icons/hicolor/*/apps/pressa.*  the logo, scalable and in the theme's sizes
 
 install(TARGETS Pressa pressa_open RUNTIME DESTINATION bin)
-install(TARGETS pressa_crashcatch pressa_promo pressa_webview_gtk LIBRARY DESTINATION lib/pressa)
+install(TARGETS pressa_crashcatch pressa_promo pressa_webview_gtk pressa_pages LIBRARY DESTINATION lib/pressa)
 install(TARGETS pressa_gs_helper RUNTIME DESTINATION libexec/pressa)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/pressa/resources

@@ -251,6 +251,7 @@ std::vector<std::pair<int, int>> FindTiles(const Picture& home) {
 struct Run {
     double mappedMs = -1;
     double paintedMs = -1;
+    int librariesAtWindow = 0;
     int libraries = 0;
     int children = 0;
     double switchMs = -1;
@@ -286,6 +287,7 @@ public:
         const Window window = MappedWindow(tool.title, start + kGiveUp);
         if (!window) return run;
         run.mappedMs = Ms(Clock::now() - start).count();
+        if (const pid_t pid = WindowPid(dpy_, window)) run.librariesAtWindow = MappedLibraries(pid);
         std::optional<Clock::time_point> painted = SettledAt(dpy_, window, std::nullopt);
         if (!painted) return run;
         run.paintedMs = Ms(*painted - start).count();
@@ -413,7 +415,7 @@ int main(int argc, char** argv) {
     };
 
     bench::Series ours, peer;
-    int libraries = 0, children = 0;
+    int librariesAtWindow = 0, libraries = 0, children = 0;
     for (int i = 0; i < rounds; ++i) {
         onFreshDisplay([&](bench::Session& session) {
             bench::Run a, b;
@@ -432,6 +434,7 @@ int main(int argc, char** argv) {
             ours.Add(a);
             peer.Add(b);
             libraries = std::max(libraries, a.libraries);
+            librariesAtWindow = std::max(librariesAtWindow, a.librariesAtWindow);
             children = std::max(children, a.children);
         });
     }
@@ -451,7 +454,8 @@ int main(int argc, char** argv) {
     std::printf("  Pressa          %9.1f ms  %9.1f ms\n", mo, po);
     std::printf("  zenity --info   %9.1f ms  %9.1f ms\n", mp, pp);
     std::printf("  ratio           %9.2f     %9.2f      (goals <= 1.50, <= 2.00)\n", mo / mp, po / pp);
-    std::printf("  Pressa's shared libraries mapped when painted: %d\n", libraries);
+    std::printf("  Pressa's shared libraries mapped at its first window: %d, when painted: %d\n", librariesAtWindow,
+                libraries);
     std::printf("  Pressa's child processes when painted: %d (the web engine would add its own)\n", children);
     std::printf("first switch to each page, median of %d (goal < 150 ms)\n", pageRounds);
     double slowest = 0;

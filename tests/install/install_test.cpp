@@ -99,6 +99,7 @@ TEST_F(Installation, PutsEveryPartWhereTheInstalledProgramLooksForIt) {
         "lib/pressa/libcrashwarden.so",
         "lib/pressa/libpromobox.so",
         "lib/pressa/libpressa-webengine.so",
+        "lib/pressa/libpressa-pages.so",
         "libexec/pressa/pressa-gs-helper",
         "share/pressa/resources/index.xml",
         "share/pressa/resources/layout",
@@ -189,6 +190,8 @@ TEST_F(Installation, TheInstalledLauncherHandsFilesToTheInstalledProgramFromAnyF
     first.Stop(2s);
     const std::string said = pressa::test::read_file(trace);
     EXPECT_EQ(said.find("no advertising"), std::string::npos) << said;
+    // The page took the file: the pages came from the prefix.
+    EXPECT_EQ(said.find("the pages were not loaded"), std::string::npos) << said;
 }
 
 TEST_F(Installation, TheInstalledHelpersRun) {

@@ -103,7 +103,10 @@ protected:
     SDlgMain* Build(pressa::app::MainWindowSetup setup, std::vector<std::wstring> args = {}) {
         SDlgMain::Configure(std::move(setup));
         main_ = SDlgMain::GetInstance(std::move(args));
-        if (main_) driver_ = std::make_unique<TestDriver>(main_);
+        if (!main_) return main_;
+        // The pages as the program has them once its home page is shown: all built.
+        if (pagesAtOnce_) main_->GetPartManager()->BuildAll();
+        driver_ = std::make_unique<TestDriver>(main_);
         return main_;
     }
     pressa::app::MainWindowSetup Setup(const std::vector<int>& modules) {
@@ -162,6 +165,14 @@ protected:
         TestDriver::RunUntilIdle();
     }
 
+    // The pages built so far, by module id.
+    std::vector<int> BuiltPages() const {
+        std::vector<int> ids;
+        for (int id = 1; id <= 8; ++id)
+            if (pages_[id]) ids.push_back(id);
+        return ids;
+    }
+
     std::vector<SOUI::SWindow*> Parts() const {
         std::vector<SOUI::SWindow*> out(main_->GetPartWnds().begin(), main_->GetPartWnds().end());
         return out;
@@ -174,6 +185,9 @@ protected:
     SDlgMain* main_ = nullptr;
     std::unique_ptr<TestDriver> driver_;
     std::array<StandInPage*, 9> pages_{};
+    // Build builds every page at once (false: each when first asked for, the rest once
+    // start-up is over).
+    bool pagesAtOnce_ = true;
     CaptionStandIn* caption_ = nullptr;
     std::map<std::wstring, int> answers_;
     std::vector<SeenDialog> seen_;

@@ -42,6 +42,28 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithItsBarsAndEndsStartUpWithoutACapti
     EXPECT_TRUE(main_->IsStarted());
 }
 
+TEST_F(MainWindowTest, APageIsBuiltWhenFirstAskedForAndTheOthersOnceStartUpIsOver) {
+    pagesAtOnce_ = false;
+    pressa::app::MainWindowSetup setup = Setup({1, 2, 3, 4, 5, 6, 7, 8});
+    WithCaption(setup);
+    ASSERT_NE(Build(std::move(setup)), nullptr);
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(BuiltPages(), std::vector<int>{}) << "the home page comes up without the pages";
+
+    ASSERT_TRUE(driver_->Click(kTiles[2]));
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(CurrentModule(), 3);
+    EXPECT_EQ(BuiltPages(), std::vector<int>{3});
+    ASSERT_NE(Page(3), nullptr);
+    EXPECT_EQ(Page(3)->initCount, 1);
+
+    main_->PostMessage(WM_STARTUP_DONE, 0, 0);
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(BuiltPages(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Page(3)->initCount, 1) << "the page made current was not built again";
+    EXPECT_EQ(Page(5)->initCount, 0) << "a page built after start-up initialises when it becomes current";
+}
+
 TEST_F(MainWindowTest, ATileOpensItsModuleAndHomeAndBackWork) {
     ASSERT_NE(Build(), nullptr);
     auto* tabHome = main_->FindChildByName2<SOUI::STabCtrl>(L"tab_home");
