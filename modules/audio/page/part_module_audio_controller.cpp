@@ -13,6 +13,7 @@
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
+#include "ui/drag_hover.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
 #include "ui/total_progress.h"
@@ -93,13 +94,7 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     ShowListState(bll_->taskManager.files.Count() > 0);
     pressa::ui::ClearTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_});
 
-    if (cbxOutdir && cbxOutdir->GetCount() == 0) {
-        cbxOutdir->InsertItem(-1, L"软件路径", kOutDirChosen, kOutDirChosen);
-        cbxOutdir->InsertItem(-1, L"与源文件目录相同", kOutDirSource, kOutDirSource);
-        cbxOutdir->InsertItem(-1, L"自定义目录", kOutDirBrowse, kOutDirBrowse);
-    }
-    outDirSel = bll_->settings.current.outputType != 0 ? kOutDirChosen : kOutDirSource;
-    SelectQuietly(cbxOutdir, outDirSel);
+    pressa::ui::ShowOutDirChoice(*this, bll_->settings.current.outputType);
     UpdateOutDirText();
 
     if (initialised_.load()) {
@@ -143,7 +138,7 @@ void SPartModuleAudioController::SubscribeEvents() {
     Subscribe(radioVarious, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
     Subscribe(radioMp3, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
     Subscribe(cbxOutdir, EventCBSelChanging::EventID, &C::OnOutDirSelChanging, this);
-    Subscribe(cbxOutdir, SOUI::EVT_SWND_SIZE, &C::OnOutDirResized, this);
+    pressa::ui::KeepOutDirShortened(*this, [this] { return bll_ ? bll_->settings.current.dir : std::wstring(); });
 }
 
 LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -152,7 +147,7 @@ LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
             if (bll_) UpdateProgressText();
             break;
         case WM_BROWSE_OUTDIR:
-            if (bll_) bll_->taskManager.ChooseOutputDir(mainHwnd_);
+            if (bll_) pressa::ui::OnBrowseOutDir(*this, OutDir());
             break;
         case WM_TASKPOOL_IDLE:
             if (!bll_) break;
@@ -268,13 +263,9 @@ void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) 
     UpdateHeaderText();
 }
 
-void SPartModuleAudioController::OnDragEnter() {
-    if (btnDropfile && btnDropfile->IsVisible(TRUE)) btnDropfile->ModifyState(SOUI::WndState_Hover, 0, TRUE);
-}
+void SPartModuleAudioController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
 
-void SPartModuleAudioController::OnDragLeave() {
-    if (btnDropfile) btnDropfile->ModifyState(0, SOUI::WndState_Hover, TRUE);
-}
+void SPartModuleAudioController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- row buttons --------------------------------------------------------------------------------
 
@@ -407,32 +398,12 @@ bool SPartModuleAudioController::OnFormatRadioClick(SOUI::EventArgs* e) {
 }
 
 bool SPartModuleAudioController::OnOutDirSelChanging(SOUI::EventArgs* e) {
-    if (!bll_) return false;
-    switch (static_cast<EventCBSelChanging*>(e)->nNewSel) {
-        case kOutDirChosen:
-            bll_->settings.current.outputType = 1;
-            if (btnOpendir) btnOpendir->EnableWindow(TRUE, TRUE);
-            outDirSel = kOutDirChosen;
-            break;
-        case kOutDirSource:
-            bll_->settings.current.outputType = 0;
-            if (btnOpendir) btnOpendir->EnableWindow(FALSE, TRUE);
-            outDirSel = kOutDirSource;
-            break;
-        case kOutDirBrowse:
-            // The picker opens once the drop-down has closed.
-            ::PostMessage(mainHwnd_, WM_BROWSE_OUTDIR, 0, 0);
-            break;
-        default:
-            break;
-    }
-    UpdateOutDirText();
+    if (bll_) pressa::ui::OnOutDirSelChange(*this, OutDir(), e);
     return false;
 }
 
-bool SPartModuleAudioController::OnOutDirResized(SOUI::EventArgs*) {
-    UpdateOutDirText();
-    return false;
+pressa::ui::OutDirFields SPartModuleAudioController::OutDir() {
+    return {bll_->settings.current.dir, bll_->settings.current.outputType};
 }
 
 void SPartModuleAudioController::BringMainWindowToFront() {

@@ -25,7 +25,7 @@ CGGifCompressPart::CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
 
 CGGifCompressPart::~CGGifCompressPart() { Shutdown(); }
 
-pressa::mission::OutDirSettings CGGifCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
+pressa::ui::OutDirFields CGGifCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
 
 void CGGifCompressPart::SaveSettings() { GetParam().Save(); }
 

@@ -11,8 +11,10 @@
 #include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/drag_hover.h"
 #include "ui/drop_target.h"
 #include "ui/modal_stack.h"
+#include "ui/out_dir_box.h"
 #include "ui/tip_china.h"
 #include "ui/tooltip.h"
 #include "ui/ui_timer.h"
@@ -131,17 +133,7 @@ void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
     ShowListState();
     pressa::ui::ClearTotalProgress(TotalProgressView());
     CiCompressArgs& work = Bll().GetSettings().workArgs;
-    if (outDir_ && outDir_->GetCount() == 0) {
-        outDir_->AddString(Tr(L"软件路径"), 0, 0);
-        outDir_->AddString(Tr(L"与源文件目录相同"), 1, 1);
-        outDir_->AddString(Tr(L"自定义目录"), 2, 2);
-    }
-    if (outDir_) {
-        lastOutDirChoice = work.outputType != 0 ? 0 : 1;
-        outDir_->GetEventSet()->setMutedState(true);
-        outDir_->SetCurSel(lastOutDirChoice);
-        outDir_->GetEventSet()->setMutedState(false);
-    }
+    pressa::ui::ShowOutDirChoice(*this, work.outputType);
     UpdateOutDirText();
     if (initialised_) {
         UpdateHeaderTitle();
@@ -230,7 +222,7 @@ LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
             break;
         }
         case WM_BROWSE_OUTDIR:
-            OnBrowseOutDir(GetHostHwnd());
+            OnBrowseOutDir();
             break;
         case WM_TASKPOOL_IDLE:
             if (hostWnd_ && ::IsWindow(hostWnd_->m_hWnd)) {
@@ -325,13 +317,9 @@ void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) 
     UpdateHeaderTitle();
 }
 
-void SPartMoudleImageController::OnDragEnter() {
-    if (dropButton_ && dropButton_->IsVisible()) dropButton_->ModifyState(SOUI::WndState_Hover, 0, TRUE);
-}
+void SPartMoudleImageController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
 
-void SPartMoudleImageController::OnDragLeave() {
-    if (dropButton_) dropButton_->ModifyState(0, SOUI::WndState_Hover, TRUE);
-}
+void SPartMoudleImageController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- rows ---------------------------------------------------------------------------------
 

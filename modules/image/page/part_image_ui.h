@@ -44,8 +44,8 @@ public:
     void UpdateOutDirText();
     // The output-folder list's pick (the event's sender must be the "comboboxEx").
     bool OnOutDirSelChange(SOUI::EventArgs* e);
-    // The folder picker of "自定义目录", over the owner.
-    void OnBrowseOutDir(HWND owner);
+    // The folder picker of "自定义目录", over the main window.
+    void OnBrowseOutDir();
     // Subscribes the option panel's events (once).
     void SubscribeOptionEvents();
     // Enables the step buttons from the values the edits hold.

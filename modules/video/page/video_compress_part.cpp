@@ -59,7 +59,7 @@ bool CVVideoCompressPart::OpenRowSettings(CPInfoItem* item) {
     return dialog.DoModal(CDlgModalStack::GetInstance().GetTopWindow()) == SDlgVideoCompressSetting::kResultCompress;
 }
 
-pressa::mission::OutDirSettings CVVideoCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
+pressa::ui::OutDirFields CVVideoCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
 
 void CVVideoCompressPart::SaveSettings() { GetParam().Save(); }
 
