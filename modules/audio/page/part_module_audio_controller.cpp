@@ -14,6 +14,7 @@
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
 #include "ui/drag_hover.h"
+#include "ui/file_intake.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
 #include "ui/total_progress.h"
@@ -220,34 +221,23 @@ void SPartModuleAudioController::RowsChanged() {
 }
 
 void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
+    using pressa::ui::IntakeAnswer;
     CaTaskManager& manager = bll_->taskManager;
     // The host's handle, fixed since the page was built: the interface thread may be
     // initialising the page meanwhile.
     const HWND main = GetMainHwnd();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::wstring& path = paths[i];
-        if (!manager.IsSupportedFile(path)) {
-            AddPath(kReasonUnsupported, path);
-        } else if (manager.FindFile(path) >= 0) {
-            AddPath(kReasonDuplicate, path);
-        } else {
-            manager.AddFile(path);
-            if (!manager.RunInfoTask(path, main)) {
-                AddPath(kReasonUnsupported, path);
-                manager.RemoveFile(path);
-            } else if (initialised_.load()) {
-                ::PostMessage(main, WM_FILE_ADDED, 0, 0);
-            }
-        }
-        currentIndex = static_cast<int>(i + 1);
-        if (cancel.load()) break;
-    }
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  manager.files.Count() > 0 ? static_cast<int>(ModuleId::Audio) : pressa::ui::kNoModuleListed);
-    loading = 0;
+    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
+        if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+        if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+        manager.AddFile(path);
+        if (manager.RunInfoTask(path, main)) return {IntakeAnswer::Taken, {}};
+        // A file whose streams cannot be read is filed as one the page does not take.
+        manager.RemoveFile(path);
+        return {IntakeAnswer::NoInfo, kReasonUnsupported};
+    };
+    pressa::ui::RunIntake(
+        *this, paths, main, ModuleId::Audio,
+        {take, [this] { return initialised_.load() != 0; }, [&manager] { return manager.files.Count() > 0; }});
 }
 
 // ---- drops ----------------------------------------------------------------------------------

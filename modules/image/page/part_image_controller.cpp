@@ -13,6 +13,7 @@
 #include "services/text.h"
 #include "ui/drag_hover.h"
 #include "ui/drop_target.h"
+#include "ui/file_intake.h"
 #include "ui/modal_stack.h"
 #include "ui/out_dir_box.h"
 #include "ui/tip_china.h"
@@ -261,44 +262,32 @@ void SPartMoudleImageController::RefreshListState() {
 // ---- intake -------------------------------------------------------------------------------
 
 void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
+    using pressa::ui::IntakeAnswer;
     CiTaskPool& pool = Bll().GetPool();
     CiFileList& list = Bll().GetList();
     const HWND host = hostHwnd_.load();
-    for (size_t i = 0; i < paths.size() && cancel.load() == 0; ++i) {
-        const std::wstring& path = paths[i];
-        if (!pool.IsReadable(path)) {
-            AddPath(kReasonUnsupported, path);
-        } else if (list.IndexOf(path) >= 0) {
-            AddPath(kReasonDuplicate, path);
-        } else {
-            CiFileItem record;
-            switch (pool.AnalyzeFile(path, host, record)) {
-                case ImgTaskState::Analysed:
-                    list.Add(record);
-                    break;
-                case ImgTaskState::Unreadable:
-                    // A file that is gone or cannot be read says so; else it cannot be parsed.
-                    if (int err = pressa::services::ProbeSourceReadable(path))
-                        AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
-                    else AddPath(kReasonUnreadable, path);
-                    break;
-                case ImgTaskState::Failed:
-                    AddPath(kReasonNoInfo, path);
-                    break;
-                default:
-                    AddPath(kReasonUnsupported, path);
-                    break;
-            }
-            if (initialised_) PostMessage(host, WM_FILE_ADDED, 0, 0);
+    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
+        if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+        if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+        CiFileItem record;
+        switch (pool.AnalyzeFile(path, host, record)) {
+            case ImgTaskState::Analysed:
+                list.Add(record);
+                return {IntakeAnswer::Taken, {}};
+            case ImgTaskState::Unreadable:
+                // A file that is gone or cannot be read says so; else it cannot be parsed.
+                if (int err = pressa::services::ProbeSourceReadable(path))
+                    return {IntakeAnswer::Unreadable,
+                            pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
+                return {IntakeAnswer::Unreadable, kReasonUnreadable};
+            case ImgTaskState::Failed:
+                return {IntakeAnswer::NoInfo, kReasonNoInfo};
+            default:
+                return {IntakeAnswer::Unsupported, kReasonUnsupported};
         }
-        currentIndex = static_cast<int>(i + 1);
-    }
-    PostMessage(host, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                list.Count() > 0 ? static_cast<int>(ModuleId::Image) : pressa::ui::kNoModuleListed);
-    loading = 0;
+    };
+    pressa::ui::RunIntake(*this, paths, host, ModuleId::Image,
+                          {take, [this] { return initialised_.load(); }, [&list] { return list.Count() > 0; }});
 }
 
 void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) {
@@ -309,10 +298,9 @@ void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) 
         return;
     }
     std::vector<std::wstring> files;
-    for (const auto& path : *paths) {
-        if (path.empty()) break;
-        CollectFilesRecursive(path.c_str(), files);
-    }
+    // An empty name among the dropped ones is passed over; the names after it still count.
+    for (const auto& path : *paths)
+        if (!path.empty()) CollectFilesRecursive(path.c_str(), files);
     pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), ModuleId::Image);
     UpdateHeaderTitle();
 }

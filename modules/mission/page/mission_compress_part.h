@@ -27,6 +27,7 @@
 #include "ui/busy_tip.h"
 #include "ui/compress_part.h"
 #include "ui/drag_hover.h"
+#include "ui/file_intake.h"
 #include "ui/out_dir_box.h"
 #include "ui/page_pickers.h"
 #include "ui/total_progress.h"

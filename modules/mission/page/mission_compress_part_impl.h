@@ -373,31 +373,19 @@ void CMissionCompressPartT<Record>::OnDrop(const std::vector<std::wstring>* path
 
 template <class Record>
 void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
-    HWND main = pressa::ui::MainWindowOf(*this);
-    int handled = 0;
-    for (const std::wstring& path : paths) {
-        if (cancel.load() != 0) break;
+    using pressa::ui::IntakeAnswer;
+    auto take = [this](const std::wstring& path) -> pressa::ui::IntakeResult {
         std::wstring reason;
-        if (!AcceptsPath(path, reason)) {
-            AddPath(reason, path);
-        } else {
-            int32_t code = 0;
-            std::wstring text;
-            if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); })) {
-                if (m_initialised.load()) ::PostMessage(main, WM_FILE_ADDED, 0, 0);
-            } else {
-                AddPath(text, path);
-            }
-        }
-        currentIndex = ++handled;
-    }
-    int rows = m_adapter ? m_adapter->getCount() : 0;
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  rows > 0 ? static_cast<int>(m_moduleId) : pressa::ui::kNoModuleListed);
-    loading = 0;
+        if (!AcceptsPath(path, reason)) return {IntakeAnswer::Unsupported, reason};
+        int32_t code = 0;
+        std::wstring text;
+        if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
+            return {IntakeAnswer::Taken, {}};
+        return {code == Adapter::kDuplicateCode ? IntakeAnswer::Duplicate : IntakeAnswer::NoInfo, text};
+    };
+    pressa::ui::RunIntake(
+        *this, paths, pressa::ui::MainWindowOf(*this), m_moduleId,
+        {take, [this] { return m_initialised.load(); }, [this] { return m_adapter && m_adapter->getCount() > 0; }});
 }
 
 template <class Record>

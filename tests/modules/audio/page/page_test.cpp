@@ -95,12 +95,12 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
     TestDriver::RunUntil([&] { return main_->importReports >= 2; });
     EXPECT_EQ(main_->lastImportModule, -1);
 
-    // A cancelled load stops after the path at hand.
+    // A cancelled load stops before the next path, the first one too.
     page_->cancel = 1;
     page_->LoadFiles({W(good), W(text)});
     page_->cancel = 0;
-    EXPECT_EQ(page_->currentIndex.load(), 1);
-    EXPECT_EQ(List().Count(), 1u);
+    EXPECT_EQ(page_->currentIndex.load(), 0);
+    EXPECT_EQ(List().Count(), 0u);
 }
 
 TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
