@@ -15,6 +15,7 @@
 #include "ui/dlg_base_wnd.h"
 #include "ui/drag_hover.h"
 #include "ui/file_intake.h"
+#include "ui/help_tip.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
 #include "ui/total_progress.h"
@@ -25,7 +26,6 @@ using pressa::audio::kAudioFormatKeepSource;
 using pressa::audio::kItemFailed;
 using pressa::audio::kItemInProgress;
 using pressa::audio::kItemPending;
-using pressa::services::TranslateText;
 using pressa::ui::ModuleId;
 
 using SOUI::SStringW;
@@ -37,8 +37,6 @@ constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
 constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
 constexpr wchar_t kFormatHelp[] =
     L"仅mp3, mp2, m4a, m4r, wav, flac, ogg, amr, wma, ac3\n能保持原格式压缩！其他格式将转换成mp3格式进行压缩。";
-
-std::wstring Tr(const wchar_t* text) { return TranslateText(L"text", text); }
 
 template <class Handler>
 void Subscribe(SWindow* w, int eventId, Handler handler, SPartModuleAudioController* page) {
@@ -115,11 +113,7 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     bll_->RebindView();
 
     UpdateHeaderText();
-    if (btnTitleHelp) {
-        if (tooltip_ && hostWnd_ && hostWnd_->GetTooltipMgr())
-            hostWnd_->GetTooltipMgr()->SetWindowToolTip(btnTitleHelp, tooltip_);
-        btnTitleHelp->SetToolTipText(Tr(kFormatHelp));
-    }
+    pressa::ui::SetHelpTip(hostWnd_, btnTitleHelp, tooltip_, kFormatHelp);
     if (mainHwnd_) pressa::ui::Timers().SetTimer(mainHwnd_, kProgressTimerId, kProgressTimerMs);
     initialised_ = 1;
 }

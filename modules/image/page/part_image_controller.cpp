@@ -14,6 +14,7 @@
 #include "ui/drag_hover.h"
 #include "ui/drop_target.h"
 #include "ui/file_intake.h"
+#include "ui/help_tip.h"
 #include "ui/modal_stack.h"
 #include "ui/out_dir_box.h"
 #include "ui/tip_china.h"
@@ -194,13 +195,7 @@ void SPartMoudleImageController::SubscribeButtons() {
 
 void SPartMoudleImageController::SetHelpTips() {
     if (!helpTooltip_) helpTooltip_ = MakeTooltip(&helpTooltipHwnd_);
-    SMgrTooltip* manager = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
-    for (const auto& tip : kHelpTips) {
-        SWindow* button = Find(tip.button);
-        if (!button) continue;
-        if (manager && helpTooltip_) manager->SetWindowToolTip(button, helpTooltip_);
-        button->SetToolTipText(Tr(tip.text));
-    }
+    for (const auto& tip : kHelpTips) pressa::ui::SetHelpTip(hostWnd_, Find(tip.button), helpTooltip_, tip.text);
 }
 
 void SPartMoudleImageController::OnHelpLink() {

@@ -13,7 +13,6 @@
 #include "modules/image/page/page_text.h"
 #include "services/app_messages.h"
 #include "services/text.h"
-#include "ui/file_sel.h"
 #include "ui/out_dir_box.h"
 #include "ui/total_progress.h"
 #include "ui/window_helpers.h"
@@ -101,11 +100,9 @@ void SPartMoudleImageUi::FindControls() {
     rightPanel_ = Find(L"winImageRight");
     totalProgress_ = find(L"proTotalProgress", totalProgress_);
     totalStatus_ = Find(L"txtTotalStatus");
-    outDir_ = find(L"cbx_outdir", outDir_);
     fastLevel_ = find(L"cbx_cmpsValFast", fastLevel_);
     sizeUnit_ = find(L"cbbx_size_unit", sizeUnit_);
     sizeEdit_ = FindChild(L"edit_cmpsSize");
-    openDir_ = Find(L"btn_opendir");
     convertButton_ = Find(L"btn_img_convert");
 }
 

@@ -88,10 +88,8 @@ protected:
     SOUI::SWindow* rightPanel_ = nullptr;  // winImageRight
     SOUI::SProgress* totalProgress_ = nullptr;
     SOUI::SWindow* totalStatus_ = nullptr;
-    SComboBoxEx* outDir_ = nullptr;
     SComboBoxEx* fastLevel_ = nullptr;
     SComboBoxEx* sizeUnit_ = nullptr;
     SCtrlEditEx* sizeEdit_ = nullptr;
-    SOUI::SWindow* openDir_ = nullptr;
     SOUI::SWindow* convertButton_ = nullptr;
 };
