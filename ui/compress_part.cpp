@@ -1,6 +1,7 @@
 #include "ui/compress_part.h"
 
 #include "services/app_messages.h"
+#include "ui/dlg_base_wnd.h"
 #include "ui/edit_ex.h"
 
 namespace pressa::ui {
@@ -11,6 +12,8 @@ bool PostLoadFiles(HWND mainWnd, std::vector<std::wstring> paths, ModuleId modul
         mainWnd, WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(moduleId),
         [](UINT, WPARAM wParam, LPARAM) { delete reinterpret_cast<LoadFilesList*>(wParam); });
 }
+
+HWND MainWindowOf(const ICompressPart& page) { return page.GetHostWnd() ? page.GetHostWnd()->m_hWnd : nullptr; }
 
 }  // namespace pressa::ui
 

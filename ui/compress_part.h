@@ -98,3 +98,10 @@ public:
     // Set by the page when its stop after a close request has ended.
     std::atomic<bool> readyToClose{false};
 };
+
+namespace pressa::ui {
+
+// The main window's handle, owner of the page's pickers and target of its posts.
+HWND MainWindowOf(const ICompressPart& page);
+
+}  // namespace pressa::ui

@@ -87,9 +87,6 @@ public:
     // The folder picker: every file under the chosen folders goes to the main window's file
     // intake (WM_LOAD_FILES, even when none was found); false when no folder was chosen.
     bool AddFolder(HWND owner);
-    // The output-folder picker: a chosen folder becomes the output folder of the settings;
-    // either way the page's output-folder box is brought up to date.
-    bool ChooseOutputDir(HWND owner);
 
     // Declared before the pools: the pools' workers use the list until they are joined.
     CaFileList files;

@@ -2,6 +2,7 @@
 // cycle, the page tip's placement, and the manager's routing.
 #include "ui/tooltip.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/help_tip.h"
 #include "ui/toast.h"
 
 using namespace pressa::test;
@@ -241,6 +242,30 @@ TEST_F(TooltipTest, AGoneTooltipIsDroppedFromTheManager) {
     mgr->SetWindowToolTip(list, nullptr);
     EXPECT_EQ(mgr->GetToolTipFor(list->GetSwnd()), mgr->GetDefaultTip());
     again->DestroyWindow();
+}
+
+TEST_F(TooltipTest, AHelpButtonTakesItsTextAndThePagesTooltipWhenThereIsOne) {
+    TestDriver d = OpenPage(100, 100);
+    auto* pageTip = new STooltip;
+    ASSERT_NE(pageTip->Create(nullptr, 0x82000003, 0x08000088, 0, 0, 0, 0), nullptr);
+    SMgrTooltip* mgr = page_->GetTooltipMgr();
+    struct Case {
+        const wchar_t* button;
+        SOUI::IToolTip* tooltip;
+        SOUI::IToolTip* serves;
+    };
+    const Case cases[] = {{L"btn", pageTip, pageTip}, {L"plain", nullptr, mgr->GetDefaultTip()}};
+    for (const Case& c : cases) {
+        SOUI::SWindow* button = d.Find(c.button);
+        pressa::ui::SetHelpTip(page_.get(), button, c.tooltip, L"范围：1～100");
+        EXPECT_EQ(std::wstring(button->GetToolTipText()), L"范围：1～100");
+        EXPECT_EQ(mgr->GetToolTipFor(button->GetSwnd()), c.serves);
+    }
+    // Without a host, or without a button, nothing breaks.
+    pressa::ui::SetHelpTip(nullptr, d.Find(L"plain"), pageTip, L"无主");
+    EXPECT_EQ(std::wstring(d.Find(L"plain")->GetToolTipText()), L"无主");
+    pressa::ui::SetHelpTip(page_.get(), nullptr, pageTip, L"无");
+    pageTip->DestroyWindow();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/kit/controls.h"
 #include "services/text.h"
+#include "ui/row_cells.h"
 #include "ui/tooltip.h"
 
 using pressa::audio::kItemCompressed;
@@ -32,12 +33,6 @@ void SetShown(SWindow* w, bool shown) {
 
 void SetEnabled(SWindow* w, bool enabled) {
     if (w) w->EnableWindow(enabled ? TRUE : FALSE, TRUE);
-}
-
-void SetTextAndTip(SWindow* w, const SStringW& text) {
-    if (!w) return;
-    w->SetWindowText(text);
-    w->SetToolTipText(text);
 }
 
 int PercentOf(double progress) { return static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0); }
@@ -71,17 +66,13 @@ void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
     const CaAudioItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CaAudioItem{};
 
-    SWindow* name = pItem->FindChildByName(L"txt_item_fileName");
-    if (name && tooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, tooltip);
-    if (name) {
-        const bool none = item.name.empty();
-        name->SetWindowText(none ? Tr(L"无") : SStringW(PathForDisplay(item.name)));
-        name->SetToolTipText(none ? Tr(L"无") : SStringW(PathForDisplay(item.path)));
-    }
-    SetTextAndTip(pItem->FindChildByName(L"txt_item_size"), item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
-    SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),
-                  item.durationText.empty() ? SStringW(kLoading) : item.durationText);
-    SetTextAndTip(pItem->FindChildByName(L"txt_item_result"), item.resultText);
+    pressa::ui::ShowRowName(pItem->FindChildByName(L"txt_item_fileName"), tooltip, tooltipManager, item.name,
+                            item.path);
+    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_size"),
+                              item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
+    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),
+                              item.durationText.empty() ? SStringW(kLoading) : item.durationText);
+    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_result"), item.resultText);
 
     SWindow* start = pItem->FindChildByName(L"btn_pause");
     if (start) {

@@ -17,11 +17,6 @@ int ShowAudioTip(const std::wstring& title, const std::vector<std::wstring>& lin
     return static_cast<int>(box.DoModalOnTop());
 }
 
-void ShowBusyTip(bool withCancelButton) {
-    ShowAudioTip(L"提示", {L"正在执行转换操作中！", L"请在转换完成后再执行此操作。"}, L"确定",
-                 withCancelButton ? L"取消" : L"");
-}
-
 void ShowMissingFileTip() {
     ShowAudioTip(L"提示", {L"文件不存在；文件可能被删除/重命名\n或被移动到其他路径"}, L"确认", L"", TipText::AsIs);
 }

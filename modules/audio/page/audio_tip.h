@@ -14,8 +14,6 @@ enum class TipText { Translated, AsIs };
 int ShowAudioTip(const std::wstring& title, const std::vector<std::wstring>& lines, const std::wstring& okText,
                  const std::wstring& noText = {}, TipText mode = TipText::Translated);
 
-// The box of an action refused while files are being converted.
-void ShowBusyTip(bool withCancelButton);
 // The box of an output file that is no longer there.
 void ShowMissingFileTip();
 

@@ -15,8 +15,10 @@
 #include "services/output_folder.h"
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/busy_tip.h"
 #include "ui/dlg_error_result.h"
 #include "ui/mc_listview_ex.h"
+#include "ui/out_dir_box.h"
 #include "ui/result_hold.h"
 #include "ui/share_custom.h"
 
@@ -127,7 +129,7 @@ bool CaBllMain::CheckOutputFolderForRun() {
 
 bool CaBllMain::CheckIdle() {
     if (!IsRunActive()) return true;
-    pressa::audio::ShowBusyTip(false);
+    pressa::ui::ShowBusyTip(pressa::ui::BusyTipButtons::Ok);
     return false;
 }
 
@@ -195,7 +197,7 @@ bool CaBllMain::RemoveItem(int row) {
     const CaAudioItem item = taskManager.files.GetAt(static_cast<size_t>(std::max(row, 0)));
     const std::wstring key = item.path;
     if (taskManager.HasTask(key)) {
-        pressa::audio::ShowBusyTip(true);
+        pressa::ui::ShowBusyTip(pressa::ui::BusyTipButtons::OkCancel);
         return false;
     }
     if (pressa::audio::ShowAudioTip(L"提示", {L"是否从列表中移除该文件？"}, L"确定", L"取消") != 1) return false;
@@ -224,13 +226,7 @@ bool CaBllMain::OpenOutputDir(HWND owner, const std::wstring& folder) {
         OpenInExplorer(owner, folder);
         return true;
     }
-    std::wstring dir = settings.current.dir;
-    if (DoneCreatDir()) {
-        DropOneTrailingSeparator(dir);
-        dir += std::wstring(L"/") + kProductDisplayName + L"/";
-    }
-    MakeUniqueFolder(dir);
-    OpenInExplorer(owner, dir);
+    pressa::ui::OpenOutputFolder(owner, settings.current.dir);
     return true;
 }
 
@@ -392,7 +388,7 @@ bool CaBllMain::PrepareClose() {
 
 bool CaBllMain::ConfirmLeave(const std::wstring& targetTitle) {
     if (HasState(kStateCompressing)) {
-        pressa::audio::ShowBusyTip(false);
+        pressa::ui::ShowBusyTip(pressa::ui::BusyTipButtons::Ok);
         return false;
     }
     if (taskManager.files.Count() > 0) {

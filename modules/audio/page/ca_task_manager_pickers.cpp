@@ -1,5 +1,5 @@
-// The audio task manager's choosers: the open-files dialog, the folder picker and the
-// output-folder picker of the audio page.
+// The audio task manager's choosers: the open-files dialog and the folder picker of the audio
+// page.
 #include <algorithm>
 
 #include "modules/audio/ca_task_manager.h"
@@ -34,26 +34,5 @@ bool CaTaskManager::AddFolder(HWND owner) {
     std::vector<std::wstring> found;
     for (const std::wstring& folder : dialog.results) CollectFilesRecursive(folder.c_str(), found);
     pressa::ui::PostLoadFiles(owner, std::move(found), pressa::ui::ModuleId::Audio);
-    return true;
-}
-
-bool CaTaskManager::ChooseOutputDir(HWND owner) {
-    CaConvertArgs& args = CaBllMain::GetInstance()->settings.current;
-    CDlgFileSel dialog;
-    dialog.options |= FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR;
-    dialog.displayNameForm = SIGDN_FILESYSPATH;
-    dialog.initialFolder = args.dir;
-    const bool chosen = dialog.DoModal(owner) == CDlgFileSel::kChosen && !dialog.results.empty();
-    if (chosen) {
-        std::wstring folder = dialog.results.front();
-        if (folder.empty() || folder.back() != L'/') folder += L'/';
-        args.dir = folder;
-        args.outputType = 1;
-    }
-    if (page) {
-        if (chosen) page->outDirSel = SPartModuleAudioUI::kOutDirChosen;
-        SPartModuleAudioUI::SelectQuietly(page->cbxOutdir, page->outDirSel);
-        page->UpdateOutDirText();
-    }
     return true;
 }

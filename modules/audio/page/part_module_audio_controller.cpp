@@ -13,6 +13,9 @@
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
+#include "ui/drag_hover.h"
+#include "ui/file_intake.h"
+#include "ui/help_tip.h"
 #include "ui/mc_listview_ex.h"
 #include "ui/tooltip.h"
 #include "ui/total_progress.h"
@@ -23,7 +26,6 @@ using pressa::audio::kAudioFormatKeepSource;
 using pressa::audio::kItemFailed;
 using pressa::audio::kItemInProgress;
 using pressa::audio::kItemPending;
-using pressa::services::TranslateText;
 using pressa::ui::ModuleId;
 
 using SOUI::SStringW;
@@ -35,8 +37,6 @@ constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
 constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
 constexpr wchar_t kFormatHelp[] =
     L"仅mp3, mp2, m4a, m4r, wav, flac, ogg, amr, wma, ac3\n能保持原格式压缩！其他格式将转换成mp3格式进行压缩。";
-
-std::wstring Tr(const wchar_t* text) { return TranslateText(L"text", text); }
 
 template <class Handler>
 void Subscribe(SWindow* w, int eventId, Handler handler, SPartModuleAudioController* page) {
@@ -93,13 +93,7 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     ShowListState(bll_->taskManager.files.Count() > 0);
     pressa::ui::ClearTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_});
 
-    if (cbxOutdir && cbxOutdir->GetCount() == 0) {
-        cbxOutdir->InsertItem(-1, L"软件路径", kOutDirChosen, kOutDirChosen);
-        cbxOutdir->InsertItem(-1, L"与源文件目录相同", kOutDirSource, kOutDirSource);
-        cbxOutdir->InsertItem(-1, L"自定义目录", kOutDirBrowse, kOutDirBrowse);
-    }
-    outDirSel = bll_->settings.current.outputType != 0 ? kOutDirChosen : kOutDirSource;
-    SelectQuietly(cbxOutdir, outDirSel);
+    pressa::ui::ShowOutDirChoice(*this, bll_->settings.current.outputType);
     UpdateOutDirText();
 
     if (initialised_.load()) {
@@ -119,11 +113,7 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     bll_->RebindView();
 
     UpdateHeaderText();
-    if (btnTitleHelp) {
-        if (tooltip_ && hostWnd_ && hostWnd_->GetTooltipMgr())
-            hostWnd_->GetTooltipMgr()->SetWindowToolTip(btnTitleHelp, tooltip_);
-        btnTitleHelp->SetToolTipText(Tr(kFormatHelp));
-    }
+    pressa::ui::SetHelpTip(hostWnd_, btnTitleHelp, tooltip_, kFormatHelp);
     if (mainHwnd_) pressa::ui::Timers().SetTimer(mainHwnd_, kProgressTimerId, kProgressTimerMs);
     initialised_ = 1;
 }
@@ -143,7 +133,7 @@ void SPartModuleAudioController::SubscribeEvents() {
     Subscribe(radioVarious, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
     Subscribe(radioMp3, SOUI::EVT_CMD, &C::OnFormatRadioClick, this);
     Subscribe(cbxOutdir, EventCBSelChanging::EventID, &C::OnOutDirSelChanging, this);
-    Subscribe(cbxOutdir, SOUI::EVT_SWND_SIZE, &C::OnOutDirResized, this);
+    pressa::ui::KeepOutDirShortened(*this, [this] { return bll_ ? bll_->settings.current.dir : std::wstring(); });
 }
 
 LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -152,7 +142,7 @@ LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
             if (bll_) UpdateProgressText();
             break;
         case WM_BROWSE_OUTDIR:
-            if (bll_) bll_->taskManager.ChooseOutputDir(mainHwnd_);
+            if (bll_) pressa::ui::OnBrowseOutDir(*this, OutDir());
             break;
         case WM_TASKPOOL_IDLE:
             if (!bll_) break;
@@ -227,34 +217,23 @@ void SPartModuleAudioController::RowsChanged() {
 }
 
 void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
+    using pressa::ui::IntakeAnswer;
     CaTaskManager& manager = bll_->taskManager;
     // The host's handle, fixed since the page was built: the interface thread may be
     // initialising the page meanwhile.
     const HWND main = GetMainHwnd();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::wstring& path = paths[i];
-        if (!manager.IsSupportedFile(path)) {
-            AddPath(kReasonUnsupported, path);
-        } else if (manager.FindFile(path) >= 0) {
-            AddPath(kReasonDuplicate, path);
-        } else {
-            manager.AddFile(path);
-            if (!manager.RunInfoTask(path, main)) {
-                AddPath(kReasonUnsupported, path);
-                manager.RemoveFile(path);
-            } else if (initialised_.load()) {
-                ::PostMessage(main, WM_FILE_ADDED, 0, 0);
-            }
-        }
-        currentIndex = static_cast<int>(i + 1);
-        if (cancel.load()) break;
-    }
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  manager.files.Count() > 0 ? static_cast<int>(ModuleId::Audio) : pressa::ui::kNoModuleListed);
-    loading = 0;
+    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
+        if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+        if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+        manager.AddFile(path);
+        if (manager.RunInfoTask(path, main)) return {IntakeAnswer::Taken, {}};
+        // A file whose streams cannot be read is filed as one the page does not take.
+        manager.RemoveFile(path);
+        return {IntakeAnswer::NoInfo, kReasonUnsupported};
+    };
+    pressa::ui::RunIntake(
+        *this, paths, main, ModuleId::Audio,
+        {take, [this] { return initialised_.load() != 0; }, [&manager] { return manager.files.Count() > 0; }});
 }
 
 // ---- drops ----------------------------------------------------------------------------------
@@ -270,13 +249,9 @@ void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) 
     UpdateHeaderText();
 }
 
-void SPartModuleAudioController::OnDragEnter() {
-    if (btnDropfile && btnDropfile->IsVisible(TRUE)) btnDropfile->ModifyState(SOUI::WndState_Hover, 0, TRUE);
-}
+void SPartModuleAudioController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
 
-void SPartModuleAudioController::OnDragLeave() {
-    if (btnDropfile) btnDropfile->ModifyState(0, SOUI::WndState_Hover, TRUE);
-}
+void SPartModuleAudioController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- row buttons --------------------------------------------------------------------------------
 
@@ -409,32 +384,12 @@ bool SPartModuleAudioController::OnFormatRadioClick(SOUI::EventArgs* e) {
 }
 
 bool SPartModuleAudioController::OnOutDirSelChanging(SOUI::EventArgs* e) {
-    if (!bll_) return false;
-    switch (static_cast<EventCBSelChanging*>(e)->nNewSel) {
-        case kOutDirChosen:
-            bll_->settings.current.outputType = 1;
-            if (btnOpendir) btnOpendir->EnableWindow(TRUE, TRUE);
-            outDirSel = kOutDirChosen;
-            break;
-        case kOutDirSource:
-            bll_->settings.current.outputType = 0;
-            if (btnOpendir) btnOpendir->EnableWindow(FALSE, TRUE);
-            outDirSel = kOutDirSource;
-            break;
-        case kOutDirBrowse:
-            // The picker opens once the drop-down has closed.
-            ::PostMessage(mainHwnd_, WM_BROWSE_OUTDIR, 0, 0);
-            break;
-        default:
-            break;
-    }
-    UpdateOutDirText();
+    if (bll_) pressa::ui::OnOutDirSelChange(*this, OutDir(), e);
     return false;
 }
 
-bool SPartModuleAudioController::OnOutDirResized(SOUI::EventArgs*) {
-    UpdateOutDirText();
-    return false;
+pressa::ui::OutDirFields SPartModuleAudioController::OutDir() {
+    return {bll_->settings.current.dir, bll_->settings.current.outputType};
 }
 
 void SPartModuleAudioController::BringMainWindowToFront() {

@@ -11,6 +11,7 @@
 #include "modules/audio/page/list_item_click_listener.h"
 #include "modules/audio/page/part_module_audio_ui.h"
 #include "ui/drop_target.h"
+#include "ui/out_dir_box.h"
 
 class CaBllMain;
 class STooltip;
@@ -76,7 +77,8 @@ private:
     bool OnStepSelChange(SOUI::EventArgs* e);
     bool OnFormatRadioClick(SOUI::EventArgs* e);
     bool OnOutDirSelChanging(SOUI::EventArgs* e);
-    bool OnOutDirResized(SOUI::EventArgs* e);
+    // The output-folder fields of the current settings; only while the business layer is there.
+    pressa::ui::OutDirFields OutDir();
     // The first part of both selection handlers: false when the event was answered by
     // selecting the remembered item again.
     bool AcceptSelection(SOUI::EventArgs* e, int& selection);

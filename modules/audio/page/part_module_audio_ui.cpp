@@ -8,6 +8,7 @@
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
 #include "ui/mc_listview_ex.h"
+#include "ui/out_dir_box.h"
 #include "ui/window_helpers.h"
 
 using pressa::audio::kAudioFormatMp3;
@@ -131,29 +132,11 @@ void SPartModuleAudioUI::ShowListState(bool hasFiles) {
     if (!winAudioRight) return;
     // Every option shows that it takes no input, not only the panel.
     EnableTree(winAudioRight, hasFiles);
-    if (hasFiles && btnOpendir) btnOpendir->EnableWindow(outDirSel == kOutDirSource ? FALSE : TRUE, TRUE);
+    if (hasFiles && btnOpendir)
+        btnOpendir->EnableWindow(
+            lastOutDirChoice == static_cast<int>(pressa::ui::OutDirChoice::BesideSource) ? FALSE : TRUE, TRUE);
 }
 
 void SPartModuleAudioUI::UpdateOutDirText() {
-    if (!cbxOutdir) return;
-    const int selected = cbxOutdir->GetCurSel();
-    if (cbxOutdir->GetCount() > 0) cbxOutdir->DeleteString(0);
-
-    std::wstring folder = CaBllMain::GetInstance()->settings.current.dir;
-    if (GlobalSetting::Instance().doneCreatDir.load()) {
-        if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-        folder += std::wstring(L"/") + kProductDisplayName + L"/";
-    } else if (folder.empty() || folder.back() != L'/') {
-        folder += L'/';
-    }
-    const int room = cbxOutdir->GetTextRect().Width();
-    // Before the first layout there is no room to measure: the whole text, shortened on the
-    // first resize.
-    const SStringW shown = room > 0 ? EllipsizeWindowText(folder, cbxOutdir, room) : SStringW(folder);
-    cbxOutdir->InsertItem(0, shown, kOutDirChosen, kOutDirChosen);
-    SelectQuietly(cbxOutdir, selected);
-
-    const bool sourceFolder = selected == kOutDirSource;
-    if (btnOpendir) btnOpendir->EnableWindow(sourceFolder ? FALSE : TRUE, TRUE);
-    cbxOutdir->SetAttribute(L"tip", sourceFolder ? L"" : folder.c_str());
+    if (CaBllMain* bll = CaBllMain::PeekInstance()) pressa::ui::UpdateOutDirText(*this, bll->settings.current.dir);
 }

@@ -17,9 +17,6 @@ class SComboBoxEx;
 
 class SPartModuleAudioUI : public ICompressPart {
 public:
-    // Items of the output-folder box.
-    enum OutDirItem : int { kOutDirChosen = 0, kOutDirSource = 1, kOutDirBrowse = 2 };
-
     SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~SPartModuleAudioUI() override;
 
@@ -45,9 +42,6 @@ public:
     // The main window's handle.
     HWND GetMainHwnd() const;
     CAdapterFileList* GetAdapter() const { return adapter_; }
-
-    // Item of the output-folder box that stands for the current output kind.
-    int outDirSel = kOutDirChosen;
 
     SOUI::SWindow* btnAddFile = nullptr;
     SOUI::SWindow* btnAddFolder = nullptr;

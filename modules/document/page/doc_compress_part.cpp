@@ -32,7 +32,7 @@ CDocCompressPart::CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pr
 
 CDocCompressPart::~CDocCompressPart() = default;
 
-pressa::mission::OutDirSettings CDocCompressPart::OutDir() { return {GetParam().outputdir, GetParam().outputType}; }
+pressa::ui::OutDirFields CDocCompressPart::OutDir() { return {GetParam().outputdir, GetParam().outputType}; }
 
 std::map<std::wstring, std::wstring> CDocCompressPart::UsageValues(CDocInfoItem*) {
     DocUsageValues usage = Usage();

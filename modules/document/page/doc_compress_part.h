@@ -32,7 +32,7 @@ protected:
     CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
                      MissionPageControls controls, DocPageOptionControls options);
 
-    pressa::mission::OutDirSettings OutDir() override;
+    pressa::ui::OutDirFields OutDir() override;
     // The counts of the next result start from here (the page cannot be left, and so not come
     // back to, while its missions run).
     void OnEveryInit() override { m_summary.Clear(); }

@@ -18,6 +18,9 @@ class STooltip;
 
 class CPDocListAdapter : public CPListAdapterT<CDocInfoItem> {
 public:
+    // None of the pointers is owned; the tooltip window and its manager may be null.
+    CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
+                     pressa::document::CDocCompressController* controller);
     ~CPDocListAdapter() override;
 
     void getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) override;
@@ -26,11 +29,14 @@ public:
     // starts the file, started cancels it).
     bool OnStart(SOUI::EventArgs* e) override;
 
-protected:
-    // None of the pointers is owned; the tooltip window and its manager may be null.
-    CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
-                     pressa::document::CDocCompressController* controller);
+    // The page's adapter maker for a list of kind Adapter (see MissionPageTraits<CDocInfoItem>).
+    template <class Adapter>
+    static CPDocListAdapter* MakeOf(const pressa::mission::MissionAdapterParts& parts,
+                                    pressa::document::CDocCompressController& controller) {
+        return new Adapter(parts, &controller);
+    }
 
+protected:
     bool IsBusy(CDocInfoItem* item) override;
     void BindRow(SOUI::SWindow* row) override;
 

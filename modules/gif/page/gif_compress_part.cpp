@@ -5,6 +5,7 @@
 #include "services/global_setting.h"
 #include "services/text.h"
 #include "ui/combobox_ex.h"
+#include "ui/help_tip.h"
 #include "ui/share_custom.h"
 #include "ui/tooltip.h"
 #include "ui/window_helpers.h"
@@ -25,7 +26,7 @@ CGGifCompressPart::CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
 
 CGGifCompressPart::~CGGifCompressPart() { Shutdown(); }
 
-pressa::mission::OutDirSettings CGGifCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
+pressa::ui::OutDirFields CGGifCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
 
 void CGGifCompressPart::SaveSettings() { GetParam().Save(); }
 
@@ -76,11 +77,8 @@ void CGGifCompressPart::OnFirstInit() {
     }
     m_pixRatio.Show(param.pixratio);
     m_pixRatio.Subscribe();
-    if (SWindow* help = Find(L"btn_help_pixel")) {
-        if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
-            hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
-        help->SetToolTipText(Tr(L"范围：1～100,宽高比数值越低,压缩的GIF文件越小"));
-    }
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_help_pixel"), m_tooltip,
+                           L"范围：1～100,宽高比数值越低,压缩的GIF文件越小");
 }
 
 bool CGGifCompressPart::OnCompressLevelChange(SOUI::EventArgs* e) {

@@ -26,7 +26,7 @@ public:
     static bool IsAcceptedPath(const std::wstring& path, std::wstring& reason);
 
 protected:
-    pressa::mission::OutDirSettings OutDir() override;
+    pressa::ui::OutDirFields OutDir() override;
     void SaveSettings() override;
     bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
     std::vector<pressa::services::FileTypeFilter> FileTypes() override;

@@ -2,6 +2,7 @@
 
 #include "platform/kit/controls.h"
 #include "services/text.h"
+#include "ui/row_cells.h"
 #include "ui/tooltip.h"
 
 using SOUI::SStringW;
@@ -45,25 +46,14 @@ void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
     if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
     const CiFileItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CiFileItem{};
 
-    SWindow* name = pItem->FindChildByName(L"imgname");
-    if (name && rowTooltip && tooltipManager) tooltipManager->SetWindowToolTip(name, rowTooltip);
-    if (name) {
-        const bool none = item.displayName.empty();
-        name->SetWindowText(none ? SStringW(L"无") : SStringW(PathForDisplay(item.displayName)));
-        name->SetToolTipText(none ? SStringW(L"无") : SStringW(PathForDisplay(item.sourcePath)));
-    }
-    if (SWindow* w = pItem->FindChildByName(L"imgsize")) {
-        const SStringW text = item.sizeText.empty() ? SStringW(kLoading) : SStringW(item.sizeText);
-        w->SetWindowText(text);
-        w->SetToolTipText(text);
-    }
+    pressa::ui::ShowRowName(pItem->FindChildByName(L"imgname"), rowTooltip, tooltipManager, item.displayName,
+                            item.sourcePath);
+    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"imgsize"),
+                              item.sizeText.empty() ? SStringW(kLoading) : SStringW(item.sizeText));
     if (SWindow* w = pItem->FindChildByName(L"zipsize"))
         w->SetWindowText(item.outputSize == 0 ? SStringW(L" --") : SStringW(item.outputSizeText));
-    if (SWindow* w = pItem->FindChildByName(L"imgresolute")) {
-        const SStringW text = item.dimText.empty() ? SStringW(kLoading) : SStringW(item.dimText);
-        w->SetWindowText(text);
-        w->SetToolTipText(text);
-    }
+    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"imgresolute"),
+                              item.dimText.empty() ? SStringW(kLoading) : SStringW(item.dimText));
     if (auto* bar = pItem->FindChildByName2<SOUI::SProgress>(L"imgprogress")) bar->SetValue(item.progress->load());
 
     if (SWindow* start = pItem->FindChildByName(L"btn_lvstart")) {

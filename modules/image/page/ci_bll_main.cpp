@@ -13,11 +13,13 @@
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/busy_tip.h"
 #include "ui/compress_part.h"
 #include "ui/dlg_error_result.h"
 #include "ui/file_sel.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
+#include "ui/out_dir_box.h"
 #include "ui/result_hold.h"
 #include "ui/share_custom.h"
 #include "ui/tip_china.h"
@@ -63,7 +65,7 @@ bool Confirm(const SStringW& question) {
     return ShowTip({question}, Tr(L"确定"), Tr(L"取消")) == SDlgTipChina::kResultOk;
 }
 
-void ShowBusyRefusal() { ShowTip({Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再执行此操作。")}, Tr(L"确定")); }
+void ShowBusyRefusal() { pressa::ui::ShowBusyTip(pressa::ui::BusyTipButtons::Ok); }
 
 std::wstring LowerCopy(std::wstring text) {
     for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -87,12 +89,7 @@ void CiBllMain::NotifyList() {
     if (page_) page_->NotifyListChanged();
 }
 
-std::wstring CiBllMain::GetShownOutputDir() const {
-    std::wstring dir = settings_.workArgs.dir;
-    if (DoneCreatDir()) return WithoutTrailingSlash(dir) + L"/" + kProductDisplayName + L"/";
-    if (dir.empty() || dir.back() != L'/') dir += L'/';
-    return dir;
-}
+std::wstring CiBllMain::GetShownOutputDir() const { return pressa::ui::ShownOutputFolder(settings_.workArgs.dir); }
 
 // ---- checks -------------------------------------------------------------------------------
 
@@ -285,11 +282,7 @@ bool CiBllMain::AddFolder() {
     return pressa::ui::PostLoadFiles(HostHwnd(), std::move(files), pressa::ui::ModuleId::Image);
 }
 
-void CiBllMain::OpenOutputDir(HWND owner) {
-    const std::wstring folder = GetShownOutputDir();
-    CreateFolderPath(GetFolderOfPath(WithoutTrailingSlash(folder)));
-    OpenInExplorer(owner, MakeUniqueFolder(folder));
-}
+void CiBllMain::OpenOutputDir(HWND owner) { pressa::ui::OpenOutputFolder(owner, settings_.workArgs.dir); }
 
 void CiBllMain::ShowOutputMissing() { ShowTip({kOutputMissing}, L"确认"); }
 

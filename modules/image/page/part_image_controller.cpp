@@ -11,8 +11,12 @@
 #include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/drag_hover.h"
 #include "ui/drop_target.h"
+#include "ui/file_intake.h"
+#include "ui/help_tip.h"
 #include "ui/modal_stack.h"
+#include "ui/out_dir_box.h"
 #include "ui/tip_china.h"
 #include "ui/tooltip.h"
 #include "ui/ui_timer.h"
@@ -131,17 +135,7 @@ void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
     ShowListState();
     pressa::ui::ClearTotalProgress(TotalProgressView());
     CiCompressArgs& work = Bll().GetSettings().workArgs;
-    if (outDir_ && outDir_->GetCount() == 0) {
-        outDir_->AddString(Tr(L"软件路径"), 0, 0);
-        outDir_->AddString(Tr(L"与源文件目录相同"), 1, 1);
-        outDir_->AddString(Tr(L"自定义目录"), 2, 2);
-    }
-    if (outDir_) {
-        lastOutDirChoice = work.outputType != 0 ? 0 : 1;
-        outDir_->GetEventSet()->setMutedState(true);
-        outDir_->SetCurSel(lastOutDirChoice);
-        outDir_->GetEventSet()->setMutedState(false);
-    }
+    pressa::ui::ShowOutDirChoice(*this, work.outputType);
     UpdateOutDirText();
     if (initialised_) {
         UpdateHeaderTitle();
@@ -201,13 +195,7 @@ void SPartMoudleImageController::SubscribeButtons() {
 
 void SPartMoudleImageController::SetHelpTips() {
     if (!helpTooltip_) helpTooltip_ = MakeTooltip(&helpTooltipHwnd_);
-    SMgrTooltip* manager = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
-    for (const auto& tip : kHelpTips) {
-        SWindow* button = Find(tip.button);
-        if (!button) continue;
-        if (manager && helpTooltip_) manager->SetWindowToolTip(button, helpTooltip_);
-        button->SetToolTipText(Tr(tip.text));
-    }
+    for (const auto& tip : kHelpTips) pressa::ui::SetHelpTip(hostWnd_, Find(tip.button), helpTooltip_, tip.text);
 }
 
 void SPartMoudleImageController::OnHelpLink() {
@@ -230,7 +218,7 @@ LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
             break;
         }
         case WM_BROWSE_OUTDIR:
-            OnBrowseOutDir(GetHostHwnd());
+            OnBrowseOutDir();
             break;
         case WM_TASKPOOL_IDLE:
             if (hostWnd_ && ::IsWindow(hostWnd_->m_hWnd)) {
@@ -271,44 +259,32 @@ void SPartMoudleImageController::RefreshListState() {
 // ---- intake -------------------------------------------------------------------------------
 
 void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
+    using pressa::ui::IntakeAnswer;
     CiTaskPool& pool = Bll().GetPool();
     CiFileList& list = Bll().GetList();
     const HWND host = hostHwnd_.load();
-    for (size_t i = 0; i < paths.size() && cancel.load() == 0; ++i) {
-        const std::wstring& path = paths[i];
-        if (!pool.IsReadable(path)) {
-            AddPath(kReasonUnsupported, path);
-        } else if (list.IndexOf(path) >= 0) {
-            AddPath(kReasonDuplicate, path);
-        } else {
-            CiFileItem record;
-            switch (pool.AnalyzeFile(path, host, record)) {
-                case ImgTaskState::Analysed:
-                    list.Add(record);
-                    break;
-                case ImgTaskState::Unreadable:
-                    // A file that is gone or cannot be read says so; else it cannot be parsed.
-                    if (int err = pressa::services::ProbeSourceReadable(path))
-                        AddPath(pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source), path);
-                    else AddPath(kReasonUnreadable, path);
-                    break;
-                case ImgTaskState::Failed:
-                    AddPath(kReasonNoInfo, path);
-                    break;
-                default:
-                    AddPath(kReasonUnsupported, path);
-                    break;
-            }
-            if (initialised_) PostMessage(host, WM_FILE_ADDED, 0, 0);
+    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
+        if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+        if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+        CiFileItem record;
+        switch (pool.AnalyzeFile(path, host, record)) {
+            case ImgTaskState::Analysed:
+                list.Add(record);
+                return {IntakeAnswer::Taken, {}};
+            case ImgTaskState::Unreadable:
+                // A file that is gone or cannot be read says so; else it cannot be parsed.
+                if (int err = pressa::services::ProbeSourceReadable(path))
+                    return {IntakeAnswer::Unreadable,
+                            pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
+                return {IntakeAnswer::Unreadable, kReasonUnreadable};
+            case ImgTaskState::Failed:
+                return {IntakeAnswer::NoInfo, kReasonNoInfo};
+            default:
+                return {IntakeAnswer::Unsupported, kReasonUnsupported};
         }
-        currentIndex = static_cast<int>(i + 1);
-    }
-    PostMessage(host, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                list.Count() > 0 ? static_cast<int>(ModuleId::Image) : pressa::ui::kNoModuleListed);
-    loading = 0;
+    };
+    pressa::ui::RunIntake(*this, paths, host, ModuleId::Image,
+                          {take, [this] { return initialised_.load(); }, [&list] { return list.Count() > 0; }});
 }
 
 void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) {
@@ -319,21 +295,16 @@ void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) 
         return;
     }
     std::vector<std::wstring> files;
-    for (const auto& path : *paths) {
-        if (path.empty()) break;
-        CollectFilesRecursive(path.c_str(), files);
-    }
+    // An empty name among the dropped ones is passed over; the names after it still count.
+    for (const auto& path : *paths)
+        if (!path.empty()) CollectFilesRecursive(path.c_str(), files);
     pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), ModuleId::Image);
     UpdateHeaderTitle();
 }
 
-void SPartMoudleImageController::OnDragEnter() {
-    if (dropButton_ && dropButton_->IsVisible()) dropButton_->ModifyState(SOUI::WndState_Hover, 0, TRUE);
-}
+void SPartMoudleImageController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
 
-void SPartMoudleImageController::OnDragLeave() {
-    if (dropButton_) dropButton_->ModifyState(0, SOUI::WndState_Hover, TRUE);
-}
+void SPartMoudleImageController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- rows ---------------------------------------------------------------------------------
 

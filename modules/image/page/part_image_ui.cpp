@@ -13,7 +13,7 @@
 #include "modules/image/page/page_text.h"
 #include "services/app_messages.h"
 #include "services/text.h"
-#include "ui/file_sel.h"
+#include "ui/out_dir_box.h"
 #include "ui/total_progress.h"
 #include "ui/window_helpers.h"
 
@@ -100,11 +100,9 @@ void SPartMoudleImageUi::FindControls() {
     rightPanel_ = Find(L"winImageRight");
     totalProgress_ = find(L"proTotalProgress", totalProgress_);
     totalStatus_ = Find(L"txtTotalStatus");
-    outDir_ = find(L"cbx_outdir", outDir_);
     fastLevel_ = find(L"cbx_cmpsValFast", fastLevel_);
     sizeUnit_ = find(L"cbbx_size_unit", sizeUnit_);
     sizeEdit_ = FindChild(L"edit_cmpsSize");
-    openDir_ = Find(L"btn_opendir");
     convertButton_ = Find(L"btn_img_convert");
 }
 
@@ -164,71 +162,23 @@ void SPartMoudleImageUi::UpdateHeaderTitle() {
     pressa::ui::UpdateHeaderTitle(header_, static_cast<int>(bll_.GetList().Count()));
 }
 
-void SPartMoudleImageUi::UpdateOutDirText() {
-    if (!outDir_) return;
-    const int selected = outDir_->GetCurSel();
-    const std::wstring folder = bll_.GetShownOutputDir();
-    // The text is shortened to the list's width: lay the page out first when it has not been.
-    if (outDir_->GetWindowRect().IsRectEmpty() && hostWnd_) hostWnd_->UpdateLayoutNow();
-    Quietly({outDir_}, [&] {
-        outDir_->DeleteString(0);
-        outDir_->InsertItem(0, EllipsizeWindowText(folder, outDir_), 0, 0);
-        outDir_->SetCurSel(selected);
-    });
-    const bool besideSource = selected == 1;
-    if (openDir_) openDir_->EnableWindow(besideSource ? FALSE : TRUE, TRUE);
-    outDir_->SetAttribute(SStringW(L"tip"), besideSource ? SStringW() : SStringW(folder), FALSE);
-}
+void SPartMoudleImageUi::UpdateOutDirText() { pressa::ui::UpdateOutDirText(*this, Settings().workArgs.dir); }
 
 bool SPartMoudleImageUi::OnOutDirSelChange(SOUI::EventArgs* e) {
-    if (!e || !e->sender || !e->sender->IsClass(SComboBoxEx::GetClassName())) return false;
-    auto* combo = static_cast<SComboBoxEx*>(e->sender);
     CiCompressArgs& work = Settings().workArgs;
-    switch (combo->GetCurSel()) {
-        case 0:
-            work.outputType = 1;
-            if (openDir_) openDir_->EnableWindow(TRUE, TRUE);
-            lastOutDirChoice = 0;
-            break;
-        case 1:
-            work.outputType = 0;
-            if (openDir_) openDir_->EnableWindow(FALSE, TRUE);
-            lastOutDirChoice = 1;
-            break;
-        case 2:
-            // The picker opens after this event, from the message.
-            PostMessage(hostWnd_ ? hostWnd_->m_hWnd : nullptr, WM_BROWSE_OUTDIR, 0, 0);
-            break;
-        default:
-            break;
-    }
-    UpdateOutDirText();
+    pressa::ui::OnOutDirSelChange(*this, {work.dir, work.outputType}, e);
     return true;
 }
 
-void SPartMoudleImageUi::OnBrowseOutDir(HWND owner) {
+void SPartMoudleImageUi::OnBrowseOutDir() {
     CiFileArgCmps& settings = Settings();
-    CDlgFileSel picker;
-    picker.options = FOS_NOCHANGEDIR | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST;
-    picker.displayNameForm = SIGDN_FILESYSPATH;
-    picker.initialFolder = settings.workArgs.dir;
-    picker.DoModal(owner);
-    if (outDir_) {
-        if (picker.results.empty() || picker.results.front().empty()) {
-            Quietly({outDir_}, [&] { outDir_->SetCurSel(lastOutDirChoice); });
-        } else {
-            std::wstring folder = picker.results.front();
-            if (folder.back() != L'/') folder += L'/';
-            if (folder != settings.workArgs.dir) {
-                settings.workArgs.dir = folder;
-                settings.savedArgs = settings.workArgs;
-            }
-            settings.workArgs.outputType = 1;
-            Quietly({outDir_}, [&] { outDir_->SetCurSel(0); });
-            lastOutDirChoice = 0;
-        }
+    const CiCompressArgs before = settings.workArgs;
+    // A new folder is saved at once; the output type is saved with the next change.
+    if (pressa::ui::OnBrowseOutDir(*this, {settings.workArgs.dir, settings.workArgs.outputType}) &&
+        settings.workArgs.dir != before.dir) {
+        settings.savedArgs = before;
+        settings.savedArgs.dir = settings.workArgs.dir;
     }
-    UpdateOutDirText();
 }
 
 // ---- option handlers ----------------------------------------------------------------------
@@ -246,6 +196,7 @@ void SPartMoudleImageUi::SubscribeOptionEvents() {
     on(L"edit_cmpsSize", SOUI::EVT_RE_NOTIFY, &SPartMoudleImageUi::OnSizeEditNotify);
     on(L"cbbx_size_unit", SOUI::EVT_CB_SELCHANGE, &SPartMoudleImageUi::OnSizeUnitChange);
     on(L"cbx_outdir", EventCBSelChanging::EventID, &SPartMoudleImageUi::OnOutDirSelChange);
+    pressa::ui::KeepOutDirShortened(*this, [this] { return Settings().workArgs.dir; });
 }
 
 bool SPartMoudleImageUi::OnFormatClick(SOUI::EventArgs* e) {

@@ -44,8 +44,8 @@ public:
     void UpdateOutDirText();
     // The output-folder list's pick (the event's sender must be the "comboboxEx").
     bool OnOutDirSelChange(SOUI::EventArgs* e);
-    // The folder picker of "自定义目录", over the owner.
-    void OnBrowseOutDir(HWND owner);
+    // The folder picker of "自定义目录", over the main window.
+    void OnBrowseOutDir();
     // Subscribes the option panel's events (once).
     void SubscribeOptionEvents();
     // Enables the step buttons from the values the edits hold.
@@ -88,10 +88,8 @@ protected:
     SOUI::SWindow* rightPanel_ = nullptr;  // winImageRight
     SOUI::SProgress* totalProgress_ = nullptr;
     SOUI::SWindow* totalStatus_ = nullptr;
-    SComboBoxEx* outDir_ = nullptr;
     SComboBoxEx* fastLevel_ = nullptr;
     SComboBoxEx* sizeUnit_ = nullptr;
     SCtrlEditEx* sizeEdit_ = nullptr;
-    SOUI::SWindow* openDir_ = nullptr;
     SOUI::SWindow* convertButton_ = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "modules/mission/page/row_attrs.h"
 #include "platform/kit/item_panel.h"
 #include "services/text.h"
+#include "ui/busy_tip.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
 #include "ui/tooltip.h"
@@ -324,7 +325,7 @@ bool CPListAdapterT<Record>::OnRemove(SOUI::EventArgs* e) {
     Record* item = ItemOfEvent(e, &position);
     if (!item) return true;
     if (IsBusy(item)) {
-        ShowBusyTip();
+        pressa::ui::ShowBusyTip();
         return true;
     }
     if (!AskConfirm(pressa::mission::Tr(L"是否从列表中移除该文件？"))) return true;

@@ -24,7 +24,12 @@
 #include "platform/kit/obj_ref.h"
 #include "services/export_result.h"
 #include "services/video_file_types.h"
+#include "ui/busy_tip.h"
 #include "ui/compress_part.h"
+#include "ui/drag_hover.h"
+#include "ui/file_intake.h"
+#include "ui/out_dir_box.h"
+#include "ui/page_pickers.h"
 #include "ui/total_progress.h"
 
 class CDropTarget;
@@ -142,7 +147,7 @@ protected:
     void Shutdown();
 
     // ---- what the pages do differently ----
-    virtual pressa::mission::OutDirSettings OutDir() = 0;
+    virtual pressa::ui::OutDirFields OutDir() = 0;
     virtual void SaveSettings() = 0;
     // Loader thread: whether the page takes the path; otherwise the reason it is filed under.
     virtual bool AcceptsPath(const std::wstring& path, std::wstring& reason) = 0;

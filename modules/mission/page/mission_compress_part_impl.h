@@ -101,24 +101,14 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
     OnEveryInit();
     pressa::ui::ClearTotalProgress(TotalProgressView());
 
-    pressa::mission::OutDirSettings outDir = OutDir();
-    SOUI::SWindow* comboWnd = Find(L"cbx_outdir");
-    if (comboWnd && comboWnd->IsClass(SComboBoxEx::GetClassName())) {
-        auto* combo = static_cast<SComboBoxEx*>(comboWnd);
-        if (combo->GetCount() == 0 && combo->GetListBox()) {
-            const wchar_t* const items[] = {L"软件路径", L"与源文件目录相同", L"自定义目录"};
-            for (int i = 0; i < 3; ++i) combo->GetListBox()->InsertString(-1, pressa::mission::Tr(items[i]), i, i);
-        }
-        int sel = outDir.outputType == 0 ? 1 : 0;
-        combo->SetCurSel(sel);
-        lastOutDirChoice = sel;
-    }
+    pressa::ui::OutDirFields outDir = OutDir();
+    pressa::ui::ShowOutDirChoice(*this, outDir.outputType);
 
     RefreshListState();
 
     if (m_initialised.load()) {
         if (m_adapter) m_adapter->notifyDataSetChanged();
-        if (RefreshesOutDirOnRevisit()) UpdateOutDirText(*this, outDir.outdir);
+        if (RefreshesOutDirOnRevisit()) pressa::ui::UpdateOutDirText(*this, outDir.outdir);
         return;
     }
     auto click = [this](const wchar_t* name, bool (CMissionCompressPartT<Record>::*handler)(SOUI::EventArgs*)) {
@@ -130,12 +120,13 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
     click(m_controls.empty, &CMissionCompressPartT<Record>::OnRemoveAll);
     click(m_controls.convert, &CMissionCompressPartT<Record>::OnBtnConvert);
     click(L"btn_opendir", &CMissionCompressPartT<Record>::OnOpenOutDirClick);
-    if (comboWnd)
-        comboWnd->subscribeEvent(EventCBSelChanging::EventID,
-                                 SOUI::Subscriber(&CMissionCompressPartT<Record>::OnOutDirSel, this));
+    if (SOUI::SWindow* combo = Find(L"cbx_outdir"))
+        combo->subscribeEvent(EventCBSelChanging::EventID,
+                              SOUI::Subscriber(&CMissionCompressPartT<Record>::OnOutDirSel, this));
+    pressa::ui::KeepOutDirShortened(*this, [this] { return OutDir().outdir; });
     OnFirstInit();
     // The combo's first item shows the folder itself from the start.
-    UpdateOutDirText(*this, outDir.outdir);
+    pressa::ui::UpdateOutDirText(*this, outDir.outdir);
     m_initialised.store(true);
 }
 
@@ -156,7 +147,7 @@ void CMissionCompressPartT<Record>::RefreshListState() {
 
 template <class Record>
 void CMissionCompressPartT<Record>::OnSettingChanged(bool) {
-    UpdateOutDirText(*this, OutDir().outdir);
+    pressa::ui::UpdateOutDirText(*this, OutDir().outdir);
 }
 
 template <class Record>
@@ -166,12 +157,12 @@ bool CMissionCompressPartT<Record>::OnActivate(int, LPARAM) {
 
 template <class Record>
 void CMissionCompressPartT<Record>::OnDragEnter() {
-    ::OnDragEnter(*this);
+    pressa::ui::OnDragEnter(*this);
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::OnDragLeave() {
-    ::OnDragLeave(*this);
+    pressa::ui::OnDragLeave(*this);
 }
 
 // ---- messages -------------------------------------------------------------------------------
@@ -184,7 +175,7 @@ LRESULT CMissionCompressPartT<Record>::OnMessage(UINT msg, WPARAM wParam, LPARAM
     } else if (msg == WM_STOP_FINISHED) {
         OnStopFinished();
     } else if (msg == WM_BROWSE_OUTDIR) {
-        OnBrowseOutDir(*this, OutDir());
+        pressa::ui::OnBrowseOutDir(*this, OutDir());
     }
     return 0;
 }
@@ -228,7 +219,7 @@ void CMissionCompressPartT<Record>::ShowRunResult() {
         }
         if (m_controller) m_controller->RunEnded(anySucceeded);
     }
-    pressa::mission::ShowRunResult(m_summary, pressa::mission::MainWindowOf(*this),
+    pressa::mission::ShowRunResult(m_summary, pressa::ui::MainWindowOf(*this),
                                    [this] { return FirstExistingOutput(); });
 }
 
@@ -246,7 +237,7 @@ template <class Record>
 void CMissionCompressPartT<Record>::OnStopFinished() {
     if (m_closePending) {
         readyToClose = true;
-        ::PostMessage(pressa::mission::MainWindowOf(*this), WM_CLOSE, 0, 0);
+        ::PostMessage(pressa::ui::MainWindowOf(*this), WM_CLOSE, 0, 0);
     }
     if (m_stopWaiter) m_stopWaiter.reset();
 }
@@ -269,7 +260,7 @@ void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
 
 template <class Record>
 pressa::ui::TotalProgressView CMissionCompressPartT<Record>::TotalProgressView() {
-    return {static_cast<SOUI::SProgress*>(m_progressBar), m_statusText, pressa::mission::MainWindowOf(*this)};
+    return {static_cast<SOUI::SProgress*>(m_progressBar), m_statusText, pressa::ui::MainWindowOf(*this)};
 }
 
 template <class Record>
@@ -322,12 +313,12 @@ template <class Record>
 bool CMissionCompressPartT<Record>::CanClose() {
     GetManager().StopAll();
     bool idle = !m_running && GetManager().GetRunningCount() == 0;
-    ::PostMessage(pressa::mission::MainWindowOf(*this), WM_SHOW_MASK, 0, 0);
+    ::PostMessage(pressa::ui::MainWindowOf(*this), WM_SHOW_MASK, 0, 0);
     StopProgressTimer(*this);
     m_closePending = true;
     if (!idle && !m_stopWaiter)
         m_stopWaiter = std::make_unique<pressa::mission::CMissionStopWaiter>(GetManager().runningCount,
-                                                                             pressa::mission::MainWindowOf(*this));
+                                                                             pressa::ui::MainWindowOf(*this));
     SaveSettings();
     return idle;
 }
@@ -338,17 +329,16 @@ template <class Record>
 bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
     bool busy = m_running || (!ignoreWorker && GetManager().GetRunningCount() != 0);
     if (!busy) return true;
-    ShowBusyTip();
+    pressa::ui::ShowBusyTip();
     return false;
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
     auto* list = new std::vector<std::wstring>(std::move(paths));
-    pressa::kit::PostMessageOwned(pressa::mission::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list),
-                                  static_cast<LPARAM>(m_moduleId), [](UINT, WPARAM w, LPARAM) {
-                                      delete reinterpret_cast<std::vector<std::wstring>*>(w);
-                                  });
+    pressa::kit::PostMessageOwned(
+        pressa::ui::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(m_moduleId),
+        [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
 }
 
 template <class Record>
@@ -356,7 +346,7 @@ bool CMissionCompressPartT<Record>::AddFiles(SOUI::EventArgs*) {
     if (!CheckIdle(true)) return true;
     std::vector<pressa::services::FileTypeFilter> types = FileTypes();
     std::vector<std::wstring> paths;
-    PickFiles(pressa::mission::MainWindowOf(*this), types.data(), static_cast<int>(types.size()), paths);
+    pressa::ui::PickFiles(pressa::ui::MainWindowOf(*this), types.data(), static_cast<int>(types.size()), paths);
     if (!paths.empty()) PostLoadFiles(std::move(paths));
     return true;
 }
@@ -365,7 +355,7 @@ template <class Record>
 bool CMissionCompressPartT<Record>::AddFolder(SOUI::EventArgs*) {
     if (!CheckIdle(true)) return true;
     std::vector<std::wstring> folders, files;
-    PickFolder(pressa::mission::MainWindowOf(*this), folders);
+    pressa::ui::PickFolder(pressa::ui::MainWindowOf(*this), folders);
     for (const std::wstring& folder : folders) CollectFilesRecursive(folder.c_str(), files);
     if (!folders.empty()) PostLoadFiles(std::move(files));
     return true;
@@ -388,31 +378,19 @@ void CMissionCompressPartT<Record>::OnDrop(const std::vector<std::wstring>* path
 
 template <class Record>
 void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
-    failures.clear();
-    currentIndex = 0;
-    loading = 1;
-    HWND main = pressa::mission::MainWindowOf(*this);
-    int handled = 0;
-    for (const std::wstring& path : paths) {
-        if (cancel.load() != 0) break;
+    using pressa::ui::IntakeAnswer;
+    auto take = [this](const std::wstring& path) -> pressa::ui::IntakeResult {
         std::wstring reason;
-        if (!AcceptsPath(path, reason)) {
-            AddPath(reason, path);
-        } else {
-            int32_t code = 0;
-            std::wstring text;
-            if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); })) {
-                if (m_initialised.load()) ::PostMessage(main, WM_FILE_ADDED, 0, 0);
-            } else {
-                AddPath(text, path);
-            }
-        }
-        currentIndex = ++handled;
-    }
-    int rows = m_adapter ? m_adapter->getCount() : 0;
-    ::PostMessage(main, WM_IMPORT_FAILURES, reinterpret_cast<WPARAM>(&failures),
-                  rows > 0 ? static_cast<int>(m_moduleId) : pressa::ui::kNoModuleListed);
-    loading = 0;
+        if (!AcceptsPath(path, reason)) return {IntakeAnswer::Unsupported, reason};
+        int32_t code = 0;
+        std::wstring text;
+        if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
+            return {IntakeAnswer::Taken, {}};
+        return {code == Adapter::kDuplicateCode ? IntakeAnswer::Duplicate : IntakeAnswer::NoInfo, text};
+    };
+    pressa::ui::RunIntake(
+        *this, paths, pressa::ui::MainWindowOf(*this), m_moduleId,
+        {take, [this] { return m_initialised.load(); }, [this] { return m_adapter && m_adapter->getCount() > 0; }});
 }
 
 template <class Record>
@@ -440,12 +418,12 @@ bool CMissionCompressPartT<Record>::ConfirmSwitch(const std::wstring& targetTitl
 
 template <class Record>
 bool CMissionCompressPartT<Record>::OnOpenOutDirClick(SOUI::EventArgs*) {
-    OnOpenOutDir(*this, OutDir().outdir);
+    pressa::ui::OnOpenOutDir(*this, OutDir().outdir);
     return true;
 }
 
 template <class Record>
 bool CMissionCompressPartT<Record>::OnOutDirSel(SOUI::EventArgs* e) {
-    OnOutDirSelChange(*this, OutDir(), e);
+    pressa::ui::OnOutDirSelChange(*this, OutDir(), e);
     return true;
 }

@@ -5,12 +5,7 @@
 
 class CPOfficeAdapter : public CPDocListAdapter {
 public:
-    CPOfficeAdapter(const pressa::mission::MissionAdapterParts& parts,
-                    pressa::document::CDocCompressController* controller);
-
-    // The page's adapter maker (see MissionPageTraits<CDocInfoItem>).
-    static CPDocListAdapter* Make(const pressa::mission::MissionAdapterParts& parts,
-                                  pressa::document::CDocCompressController& controller);
+    using CPDocListAdapter::CPDocListAdapter;
 
 protected:
     // A package that fails CheckOfficePackage gives its code and reason.

@@ -5,6 +5,7 @@
 #include "modules/office/page/office_adapter.h"
 #include "services/office_file_types.h"
 #include "services/text.h"
+#include "ui/help_tip.h"
 #include "ui/share_custom.h"
 #include "ui/tooltip.h"
 
@@ -48,7 +49,7 @@ COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCt
               {L"editOfficeCompressRatio", L"btnCompressRatioUp", L"btnCompressRatioDown"},
               pressa::document::CDocOutParamBase::RatioRange(), [this](int value) { GetParam().ratio = value; }) {
     m_officeController.SetPrompts(GetUIShareCustom());
-    Build(m_officeController, &CPOfficeAdapter::Make);
+    Build(m_officeController, &CPDocListAdapter::MakeOf<CPOfficeAdapter>);
 }
 
 COfficeCompressPart::~COfficeCompressPart() { Shutdown(); }
@@ -90,9 +91,6 @@ void COfficeCompressPart::OnFirstInit() {
     InitModeAndLevel();
     m_ratio.Show(GetParam().ratio);
     m_ratio.Subscribe();
-    if (SWindow* help = Find(L"btnHelpCompressRatio")) {
-        if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
-            hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
-        help->SetToolTipText(Tr(L"范围: 1～100,质量参数越低,导出的文件越小,\n图片清晰度也会越低"));
-    }
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btnHelpCompressRatio"), m_tooltip,
+                           L"范围: 1～100,质量参数越低,导出的文件越小,\n图片清晰度也会越低");
 }

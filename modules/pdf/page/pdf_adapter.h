@@ -4,12 +4,7 @@
 
 class CPPDFAdapter : public CPDocListAdapter {
 public:
-    CPPDFAdapter(const pressa::mission::MissionAdapterParts& parts,
-                 pressa::document::CDocCompressController* controller);
-
-    // The page's adapter maker (see MissionPageTraits<CDocInfoItem>).
-    static CPDocListAdapter* Make(const pressa::mission::MissionAdapterParts& parts,
-                                  pressa::document::CDocCompressController& controller);
+    using CPDocListAdapter::CPDocListAdapter;
 
 protected:
     CDocInfoItem* MakeRecord(const std::wstring& path, int32_t& code, std::wstring& text) override;

@@ -25,7 +25,7 @@ CPDFCompressPart::CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
       m_pdfController(&m_sink) {
     m_pdfController.m_param.Load();
     m_pdfController.SetPrompts(GetUIShareCustom());
-    Build(m_pdfController, &CPPDFAdapter::Make);
+    Build(m_pdfController, &CPDocListAdapter::MakeOf<CPPDFAdapter>);
 }
 
 CPDFCompressPart::~CPDFCompressPart() { Shutdown(); }

@@ -7,6 +7,7 @@
 #include "platform/kit/controls.h"
 #include "services/paths.h"
 #include "services/text.h"
+#include "ui/help_tip.h"
 #include "ui/share_custom.h"
 #include "ui/tooltip.h"
 #include "ui/window_helpers.h"
@@ -59,7 +60,7 @@ bool CVVideoCompressPart::OpenRowSettings(CPInfoItem* item) {
     return dialog.DoModal(CDlgModalStack::GetInstance().GetTopWindow()) == SDlgVideoCompressSetting::kResultCompress;
 }
 
-pressa::mission::OutDirSettings CVVideoCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
+pressa::ui::OutDirFields CVVideoCompressPart::OutDir() { return {GetParam().outdir, GetParam().outputType}; }
 
 void CVVideoCompressPart::SaveSettings() { GetParam().Save(); }
 
@@ -115,11 +116,8 @@ void CVVideoCompressPart::OnFirstInit() {
     for (const wchar_t* name : {L"rdoSourceFormat", L"rdoMP4"})
         if (SWindow* radio = Find(name))
             radio->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&CVVideoCompressPart::OnFormatRadio, this));
-    if (SWindow* help = Find(L"btn_title_help_pixel")) {
-        if (m_tooltip && hostWnd_ && hostWnd_->GetTooltipMgr())
-            hostWnd_->GetTooltipMgr()->SetWindowToolTip(help, m_tooltip);
-        help->SetToolTipText(Tr(L"部分格式暂不支持源格式导出，将默认导出为MP4格式"));
-    }
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_title_help_pixel"), m_tooltip,
+                           L"部分格式暂不支持源格式导出，将默认导出为MP4格式");
     const CVVideoOutParam& param = GetParam();
     const wchar_t* mode = param.compresslevel == 0   ? L"rdoVideoQuick"
                           : param.compresslevel == 2 ? L"rdoVideoQuality"

@@ -37,7 +37,7 @@ public:
     bool OpenRowSettings(CPInfoItem* item);
 
 protected:
-    pressa::mission::OutDirSettings OutDir() override;
+    pressa::ui::OutDirFields OutDir() override;
     void SaveSettings() override;
     bool AcceptsPath(const std::wstring& path, std::wstring& reason) override;
     void PrepareRow(CPInfoItem* item) override;

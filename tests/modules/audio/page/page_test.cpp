@@ -4,6 +4,7 @@
 
 #include "tests/modules/audio/page/audio_page_fixture.h"
 #include "tests/ui/counter_steps.h"
+#include "tests/ui/out_dir_width.h"
 #include "ui/compress_part.h"
 
 using pressa::audio::kAudioFormatKeepSource;
@@ -94,12 +95,12 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
     TestDriver::RunUntil([&] { return main_->importReports >= 2; });
     EXPECT_EQ(main_->lastImportModule, -1);
 
-    // A cancelled load stops after the path at hand.
+    // A cancelled load stops before the next path, the first one too.
     page_->cancel = 1;
     page_->LoadFiles({W(good), W(text)});
     page_->cancel = 0;
-    EXPECT_EQ(page_->currentIndex.load(), 1);
-    EXPECT_EQ(List().Count(), 1u);
+    EXPECT_EQ(page_->currentIndex.load(), 0);
+    EXPECT_EQ(List().Count(), 0u);
 }
 
 TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
@@ -173,7 +174,7 @@ TEST_F(AudioPage, TheOutputFolderBoxFollowsThePickedItem) {
     EXPECT_EQ(Bll().settings.current.outputType, 0);
     EXPECT_TRUE(open->IsDisabled());
     EXPECT_TRUE(box->GetAttribute(L"tip").empty());
-    EXPECT_EQ(page_->outDirSel, 1);
+    EXPECT_EQ(page_->lastOutDirChoice, 1);
     // The options enabled again keep the open button off while the source folder is chosen.
     page_->ShowListState(false);
     page_->ShowListState(true);
@@ -193,6 +194,12 @@ TEST_F(AudioPage, TheOutputFolderBoxFollowsThePickedItem) {
     EXPECT_EQ(box->GetAttribute(L"tip"), folder);
 }
 
+TEST_F(AudioPage, TheOutputFolderIsShortenedAgainWhenTheBoxChangesWidth) {
+    Bll().settings.current.dir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
+    page_->UpdateOutDirText();
+    ExpectOutDirFollowsWidth(page_->cbxOutdir, Bll().settings.current.dir);
+}
+
 TEST_F(AudioPage, BrowsingChoosesAFolderOrReturnsToThePreviousItem) {
     SComboBoxEx* box = page_->cbxOutdir;
     Pick(box, 1);  // the source folder was current
@@ -206,7 +213,7 @@ TEST_F(AudioPage, BrowsingChoosesAFolderOrReturnsToThePreviousItem) {
     EXPECT_EQ(Bll().settings.current.dir, W(dir_ / "picked") + L"/");
     EXPECT_EQ(Bll().settings.current.outputType, 1);
     EXPECT_EQ(box->GetCurSel(), 0);
-    EXPECT_EQ(page_->outDirSel, 0);
+    EXPECT_EQ(page_->lastOutDirChoice, 0);
 
     Pick(box, 1);
     chooser_.answer.clear();

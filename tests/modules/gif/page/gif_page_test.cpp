@@ -6,6 +6,7 @@
 #include "platform/kit/edit.h"
 #include "tests/modules/gif/page/gif_page_fixture.h"
 #include "tests/ui/counter_steps.h"
+#include "tests/ui/out_dir_width.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 
@@ -86,6 +87,12 @@ TEST_F(GifPageTest, ACancelledLoadStopsAndStillReportsItsEnd) {
     ASSERT_EQ(host->importModules.size(), 1u);
     EXPECT_EQ(host->importModules[0], -1) << "nothing listed";
     page->cancel = 0;
+}
+
+TEST_F(GifPageTest, TheOutputFolderIsShortenedAgainWhenTheBoxChangesWidth) {
+    page->GetParam().outdir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
+    page->OnSettingChanged(false);
+    ExpectOutDirFollowsWidth(host->FindChildByName2<SComboBoxEx>(L"cbx_outdir"), page->GetParam().outdir);
 }
 
 TEST_F(GifPageTest, TheColourLevelAndTheSizeRatioGoToTheSettings) {

@@ -286,6 +286,14 @@ TEST_F(PageEndToEndTest, DropsWithLongPathsOrWithoutFiles) {
     TestDriver::RunUntilIdle();
     EXPECT_EQ(main_->loads, 2);
     EXPECT_TRUE(main_->lastLoad.empty());
+    // An empty name among the dropped ones is passed over; the names after it still count.
+    const fs::path after = dir_ / "after.jpg";
+    pressa::test::MakeNoiseJpeg(after, 8, 8);
+    std::vector<std::wstring> withGap{L"", W(after)};
+    page_->OnDrop(&withGap);
+    TestDriver::RunUntilIdle();
+    EXPECT_EQ(main_->loads, 3);
+    EXPECT_EQ(main_->lastLoad, std::vector<std::wstring>{W(after)});
 }
 
 TEST_F(PageEndToEndTest, PayloadsAreFreedWhenNobodyTakesThem) {

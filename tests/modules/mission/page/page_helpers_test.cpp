@@ -2,6 +2,9 @@
 // header's title, the output-folder group, the pickers, the drop button's highlight and the
 // progress timer.
 #include "modules/mission/page/mission_page_helpers.h"
+#include "ui/drag_hover.h"
+#include "ui/out_dir_box.h"
+#include "ui/page_pickers.h"
 #include "ui/total_progress.h"
 
 #include <filesystem>
@@ -16,7 +19,7 @@ namespace pressa::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pressa::mission::OutDirSettings;
+using pressa::ui::OutDirFields;
 
 // A page that only holds the output-folder settings; the helpers do the rest.
 class BarePage : public ICompressPart {
@@ -34,7 +37,7 @@ public:
         combo->SetCurSel(outputType == 0 ? 1 : 0);
         lastOutDirChoice = combo->GetCurSel();
         combo->subscribeEvent(EventCBSelChanging::EventID, [this](SOUI::EventArgs* e) {
-            OnOutDirSelChange(*this, Settings(), e);
+            pressa::ui::OnOutDirSelChange(*this, Settings(), e);
             return true;
         });
     }
@@ -53,7 +56,7 @@ public:
     void LoadFiles(std::vector<std::wstring>) override {}
     CPMissionManager& GetManager() { return *manager; }
 
-    OutDirSettings Settings() { return {outdir, outputType}; }
+    OutDirFields Settings() { return {outdir, outputType}; }
 
     std::wstring outdir = L"/tmp/out/";
     int32_t outputType = 1;
@@ -101,15 +104,15 @@ TEST_F(PageHelpersTest, TheHeaderCountsTheRows) {
 TEST_F(PageHelpersTest, TheShownFolderTakesTheProductSubFolderWhateverTheTrailingSlash) {
     GlobalSetting::Instance().doneCreatDir = true;
     const std::wstring expected = L"/data/out/砾森图片压缩软件(联运版)/";
-    EXPECT_EQ(pressa::mission::ShownOutputFolder(L"/data/out/"), expected);
-    EXPECT_EQ(pressa::mission::ShownOutputFolder(L"/data/out"), expected);
+    EXPECT_EQ(pressa::ui::ShownOutputFolder(L"/data/out/"), expected);
+    EXPECT_EQ(pressa::ui::ShownOutputFolder(L"/data/out"), expected);
     GlobalSetting::Instance().doneCreatDir = false;
-    EXPECT_EQ(pressa::mission::ShownOutputFolder(L"/data/out/"), L"/data/out/");
+    EXPECT_EQ(pressa::ui::ShownOutputFolder(L"/data/out/"), L"/data/out/");
 }
 
 TEST_F(PageHelpersTest, TheChoiceOfFolderSetsTheOutputTypeTheButtonAndTheTip) {
     page->outdir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
-    UpdateOutDirText(*page, page->outdir);
+    pressa::ui::UpdateOutDirText(*page, page->outdir);
     EXPECT_NE(combo->GetLBText(0), SOUI::SStringW(page->outdir)) << "item 0 is shortened to the box";
     EXPECT_NE(combo->GetLBText(0).Find(L"..."), -1);
 
@@ -137,7 +140,7 @@ TEST_F(PageHelpersTest, APickedFolderBecomesTheOutputAndACancelledPickRestoresTh
     // Cancelled after item 2: the earlier choice (beside the source) comes back.
     Pick(1);
     Pick(2);
-    OnBrowseOutDir(*page, page->Settings());
+    pressa::ui::OnBrowseOutDir(*page, page->Settings());
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(page->outputType, 0);
 
@@ -145,7 +148,7 @@ TEST_F(PageHelpersTest, APickedFolderBecomesTheOutputAndACancelledPickRestoresTh
     fs::create_directories(picked);
     chooserPicks = {Utf8ToWString(picked.string())};
     Pick(2);
-    OnBrowseOutDir(*page, page->Settings());
+    pressa::ui::OnBrowseOutDir(*page, page->Settings());
     EXPECT_EQ(page->outdir, Utf8ToWString(picked.string()) + L"/");
     EXPECT_EQ(page->outputType, 1);
     EXPECT_EQ(combo->GetCurSel(), 0);
@@ -158,7 +161,7 @@ TEST_F(PageHelpersTest, OpeningTheOutputFolderMakesItFirst) {
     GlobalSetting::Instance().doneCreatDir = true;
     page->outdir = Utf8ToWString(dir.str()) + L"/out";
     fs::create_directories(dir / "out");
-    OnOpenOutDir(*page, page->outdir);
+    pressa::ui::OnOpenOutDir(*page, page->outdir);
     fs::path made = dir / "out" / "砾森图片压缩软件(联运版)";
     EXPECT_TRUE(fs::is_directory(made));
     ASSERT_EQ(openedFolders.size(), 1u);
@@ -168,17 +171,17 @@ TEST_F(PageHelpersTest, OpeningTheOutputFolderMakesItFirst) {
 TEST_F(PageHelpersTest, ThePickersAskForSeveralExistingItems) {
     std::vector<std::wstring> paths;
     chooserPicks = {L"/a.gif", L"/b.gif"};
-    EXPECT_EQ(PickFiles(host->m_hWnd, nullptr, 0, paths), S_OK);
+    EXPECT_EQ(pressa::ui::PickFiles(host->m_hWnd, nullptr, 0, paths), S_OK);
     EXPECT_EQ(paths, (std::vector<std::wstring>{L"/a.gif", L"/b.gif"}));
     EXPECT_TRUE((chooserOptions & FOS_ALLOWMULTISELECT) && (chooserOptions & FOS_FILEMUSTEXIST));
     EXPECT_FALSE(chooserOptions & FOS_PICKFOLDERS);
 
     chooserPicks = {L"/photos", L"/videos"};
-    EXPECT_EQ(PickFolder(host->m_hWnd, paths), S_OK);
+    EXPECT_EQ(pressa::ui::PickFolder(host->m_hWnd, paths), S_OK);
     EXPECT_EQ(paths.size(), 4u) << "appended";
     EXPECT_TRUE((chooserOptions & FOS_PICKFOLDERS) && (chooserOptions & FOS_ALLOWMULTISELECT));
 
-    EXPECT_EQ(PickFiles(host->m_hWnd, nullptr, 0, paths), pressa::mission::kPickCancelled);
+    EXPECT_EQ(pressa::ui::PickFiles(host->m_hWnd, nullptr, 0, paths), pressa::ui::kPickCancelled);
     EXPECT_EQ(paths.size(), 4u);
 }
 
@@ -194,7 +197,7 @@ TEST_F(PageHelpersTest, PickingFilesWithoutTypesOffersAllFiles) {
         return std::make_unique<Recorder>(&chooserPicks, &chooserOptions, &types);
     });
     std::vector<std::wstring> paths;
-    PickFiles(host->m_hWnd, nullptr, 0, paths);
+    pressa::ui::PickFiles(host->m_hWnd, nullptr, 0, paths);
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0].name, L"All File Suport(*.*)");
     EXPECT_EQ(types[0].pattern, L"*.*");
@@ -202,12 +205,12 @@ TEST_F(PageHelpersTest, PickingFilesWithoutTypesOffersAllFiles) {
 
 TEST_F(PageHelpersTest, TheDropButtonLightsUpOnlyWhileItShows) {
     SOUI::SWindow* drop = host->FindChildByName(L"btnDropfile");
-    OnDragEnter(*page);
+    pressa::ui::OnDragEnter(*page);
     EXPECT_TRUE(drop->GetState() & SOUI::WndState_Hover);
-    OnDragLeave(*page);
+    pressa::ui::OnDragLeave(*page);
     EXPECT_FALSE(drop->GetState() & SOUI::WndState_Hover);
     drop->SetVisible(FALSE);
-    OnDragEnter(*page);
+    pressa::ui::OnDragEnter(*page);
     EXPECT_FALSE(drop->GetState() & SOUI::WndState_Hover);
 }
 
