@@ -1,8 +1,5 @@
 #include "modules/audio/ca_convert_args.h"
 
-#include <charconv>
-#include <cwctype>
-
 #include "modules/audio/ca_folders.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
@@ -13,28 +10,31 @@ using pressa::audio::GetAudioSettingsPath;
 using pressa::audio::kAudioFormatMp3;
 using pressa::audio::kAudioFormatUnknown;
 
+using pressa::services::ApplySettingRanges;
+using pressa::services::ClampedSetting;
+using pressa::services::DecimalSetting;
+using pressa::services::NumberSetting;
+using pressa::services::OfferedSetting;
+using pressa::services::ReadSettingRows;
+using pressa::services::SettingRange;
+using pressa::services::SettingRow;
+using pressa::services::TextSetting;
+using pressa::services::WriteSettingRows;
+
 namespace {
 
-// The decimal number at the start of the text (after blanks), read the same in every locale;
-// 0 when there is none.
-double LeadingDouble(const std::wstring& text) {
-    size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-    if (i < text.size() && text[i] == L'+') ++i;
-    std::string narrow;
-    for (; i < text.size() && text[i] < 0x80; ++i) narrow.push_back(static_cast<char>(text[i]));
-    double value = 0.0;
-    std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-    return value;
-}
-
-// "%f": six decimals and a point, whatever the locale.
-std::wstring SixDecimals(double value) {
-    char buf[128];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    if (res.ec != std::errc()) return L"0.000000";
-    return std::wstring(buf, res.ptr);
-}
+// The section "OUT", in the order of the file. The folder is read whole. A mode, level or size
+// step is loaded as stored: one outside what the page offers gives the neutral factor of a run.
+// The shutdown choice is on when the stored number is above 0.
+constexpr SettingRow<CaConvertArgs> kOutRows[] = {
+    TextSetting(L"dir", &CaConvertArgs::dir),
+    NumberSetting(L"outputType", &CaConvertArgs::outputType),
+    OfferedSetting(L"type", &CaConvertArgs::type, 0, 1),
+    ClampedSetting(L"shutdown", &CaConvertArgs::shutdown, 0, 1),
+    DecimalSetting(L"quality_audio", &CaConvertArgs::qualityAudio),
+    OfferedSetting(L"type_compress_level", &CaConvertArgs::typeCompressLevel, 0, 2),
+    OfferedSetting(L"type_compress_size", &CaConvertArgs::typeCompressSize, 0, 8),
+};
 
 }  // namespace
 
@@ -71,15 +71,8 @@ void CaFileArgConvert::Load() {
     GetString(L"format_name", saved.format.ext);
 
     section = L"OUT";
-    // Read whole: a folder path has no length limit here.
-    saved.dir = GetString(L"dir", saved.dir);
-    saved.outputType = GetInt(L"outputType", saved.outputType);
-    saved.type = GetInt(L"type", saved.type);
-    saved.shutdown = GetBool(L"shutdown", saved.shutdown);
-    std::wstring quality = GetString(L"quality_audio", L"");
-    if (!quality.empty()) saved.qualityAudio = LeadingDouble(quality);
-    saved.typeCompressLevel = GetInt(L"type_compress_level", saved.typeCompressLevel);
-    saved.typeCompressSize = GetInt(L"type_compress_size", saved.typeCompressSize);
+    ReadSettingRows(*this, saved, kOutRows);
+    ApplySettingRanges(saved, kOutRows);
 
     saved.format = GetAudioFormatInfo(formatId);
 }
@@ -92,14 +85,12 @@ bool CaFileArgConvert::Save() {
     WriteString(L"format_name", saved.format.ext.c_str());
 
     section = L"OUT";
-    WriteString(L"dir", saved.dir.c_str());
-    WriteInt(L"outputType", saved.outputType);
-    WriteInt(L"type", saved.type);
-    WriteInt(L"shutdown", saved.shutdown);
-    WriteString(L"quality_audio", SixDecimals(saved.qualityAudio).c_str());
-    WriteInt(L"type_compress_level", saved.typeCompressLevel);
-    WriteInt(L"type_compress_size", saved.typeCompressSize);
+    WriteSettingRows(*this, saved, kOutRows);
     return true;
+}
+
+SettingRange CaFileArgConvert::RangeOf(int32_t CaConvertArgs::*member) {
+    return pressa::services::RangeOf<CaConvertArgs>(kOutRows, member);
 }
 
 int32_t CaFileArgConvert::SetFormat(int32_t id) {

@@ -6,6 +6,7 @@
 
 #include "modules/audio/ca_format.h"
 #include "services/ini.h"
+#include "services/settings_table.h"
 
 struct CaConvertArgs {
     CaConvertArgs();
@@ -31,13 +32,17 @@ public:
     CaFileArgConvert(const CaFileArgConvert&) = delete;
     CaFileArgConvert& operator=(const CaFileArgConvert&) = delete;
 
-    // Reads the file into `saved`; every key missing or empty keeps what `saved` held.
+    // Reads the file into `saved`; every key missing or empty keeps what `saved` held. Numbers
+    // are kept as stored (the shutdown choice becomes 0 or 1).
     void Load();
     // Writes `saved`; false (nothing written) when no settings file is set.
     bool Save();
     // Makes the row of `id` the output format of `current` and copies `current` into
     // `saved`. Answers the id, or 68 with nothing changed when the table lacks it.
     int32_t SetFormat(int32_t id);
+
+    // What the page offers for a number, as its settings row gives it.
+    static pressa::services::SettingRange RangeOf(int32_t CaConvertArgs::*member);
 
     CaConvertArgs saved;
     CaConvertArgs current;

@@ -29,7 +29,8 @@ double ModeFactor(const CaConvertArgs& args) {
                 return 1.0;
         }
     }
-    if (args.type == 1 && args.typeCompressSize >= 0 && args.typeCompressSize <= 8)
+    const pressa::services::SettingRange steps = CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressSize);
+    if (args.type == 1 && args.typeCompressSize >= steps.min && args.typeCompressSize <= steps.max)
         return (args.typeCompressSize + 1) / 10.0;
     return 1.0;
 }

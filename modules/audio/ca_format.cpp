@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/codec_params.h"
+#include "modules/audio/ca_convert_args.h"
 #include "services/global_setting.h"
 #include "services/text.h"
 
@@ -208,7 +209,8 @@ void BuildLocked(OptionTexts& t) {
     auto tr = [](const wchar_t* text) { return TranslateText(L"text", text); };
     t.modes = {{0, tr(L"快速压缩")}, {1, tr(L"按大小压缩")}};
     t.sizeSteps.clear();
-    for (int32_t k = 0; k <= 8; ++k) {
+    const pressa::services::SettingRange steps = CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressSize);
+    for (int32_t k = steps.min; k <= steps.max; ++k) {
         std::wstring text = FormatWString(L"原大小%d%%", (k + 1) * 10);
         t.sizeSteps[k] = tr(text.c_str());
     }

@@ -1,35 +1,46 @@
 #include "modules/image/compress_args.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cwctype>
+#include <functional>
 
 #include "modules/image/file_list.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 
+using pressa::services::ApplySettingRanges;
+using pressa::services::CappedWideSetting;
+using pressa::services::ClampedPercentSetting;
+using pressa::services::ClampedSetting;
+using pressa::services::NumberSetting;
+using pressa::services::OfferedSetting;
+using pressa::services::ReadSettingRows;
+using pressa::services::SettingRange;
+using pressa::services::SettingRow;
+using pressa::services::TextSetting;
+using pressa::services::WholePercent;
+using pressa::services::WideSettingRange;
+using pressa::services::WriteSettingRows;
+
 namespace {
 
 constexpr wchar_t kSection[] = L"IMGPARAM";
-constexpr int64_t kDefaultTarget = 204800;
+constexpr SettingRange kPixels{1, 49999};
 
-int32_t InRange(int32_t value, pressa::services::SettingRange range) { return std::clamp(value, range.min, range.max); }
-
-int32_t WholePercent(double fraction) { return static_cast<int32_t>(std::lround(fraction * 100.0)); }
-
-// The leading decimal number of a text (an optional sign, then digits), 0 when none.
-int64_t LeadingInt64(const std::wstring& text) {
-    size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10) break;  // larger than any target anyway
-        value = value * 10 + (text[i] - L'0');
-    }
-    return negative ? -value : value;
-}
+// In the order of the file. A mode or level is loaded as stored (a run takes one outside its
+// range as the first), and so is the quality (no run reads it); a scale or pixel
+// count outside its edit's range is brought to the bound; a target of no bytes goes back to
+// 200 KiB, one above 4095 MB down to it.
+constexpr SettingRow<CiCompressArgs> kRows[] = {
+    TextSetting(L"dir", &CiCompressArgs::dir),
+    NumberSetting(L"outputType", &CiCompressArgs::outputType),
+    TextSetting(L"format", &CiCompressArgs::formatExt),
+    OfferedSetting(L"mode", &CiCompressArgs::mode, 0, 3),
+    OfferedSetting(L"fast_quality", &CiCompressArgs::fastLevel, 0, 2),
+    OfferedSetting(L"ratio_quality", &CiCompressArgs::ratioQuality, 1, 100),
+    ClampedPercentSetting(L"ratio_size", &CiCompressArgs::ratioSize, 1, 100),
+    ClampedSetting(L"pixel_width", &CiCompressArgs::pixelWidth, kPixels.min, kPixels.max),
+    ClampedSetting(L"pixel_height", &CiCompressArgs::pixelHeight, kPixels.min, kPixels.max),
+    CappedWideSetting(L"filesize", &CiCompressArgs::fileSize, 204800, 1, 4095LL * 1024 * 1024),
+};
 
 }  // namespace
 
@@ -61,20 +72,8 @@ void CiFileArgCmps::Load() {
     savedArgs = CiCompressArgs();
     CiCompressArgs& a = savedArgs;
     section = kSection;
-    a.dir = GetStringEx(L"dir", a.dir);
-    a.outputType = GetInt(L"outputType", a.outputType);
-    a.formatExt = GetStringEx(L"format", a.formatExt);
-    a.mode = GetInt(L"mode", a.mode);
-    a.fastLevel = GetInt(L"fast_quality", a.fastLevel);
-    a.ratioQuality = GetInt(L"ratio_quality", a.ratioQuality);
-    a.ratioSize = InRange(GetInt(L"ratio_size", WholePercent(a.ratioSize)), kScalePercentRange) / 100.0;
-    a.pixelWidth = InRange(GetInt(L"pixel_width", a.pixelWidth), kPixelRange);
-    a.pixelHeight = InRange(GetInt(L"pixel_height", a.pixelHeight), kPixelRange);
-    const std::wstring size = GetString(L"filesize", L"");
-    if (!size.empty()) {
-        const int64_t bytes = LeadingInt64(size);
-        a.fileSize = bytes > 0 ? std::min(bytes, kMaxTargetBytes) : kDefaultTarget;
-    }
+    ReadSettingRows(*this, a, kRows);
+    ApplySettingRanges(a, kRows);
     // The stored format counts only when it names a writable row exactly; otherwise JPEG is
     // written and the text is kept for the next save.
     ImageFormatRow row = CiImageOptions::GetInstance().FindFormat(32);
@@ -92,19 +91,21 @@ void CiFileArgCmps::Load() {
 
 bool CiFileArgCmps::Save() {
     if (path.empty()) return false;
-    const CiCompressArgs& a = savedArgs;
     section = kSection;
-    WriteString(L"dir", a.dir.c_str());
-    WriteInt(L"outputType", a.outputType);
-    WriteString(L"format", a.formatExt.c_str());
-    WriteInt(L"mode", a.mode);
-    WriteInt(L"fast_quality", a.fastLevel);
-    WriteInt(L"ratio_quality", a.ratioQuality);
-    WriteInt(L"ratio_size", WholePercent(a.ratioSize));
-    WriteInt(L"pixel_width", a.pixelWidth);
-    WriteInt(L"pixel_height", a.pixelHeight);
-    WriteString(L"filesize", std::to_wstring(a.fileSize).c_str());
+    WriteSettingRows(*this, savedArgs, kRows);
     return true;
+}
+
+SettingRange CiFileArgCmps::RangeOf(int32_t CiCompressArgs::*member) {
+    return pressa::services::RangeOf<CiCompressArgs>(kRows, member);
+}
+
+SettingRange CiFileArgCmps::RangeOf(double CiCompressArgs::*member) {
+    return pressa::services::RangeOf<CiCompressArgs>(kRows, member);
+}
+
+WideSettingRange CiFileArgCmps::RangeOf(int64_t CiCompressArgs::*member) {
+    return pressa::services::RangeOf<CiCompressArgs>(kRows, member);
 }
 
 namespace {

@@ -37,8 +37,8 @@ public:
     // Binds to GetImageIniPath, loads it and copies the saved arguments into the working ones.
     CiFileArgCmps();
 
-    // Reads the file into savedArgs; values outside the option panel's ranges are brought
-    // into them (1..49999 pixels, 1..100 %, a target above 0).
+    // Reads the file into savedArgs; a scale, pixel count or target outside the option panel's
+    // range is brought into it by its row's rule.
     void Load();
     // Writes savedArgs; false when no file is bound.
     bool Save();
@@ -55,12 +55,11 @@ public:
 
     ImgConvertParam ToConvertParam() const;
 
-    // The ranges of the option panel's value edits; a loaded scale or pixel count is brought
-    // into its range (the quality is loaded as stored).
-    static constexpr pressa::services::SettingRange kQualityRange{1, 100};
-    static constexpr pressa::services::SettingRange kScalePercentRange{1, 100};
-    static constexpr pressa::services::SettingRange kPixelRange{1, 49999};
-    static constexpr int64_t kMaxTargetBytes = 4095LL * 1024 * 1024;
+    // The ranges of the option panel's edits, as the settings rows give them: a number's, the
+    // scale's in whole percent, the target size's in bytes.
+    static pressa::services::SettingRange RangeOf(int32_t CiCompressArgs::*member);
+    static pressa::services::SettingRange RangeOf(double CiCompressArgs::*member);
+    static pressa::services::WideSettingRange RangeOf(int64_t CiCompressArgs::*member);
 
     CiCompressArgs savedArgs;
     CiCompressArgs workArgs;

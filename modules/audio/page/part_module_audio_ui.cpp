@@ -49,9 +49,15 @@ void SPartModuleAudioUI::SelectQuietly(SComboBoxEx* box, int item) {
 }
 
 SPartModuleAudioUI::SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl) : ICompressPart(hostWnd, partCtrl) {
-    for (int32_t key = 0; key <= 1; ++key) modeTexts[key] = GetAudioModeText(key);
-    for (int32_t key = 0; key <= 8; ++key) sizeStepTexts[key] = GetAudioSizeStepText(key);
-    for (int32_t key = 0; key <= 2; ++key) levelTexts[key] = GetAudioLevelText(key);
+    // One item for each value the settings row offers.
+    auto fill = [](std::map<int32_t, std::wstring>& texts, int32_t CaConvertArgs::*member,
+                   std::wstring (*text)(int32_t)) {
+        const pressa::services::SettingRange range = CaFileArgConvert::RangeOf(member);
+        for (int32_t key = range.min; key <= range.max; ++key) texts[key] = text(key);
+    };
+    fill(modeTexts, &CaConvertArgs::type, GetAudioModeText);
+    fill(sizeStepTexts, &CaConvertArgs::typeCompressSize, GetAudioSizeStepText);
+    fill(levelTexts, &CaConvertArgs::typeCompressLevel, GetAudioLevelText);
     adapter_.Attach(new CAdapterFileList);
 }
 

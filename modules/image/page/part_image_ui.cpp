@@ -29,7 +29,12 @@ constexpr const wchar_t* kModePanels[] = {L"wnd_cmpsFast", L"wnd_cmpsRatio", L"w
 constexpr const wchar_t* kFormatRadios[] = {L"radio_cmpsJPG", L"radio_cmpsPNG", L"radio_cmpsBMP"};
 constexpr int kUnitKb = 0;
 constexpr int kUnitMb = 1;
-constexpr double kMaxMegabytes = static_cast<double>(CiFileArgCmps::kMaxTargetBytes / (1024 * 1024));
+
+// The largest target size the settings keep, in bytes and in whole megabytes.
+int64_t MaxTargetBytes() { return CiFileArgCmps::RangeOf(&CiCompressArgs::fileSize).max; }
+double MaxMegabytes() { return static_cast<double>(MaxTargetBytes() / (1024 * 1024)); }
+
+bool InRange(int32_t value, pressa::services::SettingRange range) { return value >= range.min && value <= range.max; }
 
 // Runs `fill` with the events of the windows muted: values shown from the settings are not
 // written back.
@@ -59,26 +64,27 @@ SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl
         pressa::ui::StepEditNames names;
         pressa::services::SettingRange range;
     };
-    static constexpr ValueEditRow kRows[kValueFieldCount] = {
+    const ValueEditRow edits[kValueFieldCount] = {
         {ValueField::Quality,
          {L"edit_cmpsValRatio", L"btn_ValRatio_up", L"btn_ValRatio_down"},
-         CiFileArgCmps::kQualityRange},
+         CiFileArgCmps::RangeOf(&CiCompressArgs::ratioQuality)},
         {ValueField::Scale,
          {L"edit_cmpsSizeRatio", L"btn_SizeRatio_up", L"btn_SizeRatio_down"},
-         CiFileArgCmps::kScalePercentRange},
+         CiFileArgCmps::RangeOf(&CiCompressArgs::ratioSize)},
         {ValueField::Width,
          {L"edit_cmpsPixelWidth", L"btn_PixelWidth_up", L"btn_PixelWidth_down"},
-         CiFileArgCmps::kPixelRange},
+         CiFileArgCmps::RangeOf(&CiCompressArgs::pixelWidth)},
         {ValueField::Height,
          {L"edit_cmpsPixelHeight", L"btn_PixelHeight_up", L"btn_PixelHeight_down"},
-         CiFileArgCmps::kPixelRange},
+         CiFileArgCmps::RangeOf(&CiCompressArgs::pixelHeight)},
     };
-    for (const ValueEditRow& row : kRows)
+    for (const ValueEditRow& row : edits)
         valueEdits_[static_cast<size_t>(row.field)] = std::make_unique<pressa::ui::CStepEdit>(
             [this](const wchar_t* name) { return Find(name); }, row.names, row.range,
             [this, field = row.field](int value) { StoreValue(field, value); }, pressa::ui::DownAtMinimum::Enabled);
+    const pressa::services::SettingRange levels = CiFileArgCmps::RangeOf(&CiCompressArgs::fastLevel);
     for (const auto& [level, name] : CiImageOptions::GetInstance().fastLevelNames)
-        if (level >= 0 && level <= 2) fastLevelNames_[level] = Tr(name.c_str());
+        if (InRange(level, levels)) fastLevelNames_[level] = Tr(name.c_str());
 }
 
 SPartMoudleImageUi::~SPartMoudleImageUi() = default;
@@ -124,7 +130,7 @@ void SPartMoudleImageUi::InitControls() {
 }
 
 void SPartMoudleImageUi::FillOptionPanel(const CiCompressArgs& args) {
-    if (args.mode >= 0 && args.mode <= 3) {
+    if (InRange(args.mode, CiFileArgCmps::RangeOf(&CiCompressArgs::mode))) {
         for (int m = 0; m < 4; ++m) {
             if (SWindow* panel = Find(kModePanels[m])) panel->SetVisible(m == args.mode ? TRUE : FALSE, TRUE);
         }
@@ -253,14 +259,14 @@ void SPartMoudleImageUi::ApplyTargetSize(bool fromEdit) {
     if (!std::isfinite(value) || value < 0) value = 0;
     int64_t bytes;
     if (sizeUnit_->GetCurSel() == kUnitMb) {
-        if (value > kMaxMegabytes) {
-            value = kMaxMegabytes;
+        if (value > MaxMegabytes()) {
+            value = MaxMegabytes();
             Quietly({sizeEdit_}, [&] { sizeEdit_->SetWindowText(FormatWString(L"%.0f", value)); });
         }
         // In 64 bits: 2048 MB and more do not fit 32.
         bytes = static_cast<int64_t>(value * 1048576.0);
     } else {
-        bytes = static_cast<int64_t>(std::min(value * 1024.0, static_cast<double>(CiFileArgCmps::kMaxTargetBytes)));
+        bytes = static_cast<int64_t>(std::min(value * 1024.0, static_cast<double>(MaxTargetBytes())));
     }
     Settings().SetFileSize(bytes);
     if (fromEdit) PressEnd(sizeEdit_);

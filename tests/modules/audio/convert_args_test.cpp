@@ -121,6 +121,76 @@ TEST_F(AudioSettingsTest, StoredValuesReadBackUnbounded) {
     }
 }
 
+// Each key of "OUT" alone: inside what the page offers, at its edges, outside it, missing, and
+// not a number. What it loads as, written back by the next save.
+TEST_F(AudioSettingsTest, EachSettingLoadsByItsRule) {
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* stored;  // null: not in the file
+        const wchar_t* saved;   // null: the desktop folder
+    };
+    const Case cases[] = {
+        {L"type", L"0", L"0"},
+        {L"type", L"1", L"1"},
+        {L"type", L"2", L"2"},
+        {L"type", L"-1", L"-1"},
+        {L"type", nullptr, L"0"},
+        {L"type", L"abc", L"0"},
+        {L"type_compress_level", L"2", L"2"},
+        {L"type_compress_level", L"3", L"3"},
+        {L"type_compress_level", nullptr, L"0"},
+        {L"type_compress_level", L"x", L"0"},
+        {L"type_compress_size", L"0", L"0"},
+        {L"type_compress_size", L"8", L"8"},
+        {L"type_compress_size", L"9", L"9"},
+        {L"type_compress_size", L"-4", L"-4"},
+        {L"type_compress_size", nullptr, L"8"},
+        {L"type_compress_size", L"abc", L"0"},
+        {L"shutdown", L"1", L"1"},
+        {L"shutdown", L"7", L"1"},
+        {L"shutdown", L"-1", L"0"},
+        {L"shutdown", nullptr, L"0"},
+        {L"shutdown", L"yes", L"0"},
+        {L"outputType", L"1", L"1"},
+        {L"outputType", L"-5", L"-5"},
+        {L"outputType", nullptr, L"0"},
+        {L"quality_audio", L"128.5", L"128.500000"},
+        {L"quality_audio", L"-3", L"-3.000000"},
+        {L"quality_audio", nullptr, L"256.000000"},
+        {L"quality_audio", L"abc", L"0.000000"},
+        {L"dir", L"/tmp/音频/", L"/tmp/音频/"},
+        {L"dir", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(std::wstring(c.key) + L"=" + (c.stored ? c.stored : L"<missing>")));
+        std::filesystem::remove(WStringToUtf8(GetAudioSettingsPath()));
+        if (c.stored) Store(L"OUT", c.key, c.stored);
+        {
+            CaFileArgConvert settings;
+            ASSERT_TRUE(settings.Save());
+        }
+        EXPECT_EQ(Stored(L"OUT", c.key), c.saved ? c.saved : Desktop());
+    }
+}
+
+TEST_F(AudioSettingsTest, RangesThePageOffers) {
+    const struct {
+        const char* name;
+        pressa::services::SettingRange range;
+        int32_t min, max;
+    } cases[] = {
+        {"mode", CaFileArgConvert::RangeOf(&CaConvertArgs::type), 0, 1},
+        {"level", CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressLevel), 0, 2},
+        {"size step", CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressSize), 0, 8},
+        {"shutdown", CaFileArgConvert::RangeOf(&CaConvertArgs::shutdown), 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.range.min, c.min);
+        EXPECT_EQ(c.range.max, c.max);
+    }
+}
+
 TEST_F(AudioSettingsTest, FormatIsReadByIdAlone) {
     Store(L"COMPRESS", L"format", L"3");
     Store(L"COMPRESS", L"format_name", L"mp3");

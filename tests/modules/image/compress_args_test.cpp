@@ -96,7 +96,7 @@ TEST_F(CompressArgsTest, LoadTable) {
          100,
          100,
          1.0,
-         CiFileArgCmps::kMaxTargetBytes},
+         CiFileArgCmps::RangeOf(&CiCompressArgs::fileSize).max},
         {"target of 3 GB", {{L"filesize", L"3221225472"}}, 32, L"JPG", L"jpg", 100, 100, 1.0, 3221225472LL},
         {"plain numbers",
          {{L"pixel_width", L"800"}, {L"pixel_height", L"600"}, {L"filesize", L"102400"}},
@@ -122,6 +122,100 @@ TEST_F(CompressArgsTest, LoadTable) {
         EXPECT_DOUBLE_EQ(a.ratioSize, tc.ratio);
         EXPECT_EQ(a.fileSize, tc.target);
     }
+}
+
+// Each key alone: in its range, at its edges, outside it, missing, and not a number. What it
+// loads as, and what the next save writes back.
+TEST_F(CompressArgsTest, EachSettingLoadsByItsRule) {
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* stored;  // null: not in the file
+        const wchar_t* loaded;  // the field afterwards, as the file would store it
+    };
+    const Case cases[] = {
+        {L"outputType", L"1", L"1"},
+        {L"outputType", L"-5", L"-5"},
+        {L"outputType", nullptr, L"0"},
+        {L"outputType", L"abc", L"0"},
+        {L"mode", L"3", L"3"},
+        {L"mode", L"0", L"0"},
+        {L"mode", L"7", L"7"},
+        {L"mode", L"-1", L"-1"},
+        {L"mode", nullptr, L"0"},
+        {L"mode", L"x", L"0"},
+        {L"fast_quality", L"2", L"2"},
+        {L"fast_quality", L"5", L"5"},
+        {L"fast_quality", nullptr, L"0"},
+        {L"fast_quality", L"abc", L"0"},
+        {L"ratio_quality", L"1", L"1"},
+        {L"ratio_quality", L"100", L"100"},
+        {L"ratio_quality", L"0", L"0"},
+        {L"ratio_quality", L"150", L"150"},
+        {L"ratio_quality", nullptr, L"30"},
+        {L"ratio_quality", L"abc", L"0"},
+        {L"ratio_size", L"1", L"1"},
+        {L"ratio_size", L"100", L"100"},
+        {L"ratio_size", L"0", L"1"},
+        {L"ratio_size", L"-20", L"1"},
+        {L"ratio_size", L"101", L"100"},
+        {L"ratio_size", nullptr, L"100"},
+        {L"ratio_size", L"abc", L"1"},
+        {L"pixel_width", L"1", L"1"},
+        {L"pixel_width", L"49999", L"49999"},
+        {L"pixel_width", L"50000", L"49999"},
+        {L"pixel_width", L"-3", L"1"},
+        {L"pixel_width", nullptr, L"100"},
+        {L"pixel_width", L"abc", L"1"},
+        {L"pixel_height", L"640", L"640"},
+        {L"pixel_height", L"0", L"1"},
+        {L"pixel_height", L"99999999999", L"49999"},
+        {L"pixel_height", nullptr, L"100"},
+        {L"pixel_height", L"x", L"1"},
+        {L"filesize", L"1", L"1"},
+        {L"filesize", L"4293918720", L"4293918720"},
+        {L"filesize", L"4293918721", L"4293918720"},
+        {L"filesize", L"0", L"204800"},
+        {L"filesize", L"-1", L"204800"},
+        {L"filesize", nullptr, L"204800"},
+        {L"filesize", L"", L"204800"},
+        {L"filesize", L"abc", L"204800"},
+        {L"format", L"png", L"png"},
+        {L"format", nullptr, L"jpg"},
+        {L"format", L"", L"jpg"},
+        {L"dir", L"/tmp/图片输出/", L"/tmp/图片输出/"},
+        {L"dir", nullptr, nullptr},  // the desktop folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(std::wstring(c.key) + L"=" + (c.stored ? c.stored : L"<missing>")));
+        fs::remove(Ini());
+        if (c.stored) Store({{c.key, c.stored}});
+        CiFileArgCmps args;
+        EXPECT_EQ(args.workArgs.formatExt, args.savedArgs.formatExt);
+        ASSERT_TRUE(args.Save());
+        EXPECT_EQ(Read(c.key), c.loaded ? c.loaded : GetDesktopFolder() + L"/");
+    }
+}
+
+TEST_F(CompressArgsTest, RangesOfTheOptionPanel) {
+    const struct {
+        const char* name;
+        pressa::services::SettingRange range;
+        int32_t min, max;
+    } cases[] = {
+        {"mode", CiFileArgCmps::RangeOf(&CiCompressArgs::mode), 0, 3},
+        {"fast level", CiFileArgCmps::RangeOf(&CiCompressArgs::fastLevel), 0, 2},
+        {"quality", CiFileArgCmps::RangeOf(&CiCompressArgs::ratioQuality), 1, 100},
+        {"scale in percent", CiFileArgCmps::RangeOf(&CiCompressArgs::ratioSize), 1, 100},
+        {"width", CiFileArgCmps::RangeOf(&CiCompressArgs::pixelWidth), 1, 49999},
+        {"height", CiFileArgCmps::RangeOf(&CiCompressArgs::pixelHeight), 1, 49999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.range.min, c.min);
+        EXPECT_EQ(c.range.max, c.max);
+    }
+    EXPECT_EQ(CiFileArgCmps::RangeOf(&CiCompressArgs::fileSize).min, 1);
+    EXPECT_EQ(CiFileArgCmps::RangeOf(&CiCompressArgs::fileSize).max, 4095LL * 1024 * 1024);
 }
 
 TEST_F(CompressArgsTest, SaveWritesBackWhatWasLoaded) {

@@ -251,6 +251,24 @@ TEST_F(AudioPage, ModeAndStepBoxesChangeTheArgumentsAndTheVisibleRow) {
     EXPECT_EQ(s.current.typeCompressLevel, 2);
 }
 
+TEST_F(AudioPage, TheOptionBoxesOfferTheSettingsRanges) {
+    const struct {
+        const char* name;
+        SComboBoxEx* box;
+        pressa::services::SettingRange range;
+    } cases[] = {
+        {"mode", page_->comAudioMode, CaFileArgConvert::RangeOf(&CaConvertArgs::type)},
+        {"level", page_->comCmpsLevel, CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressLevel)},
+        {"size step", page_->comExpectSize, CaFileArgConvert::RangeOf(&CaConvertArgs::typeCompressSize)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.box, nullptr);
+        ASSERT_EQ(c.box->GetCount(), c.range.max - c.range.min + 1);
+        for (int i = 0; i < c.box->GetCount(); ++i) EXPECT_EQ(c.box->GetItemData(i), c.range.min + i);
+    }
+}
+
 TEST_F(AudioPage, TheFormatRadiosChooseKeepOrMp3) {
     // The options take no click while the list is empty.
     ASSERT_TRUE(drv_->Click(L"radio_various"));

@@ -136,6 +136,35 @@ TEST_F(OptionPanelTest, ValueEditsKeepToTheirRange) {
     EXPECT_EQ(p.height, 49998);
 }
 
+// Each value edit keeps to its settings row's range: a number past either end shows that end.
+TEST_F(OptionPanelTest, ValueEditsTakeTheirRangesFromTheSettingsRows) {
+    const struct {
+        const wchar_t* mode;
+        const wchar_t* edit;
+        pressa::services::SettingRange range;
+    } cases[] = {
+        {L"radio_cmpsRatio", L"edit_cmpsValRatio", CiFileArgCmps::RangeOf(&CiCompressArgs::ratioQuality)},
+        {L"radio_cmpsRatio", L"edit_cmpsSizeRatio", CiFileArgCmps::RangeOf(&CiCompressArgs::ratioSize)},
+        {L"radio_cmpsPixel", L"edit_cmpsPixelWidth", CiFileArgCmps::RangeOf(&CiCompressArgs::pixelWidth)},
+        {L"radio_cmpsPixel", L"edit_cmpsPixelHeight", CiFileArgCmps::RangeOf(&CiCompressArgs::pixelHeight)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SOUI::S_CW2A(c.edit));
+        PickMode(c.mode);
+        TypeInto(c.edit, std::to_wstring(static_cast<int64_t>(c.range.max) + 1).c_str());
+        EXPECT_EQ(Edit(c.edit)->GetWindowText(), std::to_wstring(c.range.max));
+        TypeInto(c.edit, std::to_wstring(static_cast<int64_t>(c.range.min) - 1).c_str());
+        EXPECT_EQ(Edit(c.edit)->GetWindowText(), std::to_wstring(c.range.min));
+    }
+    // The target size in megabytes stops at the row's largest whole megabyte.
+    PickMode(L"radio_cmpsSize");
+    PickInDropDown(FindAs<SComboBoxEx>(L"cbbx_size_unit"), 1);
+    const int64_t maxBytes = CiFileArgCmps::RangeOf(&CiCompressArgs::fileSize).max;
+    TypeInto(L"edit_cmpsSize", std::to_wstring(maxBytes / 1048576 + 1).c_str());
+    EXPECT_EQ(Edit(L"edit_cmpsSize")->GetWindowText(), std::to_wstring(maxBytes / 1048576));
+    EXPECT_EQ(Work().fileSize, maxBytes);
+}
+
 TEST_F(OptionPanelTest, TargetSizeInKilobytesAndMegabytes) {
     PickMode(L"radio_cmpsSize");
     auto* unit = FindAs<SComboBoxEx>(L"cbbx_size_unit");
