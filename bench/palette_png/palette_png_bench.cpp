@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 
 #include <vips/vips.h>
 #include <zlib.h>
+#include <zopfli/deflate.h>
 
 #include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_util.h"
@@ -132,8 +134,41 @@ std::string ImageData(const std::string& png) {
     return data;
 }
 
+// Zopfli's deflate of `data` in blocks of 1 MiB compressed side by side, each block seeing the
+// 32 KiB before it as history (zopfli takes a preset window where libdeflate takes none); the
+// bytes of the blocks with a zlib stream's header and trailer, as if joined.
+size_t ZopfliBlocks(const std::string& data, int iterations, int threads) {
+    constexpr size_t kBlock = size_t(1) << 20;
+    const size_t count = (data.size() + kBlock - 1) / kBlock;
+    std::vector<size_t> sizes(count);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        ZopfliOptions options;
+        ZopfliInitOptions(&options);
+        options.numiterations = iterations;
+        const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            unsigned char bit = 0, *out = nullptr;
+            size_t length = 0;
+            ZopfliDeflatePart(&options, 2, i + 1 == count, in, i * kBlock, std::min(data.size(), (i + 1) * kBlock),
+                              &bit, &out, &length);
+            sizes[i] = length;
+            free(out);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
+    }
+    size_t total = 6;
+    for (const size_t s : sizes) total += s;
+    return total;
+}
+
 // The compression alone over the image data of the given palette PNG files, at each point of
-// the curve: zlib's best level (before), libdeflate's levels on one thread and on all.
+// the curve: zlib's best level (before), libdeflate's levels on one thread and on all, and
+// zopfli on all.
 int CurveChild(const std::vector<std::string>& files) {
     std::vector<std::string> inputs;
     size_t total = 0;
@@ -180,7 +215,17 @@ int CurveChild(const std::vector<std::string>& files) {
             row("libdeflate " + std::to_string(level), threads, sum, bytes);
         }
     }
-    std::printf("libdeflate in blocks of 1 MiB; time, proc and bytes: over zlib 9's\n");
+    for (const int iterations : {1, 15}) {
+        bench::Spent sum;
+        size_t bytes = 0;
+        for (const auto& data : inputs) {
+            const bench::Spent spent = bench::Measure([&] { bytes += ZopfliBlocks(data, iterations, all); });
+            sum.seconds += spent.seconds;
+            sum.cpuSeconds += spent.cpuSeconds;
+        }
+        row("zopfli " + std::to_string(iterations), all, sum, bytes);
+    }
+    std::printf("libdeflate and zopfli in blocks of 1 MiB; time, proc and bytes: over zlib 9's\n");
     return 0;
 }
 
