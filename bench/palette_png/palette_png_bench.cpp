@@ -181,50 +181,45 @@ int CurveChild(const std::vector<std::string>& files) {
                 double(total) / 1e6);
     std::printf("%-16s %7s %9s %9s %11s %7s %7s %7s\n", "compression", "threads", "seconds", "processor", "bytes",
                 "time", "proc", "bytes");
-    bench::Spent zlib;
-    size_t zlibBytes = 0;
-    for (const auto& data : inputs) {
+    // Time and bytes of one compression, `compress` giving the bytes of one input, over all inputs.
+    struct Total {
+        bench::Spent spent;
+        size_t bytes = 0;
+    };
+    auto over = [&](auto&& compress) {
+        Total t;
+        for (const auto& data : inputs) {
+            const bench::Spent spent = bench::Measure([&] { t.bytes += compress(data); });
+            t.spent.seconds += spent.seconds;
+            t.spent.cpuSeconds += spent.cpuSeconds;
+        }
+        return t;
+    };
+    const Total zlib = over([](const std::string& data) {
         uLongf length = compressBound(uLong(data.size()));
         std::string out(length, '\0');
-        const bench::Spent spent = bench::Measure([&] {
-            compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                      uLong(data.size()), Z_BEST_COMPRESSION);
-        });
-        zlib.seconds += spent.seconds;
-        zlib.cpuSeconds += spent.cpuSeconds;
-        zlibBytes += length;
-    }
-    auto row = [&](const std::string& name, int threads, const bench::Spent& spent, size_t bytes) {
-        std::printf("%-16s %7d %9.3f %9.3f %11zu %7.3f %7.3f %7.3f\n", name.c_str(), threads, spent.seconds,
-                    spent.cpuSeconds, bytes, spent.seconds / zlib.seconds, spent.cpuSeconds / zlib.cpuSeconds,
-                    double(bytes) / double(zlibBytes));
+        compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_BEST_COMPRESSION);
+        return size_t(length);
+    });
+    auto row = [&](const std::string& name, int threads, const Total& t) {
+        std::printf("%-16s %7d %9.3f %9.3f %11zu %7.3f %7.3f %7.3f\n", name.c_str(), threads, t.spent.seconds,
+                    t.spent.cpuSeconds, t.bytes, t.spent.seconds / zlib.spent.seconds,
+                    t.spent.cpuSeconds / zlib.spent.cpuSeconds, double(t.bytes) / double(zlib.bytes));
     };
-    row("zlib 9 (before)", 1, zlib, zlibBytes);
+    row("zlib 9 (before)", 1, zlib);
     for (const int level : {6, 9, 10, 11, 12}) {
         for (const int threads : {1, all}) {
-            bench::Spent sum;
-            size_t bytes = 0;
-            for (const auto& data : inputs) {
-                std::string out;
-                const bench::Spent spent = bench::Measure(
-                    [&] { pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out); });
-                sum.seconds += spent.seconds;
-                sum.cpuSeconds += spent.cpuSeconds;
-                bytes += out.size();
-            }
-            row("libdeflate " + std::to_string(level), threads, sum, bytes);
+            row("libdeflate " + std::to_string(level), threads, over([&](const std::string& data) {
+                    std::string out;
+                    pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out);
+                    return out.size();
+                }));
         }
     }
-    for (const int iterations : {1, 15}) {
-        bench::Spent sum;
-        size_t bytes = 0;
-        for (const auto& data : inputs) {
-            const bench::Spent spent = bench::Measure([&] { bytes += ZopfliBlocks(data, iterations, all); });
-            sum.seconds += spent.seconds;
-            sum.cpuSeconds += spent.cpuSeconds;
-        }
-        row("zopfli " + std::to_string(iterations), all, sum, bytes);
-    }
+    for (const int iterations : {1, 15})
+        row("zopfli " + std::to_string(iterations), all,
+            over([&](const std::string& data) { return ZopfliBlocks(data, iterations, all); }));
     std::printf("libdeflate and zopfli in blocks of 1 MiB; time, proc and bytes: over zlib 9's\n");
     return 0;
 }
