@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 
 #include <vips/vips.h>
 #include <zlib.h>
+#include <zopfli/deflate.h>
 
 #include "bench/documents/bench_documents.h"
 #include "bench/documents/bench_util.h"
@@ -132,8 +134,41 @@ std::string ImageData(const std::string& png) {
     return data;
 }
 
+// Zopfli's deflate of `data` in blocks of 1 MiB compressed side by side, each block seeing the
+// 32 KiB before it as history (zopfli takes a preset window where libdeflate takes none); the
+// bytes of the blocks with a zlib stream's header and trailer, as if joined.
+size_t ZopfliBlocks(const std::string& data, int iterations, int threads) {
+    constexpr size_t kBlock = size_t(1) << 20;
+    const size_t count = (data.size() + kBlock - 1) / kBlock;
+    std::vector<size_t> sizes(count);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        ZopfliOptions options;
+        ZopfliInitOptions(&options);
+        options.numiterations = iterations;
+        const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            unsigned char bit = 0, *out = nullptr;
+            size_t length = 0;
+            ZopfliDeflatePart(&options, 2, i + 1 == count, in, i * kBlock, std::min(data.size(), (i + 1) * kBlock),
+                              &bit, &out, &length);
+            sizes[i] = length;
+            free(out);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
+    }
+    size_t total = 6;
+    for (const size_t s : sizes) total += s;
+    return total;
+}
+
 // The compression alone over the image data of the given palette PNG files, at each point of
-// the curve: zlib's best level (before), libdeflate's levels on one thread and on all.
+// the curve: zlib's best level (before), libdeflate's levels on one thread and on all, and
+// zopfli on all.
 int CurveChild(const std::vector<std::string>& files) {
     std::vector<std::string> inputs;
     size_t total = 0;
@@ -146,41 +181,46 @@ int CurveChild(const std::vector<std::string>& files) {
                 double(total) / 1e6);
     std::printf("%-16s %7s %9s %9s %11s %7s %7s %7s\n", "compression", "threads", "seconds", "processor", "bytes",
                 "time", "proc", "bytes");
-    bench::Spent zlib;
-    size_t zlibBytes = 0;
-    for (const auto& data : inputs) {
+    // Time and bytes of one compression, `compress` giving the bytes of one input, over all inputs.
+    struct Total {
+        bench::Spent spent;
+        size_t bytes = 0;
+    };
+    auto over = [&](auto&& compress) {
+        Total t;
+        for (const auto& data : inputs) {
+            const bench::Spent spent = bench::Measure([&] { t.bytes += compress(data); });
+            t.spent.seconds += spent.seconds;
+            t.spent.cpuSeconds += spent.cpuSeconds;
+        }
+        return t;
+    };
+    const Total zlib = over([](const std::string& data) {
         uLongf length = compressBound(uLong(data.size()));
         std::string out(length, '\0');
-        const bench::Spent spent = bench::Measure([&] {
-            compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                      uLong(data.size()), Z_BEST_COMPRESSION);
-        });
-        zlib.seconds += spent.seconds;
-        zlib.cpuSeconds += spent.cpuSeconds;
-        zlibBytes += length;
-    }
-    auto row = [&](const std::string& name, int threads, const bench::Spent& spent, size_t bytes) {
-        std::printf("%-16s %7d %9.3f %9.3f %11zu %7.3f %7.3f %7.3f\n", name.c_str(), threads, spent.seconds,
-                    spent.cpuSeconds, bytes, spent.seconds / zlib.seconds, spent.cpuSeconds / zlib.cpuSeconds,
-                    double(bytes) / double(zlibBytes));
+        compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_BEST_COMPRESSION);
+        return size_t(length);
+    });
+    auto row = [&](const std::string& name, int threads, const Total& t) {
+        std::printf("%-16s %7d %9.3f %9.3f %11zu %7.3f %7.3f %7.3f\n", name.c_str(), threads, t.spent.seconds,
+                    t.spent.cpuSeconds, t.bytes, t.spent.seconds / zlib.spent.seconds,
+                    t.spent.cpuSeconds / zlib.spent.cpuSeconds, double(t.bytes) / double(zlib.bytes));
     };
-    row("zlib 9 (before)", 1, zlib, zlibBytes);
+    row("zlib 9 (before)", 1, zlib);
     for (const int level : {6, 9, 10, 11, 12}) {
         for (const int threads : {1, all}) {
-            bench::Spent sum;
-            size_t bytes = 0;
-            for (const auto& data : inputs) {
-                std::string out;
-                const bench::Spent spent = bench::Measure(
-                    [&] { pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out); });
-                sum.seconds += spent.seconds;
-                sum.cpuSeconds += spent.cpuSeconds;
-                bytes += out.size();
-            }
-            row("libdeflate " + std::to_string(level), threads, sum, bytes);
+            row("libdeflate " + std::to_string(level), threads, over([&](const std::string& data) {
+                    std::string out;
+                    pressa::imaging::CompressZlibStream(data, {.level = level, .threads = threads}, out);
+                    return out.size();
+                }));
         }
     }
-    std::printf("libdeflate in blocks of 1 MiB; time, proc and bytes: over zlib 9's\n");
+    for (const int iterations : {1, 15})
+        row("zopfli " + std::to_string(iterations), all,
+            over([&](const std::string& data) { return ZopfliBlocks(data, iterations, all); }));
+    std::printf("libdeflate and zopfli in blocks of 1 MiB; time, proc and bytes: over zlib 9's\n");
     return 0;
 }
 
