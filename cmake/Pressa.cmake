@@ -39,11 +39,17 @@ if(NOT TARGET pressa_tsan_tests)
   add_custom_target(pressa_tsan_tests)
 endif()
 
-# pressa_test(NAME SOURCES... [DEPS libs...] [TSAN] [OWN_DISPLAY] [LABELS l...] [TIMEOUT s])
+# pressa_test(NAME SOURCES... [DEPS libs...] [TSAN] [OWN_DISPLAY] [SCREEN WxHxD] [LABELS l...] [TIMEOUT s])
 # OWN_DISPLAY: the suite runs on an X display of its own (it changes the display for others,
-# e.g. by running a window manager on it).
+# e.g. by running a window manager on it). SCREEN: that display's screen, when the suite's
+# windows need more room than the shared one gives (windows never open larger than the screen).
 function(pressa_test name)
-  cmake_parse_arguments(ARG "TSAN;OWN_DISPLAY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;OWN_DISPLAY" "TIMEOUT;SCREEN" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(ARG_SCREEN)
+    set(ARG_OWN_DISPLAY ON)
+  else()
+    set(ARG_SCREEN 1600x1000x24)
+  endif()
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pressa_test_support GTest::gtest GTest::gmock pressa_warnings)
   set(labels ${ARG_LABELS})
@@ -60,7 +66,7 @@ function(pressa_test name)
     list(APPEND labels gui)
   endif()
   if(ARG_OWN_DISPLAY)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${name}> --gtest_brief=1)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
@@ -71,9 +77,11 @@ function(pressa_test name)
     ENVIRONMENT "PRESSA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# pressa_test_folder(PREFIX libs...): every *_test.cpp in the calling folder becomes one test
-# binary PREFIX_<stem> linking the libs; *_mt_test.cpp also runs under ThreadSanitizer.
+# pressa_test_folder(PREFIX libs... [LARGE_SCREEN stems...]): every *_test.cpp in the calling
+# folder becomes one test binary PREFIX_<stem> linking the libs; *_mt_test.cpp also runs under
+# ThreadSanitizer; the LARGE_SCREEN suites run on a display of their own with a large screen.
 function(pressa_test_folder prefix)
+  cmake_parse_arguments(ARG "" "" "LARGE_SCREEN" ${ARGN})
   file(GLOB suite_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src IN LISTS suite_sources)
     get_filename_component(stem ${src} NAME_WE)
@@ -81,6 +89,9 @@ function(pressa_test_folder prefix)
     if(stem MATCHES "_mt_test$")
       set(extra TSAN)
     endif()
-    pressa_test(${prefix}_${stem} SOURCES ${src} DEPS ${ARGN} ${extra})
+    if(stem IN_LIST ARG_LARGE_SCREEN)
+      list(APPEND extra SCREEN 3840x2400x24)
+    endif()
+    pressa_test(${prefix}_${stem} SOURCES ${src} DEPS ${ARG_UNPARSED_ARGUMENTS} ${extra})
   endforeach()
 endfunction()

@@ -110,7 +110,7 @@ public:
             auto it = windows_.find(h);
             if (it != windows_.end() && it->second.owner == std::this_thread::get_id()) {
                 proc = it->second.proc;
-            } else if (it != windows_.end() && !shutdown_) {
+            } else if (it != windows_.end() && !shutdown_ && !it->second.destroying) {
                 sent = std::make_shared<Sent>();
                 sent->hwnd = h;
                 sent->msg = msg;
@@ -137,6 +137,9 @@ public:
             if (it->second.owner != std::this_thread::get_id()) return false;
             it->second.destroying = true;
             proc = it->second.proc;
+            // A window being destroyed answers no other thread: its WM_DESTROY may wait for the
+            // very threads that send to it.
+            DropSentTo(h);
         }
         (*proc)(h, WM_DESTROY, 0, 0);
 
@@ -154,15 +157,6 @@ public:
                     ++it;
                 }
             }
-            for (auto it = sentQueue_.begin(); it != sentQueue_.end();) {
-                if ((*it)->hwnd == h) {
-                    Finish(**it, 0);
-                    it = sentQueue_.erase(it);
-                    pending_.fetch_sub(1, std::memory_order_acq_rel);
-                } else {
-                    ++it;
-                }
-            }
             for (auto it = timers_.lower_bound(TimerKey{h, 0}); it != timers_.end() && it->first.hwnd == h;) {
                 timers.push_back(it->second.source);
                 it = timers_.erase(it);
@@ -175,6 +169,19 @@ public:
         for (auto& p : dropped)
             if (p.release) p.release(p.msg, p.wParam, p.lParam);
         return true;
+    }
+
+    // Answers zero to the senders waiting on `h` (mu_ held).
+    void DropSentTo(HWND h) {
+        for (auto it = sentQueue_.begin(); it != sentQueue_.end();) {
+            if ((*it)->hwnd == h) {
+                Finish(**it, 0);
+                it = sentQueue_.erase(it);
+                pending_.fetch_sub(1, std::memory_order_acq_rel);
+            } else {
+                ++it;
+            }
+        }
     }
 
     UINT_PTR StartTimer(HWND h, UINT_PTR id, UINT ms, TIMERPROC tproc) {

@@ -151,6 +151,39 @@ TEST_F(MessageCore, SendToAGoneWindowOrAStoppingLoopAnswersZeroWithoutHanging) {
     }
 }
 
+// A window that waits in its WM_DESTROY for the threads that send to it (a page joining its
+// workers as the main window goes): their sends, queued before or made during the destroy,
+// answer zero instead of waiting for a loop that is busy destroying.
+TEST_F(MessageCore, SendersAWindowWaitsForInItsDestroyAreAnsweredZero) {
+    for (bool sendFirst : {true, false}) {
+        SCOPED_TRACE(sendFirst ? "sent before the destroy" : "sent during the destroy");
+        MessageLoop::Resume();
+        std::atomic<bool> destroying{false};
+        LRESULT answer = -1;
+        int served = 0;
+        std::thread worker;
+        HWND w = Make([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == kMsgQuery) ++served;
+            if (msg == WM_DESTROY) {
+                destroying = true;
+                worker.join();
+            }
+            return 5;
+        });
+        worker = std::thread([&] {
+            if (!sendFirst)
+                while (!destroying) std::this_thread::yield();
+            answer = SendMessage(w, kMsgQuery, 0, 0);
+        });
+        if (sendFirst) WaitForQueuedSend();
+        ASSERT_TRUE(DestroyWindow(w));
+        MessageLoop::RunUntilIdle();
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(served, 0);
+        EXPECT_EQ(pressa::kit::PendingSentMessages(), 0);
+    }
+}
+
 TEST_F(MessageCore, EndingTheApplicationLoopReleasesABlockedSender) {
     HWND w = Make([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 5; });
     MessageLoop app;
