@@ -134,6 +134,9 @@ TEST_F(GtkWindowManager, AWindowLargerThanTheWorkAreaOpensAtTheLargestSizeThatFi
         host_->ShowWindow(SW_SHOWNORMAL);
         ASSERT_TRUE(TestDriver::RunUntil([&] { return host_->GetNative()->IsDrawn(); }));
         ASSERT_TRUE(TestDriver::RunUntil([&] { return (xid_ = pressa::test::FindXWindow(kTitle)) != 0; }));
+        // The window manager may place the window after it is drawn: wait for where it settles.
+        TestDriver::RunUntil([&] { return host_->GetWindowRect().CenterPoint() == work.CenterPoint(); },
+                             std::chrono::seconds(5));
         const CRect rc = host_->GetWindowRect();
         EXPECT_EQ(rc.Size(), expected);
         EXPECT_EQ(rc.CenterPoint(), work.CenterPoint()) << "centred on the work area";
