@@ -27,12 +27,12 @@ void SplitNode(CExtTrieNode& node, size_t at) {
 
 }  // namespace
 
-CExtTrie::CExtTrie(pressa::services::TrieCase mode) : m_fold(static_cast<wchar_t>(mode)) {}
+CExtTrie::CExtTrie(pressa::services::TrieCase mode) : fold_(static_cast<wchar_t>(mode)) {}
 
 void CExtTrie::Insert(std::wstring_view word) {
     if (word.empty()) return;
     // Descend to the node after which the rest of the word is to be added.
-    CExtTrieNode* node = &m_root;
+    CExtTrieNode* node = &root_;
     size_t pos = 0;
     for (;;) {
         CExtTrieNode* child = ChildStartingWith(*node, Fold(word[pos]));
@@ -66,12 +66,12 @@ void CExtTrie::Insert(std::wstring_view word) {
         added.terminal = true;
         node->children[BucketOf(added.key[0])].push_back(std::move(added));
     }
-    ++m_wordCount;
+    ++wordCount_;
 }
 
 bool CExtTrie::Find(std::wstring_view word) const {
     if (word.empty()) return false;
-    const CExtTrieNode* node = &m_root;
+    const CExtTrieNode* node = &root_;
     size_t pos = 0;
     for (;;) {
         const CExtTrieNode* child = ChildStartingWith(*node, Fold(word[pos]));

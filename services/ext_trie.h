@@ -40,13 +40,13 @@ public:
     bool Find(std::wstring_view word) const;
 
     // Successful insertions; 0 for a set not filled yet.
-    int WordCount() const { return m_wordCount; }
-    const CExtTrieNode& Root() const { return m_root; }
+    int WordCount() const { return wordCount_; }
+    const CExtTrieNode& Root() const { return root_; }
 
 private:
-    wchar_t Fold(wchar_t c) const { return static_cast<wchar_t>(c | m_fold); }
+    wchar_t Fold(wchar_t c) const { return static_cast<wchar_t>(c | fold_); }
 
-    int m_wordCount = 0;
-    CExtTrieNode m_root;
-    wchar_t m_fold;
+    int wordCount_ = 0;
+    CExtTrieNode root_;
+    wchar_t fold_;
 };

@@ -39,19 +39,19 @@ constexpr std::array<VideoFormatRow, 23> kVideoFormats{{
 // same moment, so the fill runs exactly once before anyone reads.
 class VideoExtensionSet {
 public:
-    explicit VideoExtensionSet(bool input) : m_input(input) {}
+    explicit VideoExtensionSet(bool input) : input_(input) {}
 
     bool Contains(const std::wstring& path) {
-        std::call_once(m_filled, [this] {
-            for (const std::wstring& ext : GetVideoExtensions(m_input)) m_trie.Insert(ext);
+        std::call_once(filled_, [this] {
+            for (const std::wstring& ext : GetVideoExtensions(input_)) trie_.Insert(ext);
         });
-        return m_trie.Find(GetExtensionOf(path));
+        return trie_.Find(GetExtensionOf(path));
     }
 
 private:
-    const bool m_input;
-    std::once_flag m_filled;
-    CExtTrie m_trie{pressa::services::TrieCase::Folding};
+    const bool input_;
+    std::once_flag filled_;
+    CExtTrie trie_{pressa::services::TrieCase::Folding};
 };
 
 }  // namespace

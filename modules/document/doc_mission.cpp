@@ -101,79 +101,79 @@ CDocMissionSettings CDocMissionSettings::From(const CDocOutParamBase& param) {
 // ---- mission --------------------------------------------------------------------------------
 
 CDocCompressMission::CDocCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
-    : m_record(record), m_settings(settings) {}
+    : record_(record), settings_(settings) {}
 
 void CDocCompressMission::SetProgress(double percent) {
-    std::lock_guard<std::mutex> guard(m_record->lock);
-    m_record->progress = percent;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    record_->progress = percent;
 }
 
 void CDocCompressMission::SetError(int code, const std::wstring& text) {
-    std::lock_guard<std::mutex> guard(m_record->lock);
-    m_record->resultCode = code;
-    m_record->errorText = text;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    record_->resultCode = code;
+    record_->errorText = text;
 }
 
 void CDocCompressMission::FailEarly(int code, const std::wstring& text) {
-    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
+    record_->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
     SetError(code, TranslateText(L"text", text.c_str()));
-    m_record->runState.exchange(CDocInfoItem::RunState::Failed);
+    record_->runState.exchange(CDocInfoItem::RunState::Failed);
     DoneWithSource();
 }
 
 int CDocCompressMission::PrepareFolder(const std::wstring& folder) {
     struct stat st {};
     if (::stat(PathToOs(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    if (m_runFolders) return m_runFolders->Create(folder);
+    if (runFolders_) return runFolders_->Create(folder);
     pressa::services::CRunFolders kept;  // made for this mission alone: they stay
     return kept.Create(folder);
 }
 
 std::wstring CDocCompressMission::OutputFolderFailureText() const {
     struct stat st {};
-    if (m_folder.empty()) return {};
-    if (::stat(PathToOs(m_folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (folder_.empty()) return {};
+    if (::stat(PathToOs(folder_).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return FailureText(FailureCause::OutputFolderMissing);
-    if (pressa::services::VolumeIsFull(m_folder)) return FailureText(FailureCause::DiskFull);
+    if (pressa::services::VolumeIsFull(folder_)) return FailureText(FailureCause::DiskFull);
     return {};
 }
 
-void CDocCompressMission::DoneWithSource() { m_record->CloseSource(); }
+void CDocCompressMission::DoneWithSource() { record_->CloseSource(); }
 
 int32_t CDocCompressMission::Run() {
     {
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        m_record->outputPath.clear();
-        m_record->progress = 0;
+        std::lock_guard<std::mutex> guard(record_->lock);
+        record_->outputPath.clear();
+        record_->progress = 0;
     }
-    std::wstring folder = m_settings.outputType == 0 ? GetFolderOfPath(m_record->path) : m_settings.outputdir;
+    std::wstring folder = settings_.outputType == 0 ? GetFolderOfPath(record_->path) : settings_.outputdir;
     folder = WithoutOneTrailingSlash(folder) + L"/";
     if (GlobalSetting::Instance().doneCreatDir.load()) folder += std::wstring(kProductDisplayName) + L"/";
-    m_folder = folder;
+    folder_ = folder;
     if (int err = PrepareFolder(folder)) {
         FailEarly(-3, FailureTextOfErrno(err, FileSide::Output));
         return -22;
     }
 
     SetError(0, L"");
-    m_record->runState.exchange(CDocInfoItem::RunState::Running);
-    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Started);
+    record_->runState.exchange(CDocInfoItem::RunState::Running);
+    record_->runPhase.exchange(CDocInfoItem::RunPhase::Started);
 
     // The result is written under a temporary name; its final name is chosen when it is done.
     const std::wstring wanted =
-        m_record->extension.empty() ? m_record->title : m_record->title + L"." + m_record->extension;
-    if (int err = m_output.Begin(folder, wanted)) {
+        record_->extension.empty() ? record_->title : record_->title + L"." + record_->extension;
+    if (int err = output_.Begin(folder, wanted)) {
         FailEarly(-3, FailureTextOfErrno(err, FileSide::Output));
         return -22;
     }
-    m_outputPath = m_output.TempPath();
+    outputPath_ = output_.TempPath();
     {
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        m_record->outputPath = m_outputPath;
+        std::lock_guard<std::mutex> guard(record_->lock);
+        record_->outputPath = outputPath_;
     }
     // A stop that came before the compression began leaves nothing to do.
-    if (!m_stopped.load()) Compress(m_outputPath);
-    m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
+    if (!stopped_.load()) Compress(outputPath_);
+    record_->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
     Settle();
     return 0;
 }
@@ -181,86 +181,86 @@ int32_t CDocCompressMission::Run() {
 void CDocCompressMission::Settle() {
     int code = 0;
     {
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        code = m_record->resultCode;
+        std::lock_guard<std::mutex> guard(record_->lock);
+        code = record_->resultCode;
     }
     uint64_t resultSize = 0;
-    if (code == 0 && !m_stopped.load()) {
-        const int64_t size = RegularFileSize(m_outputPath);
+    if (code == 0 && !stopped_.load()) {
+        const int64_t size = RegularFileSize(outputPath_);
         FileSide side = FileSide::Output;
         if (size <= 0) {
             // Nothing came out although nobody reported a failure.
             code = -1;
             const std::wstring why = OutputFolderFailureText();
             SetError(code, why.empty() ? TranslateText(L"text", L"文件压缩失败") : why);
-        } else if (size >= m_record->sourceSize) {
-            if (int err = ReplaceWithCopy(m_record->path, m_outputPath, side)) {
+        } else if (size >= record_->sourceSize) {
+            if (int err = ReplaceWithCopy(record_->path, outputPath_, side)) {
                 code = -3;
                 SetError(code, TranslateText(L"text", FailureTextOfErrno(err, side).c_str()));
             }
         }
-        if (code == 0) resultSize = static_cast<uint64_t>(std::max<int64_t>(RegularFileSize(m_outputPath), 0));
-    } else if (code != 0 && !m_stopped.load()) {
+        if (code == 0) resultSize = static_cast<uint64_t>(std::max<int64_t>(RegularFileSize(outputPath_), 0));
+    } else if (code != 0 && !stopped_.load()) {
         // A failure whose real cause is the output folder says so.
         const std::wstring why = OutputFolderFailureText();
         if (!why.empty()) SetError(code, why);
     }
 
     // The final state and a stop never interleave.
-    std::lock_guard<std::mutex> stopGuard(m_stopMutex);
-    if (m_stopped.load()) {
-        m_output.Discard();
+    std::lock_guard<std::mutex> stopGuard(stopMutex_);
+    if (stopped_.load()) {
+        output_.Discard();
         {
-            std::lock_guard<std::mutex> guard(m_record->lock);
-            m_record->outputPath.clear();
-            m_record->resultCode = 0;
-            m_record->errorText.clear();
-            m_record->progress = 0;
+            std::lock_guard<std::mutex> guard(record_->lock);
+            record_->outputPath.clear();
+            record_->resultCode = 0;
+            record_->errorText.clear();
+            record_->progress = 0;
         }
-        m_record->runState.exchange(CDocInfoItem::RunState::Idle);
-        m_record->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
+        record_->runState.exchange(CDocInfoItem::RunState::Idle);
+        record_->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
         DoneWithSource();
         return;
     }
     if (code == 0) {
         // Complete and checked: the result takes its final name now, never replacing a file.
-        if (int err = m_output.Commit(pressa::services::OutputNaming::Underscore1)) {
+        if (int err = output_.Commit(pressa::services::OutputNaming::Underscore1)) {
             code = -3;
             SetError(code, TranslateText(L"text", FailureTextOfErrno(err, FileSide::Output).c_str()));
         } else {
-            m_outputPath = m_output.FinalPath();
+            outputPath_ = output_.FinalPath();
             {
-                std::lock_guard<std::mutex> guard(m_record->lock);
-                m_record->outputPath = m_outputPath;
-                m_record->progress = 100;
-                m_record->resultSizeText = FormatFileSize(resultSize);
+                std::lock_guard<std::mutex> guard(record_->lock);
+                record_->outputPath = outputPath_;
+                record_->progress = 100;
+                record_->resultSizeText = FormatFileSize(resultSize);
             }
-            m_record->runState.exchange(CDocInfoItem::RunState::Done);
+            record_->runState.exchange(CDocInfoItem::RunState::Done);
             DoneWithSource();
             return;
         }
     }
-    m_output.Discard();
+    output_.Discard();
     {
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        m_record->outputPath.clear();
+        std::lock_guard<std::mutex> guard(record_->lock);
+        record_->outputPath.clear();
     }
-    m_record->runState.exchange(CDocInfoItem::RunState::Failed);
+    record_->runState.exchange(CDocInfoItem::RunState::Failed);
     DoneWithSource();
 }
 
 bool CDocCompressMission::Stop() {
-    std::lock_guard<std::mutex> stopGuard(m_stopMutex);
-    if (m_record->runState.load() == CDocInfoItem::RunState::Done) return true;
-    m_stopped.store(true);
+    std::lock_guard<std::mutex> stopGuard(stopMutex_);
+    if (record_->runState.load() == CDocInfoItem::RunState::Done) return true;
+    stopped_.store(true);
     CancelCompression();
-    m_record->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
-    m_record->runState.exchange(CDocInfoItem::RunState::Idle);
+    record_->runPhase.exchange(CDocInfoItem::RunPhase::NotStarted);
+    record_->runState.exchange(CDocInfoItem::RunState::Idle);
     {
-        std::lock_guard<std::mutex> guard(m_record->lock);
-        m_record->resultCode = -1;
-        m_record->errorText = StopText();
-        m_record->outputPath.clear();
+        std::lock_guard<std::mutex> guard(record_->lock);
+        record_->resultCode = -1;
+        record_->errorText = StopText();
+        record_->outputPath.clear();
     }
     return true;
 }
@@ -268,25 +268,25 @@ bool CDocCompressMission::Stop() {
 // ---- controller -----------------------------------------------------------------------------
 
 CDocCompressController::CDocCompressController(IMissionMessageSink* sink, CDocOutParamBase& settings)
-    : m_manager(this, sink), m_sink(sink), m_settingsRef(settings), m_volumes(&SystemVolumeInfo()) {}
+    : manager_(this, sink), sink_(sink), settingsRef_(settings), volumes_(&SystemVolumeInfo()) {}
 
 CDocCompressMission* CDocCompressController::WithRunFolders(CDocCompressMission* mission) {
-    if (mission) mission->SetRunFolders(m_runFolders);
+    if (mission) mission->SetRunFolders(runFolders_);
     return mission;
 }
 
 void CDocCompressController::RunEnded(bool anySucceeded) {
-    if (anySucceeded) m_runFolders->Forget();
-    else m_runFolders->RemoveCreatedIfEmpty();
+    if (anySucceeded) runFolders_->Forget();
+    else runFolders_->RemoveCreatedIfEmpty();
 }
 
 bool CDocCompressController::CheckOutputFolderForRun() {
-    if (m_settingsRef.outputType != 1) return true;
+    if (settingsRef_.outputType != 1) return true;
     const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
-    std::wstring folder = WithoutOneTrailingSlash(m_settingsRef.outputdir);
+    std::wstring folder = WithoutOneTrailingSlash(settingsRef_.outputdir);
     if (subFolder) folder += std::wstring(L"/") + kProductDisplayName;
     std::wstring chosen =
-        CheckOutputFolder(folder, kDocNeededBytes, kProductDisplayName, m_prompts, *m_volumes, m_runFolders.get());
+        CheckOutputFolder(folder, kDocNeededBytes, kProductDisplayName, prompts_, *volumes_, runFolders_.get());
     if (chosen.empty()) return false;
     if (subFolder) {
         auto cutLast = [](std::wstring& path) {
@@ -297,8 +297,8 @@ bool CDocCompressController::CheckOutputFolderForRun() {
         cutLast(folder);
     }
     if (chosen != folder) {
-        m_settingsRef.outputdir = chosen + L"/";
-        m_sink->PostMissionMessage(WM_OUTDIR_CHANGED, subFolder ? 1 : 0, 0);
+        settingsRef_.outputdir = chosen + L"/";
+        sink_->PostMissionMessage(WM_OUTDIR_CHANGED, subFolder ? 1 : 0, 0);
     }
     return true;
 }
@@ -317,12 +317,12 @@ void CDocCompressController::ResetForStart(CDocInfoItem& record) {
 void CDocCompressController::Start(CDocInfoItem* record, CDocInfoItem::RunPhase operation) {
     if (!record) return;
     if (operation != CDocInfoItem::RunPhase::NotStarted && operation != CDocInfoItem::RunPhase::Ended) {
-        m_manager.RemoveMission(record);
+        manager_.RemoveMission(record);
         return;
     }
     if (!CheckOutputFolderForRun()) return;
     ResetForStart(*record);
-    m_manager.AddMission(record);
+    manager_.AddMission(record);
 }
 
 bool CDocCompressController::StartList(const std::vector<CDocInfoItem*>& records) {
@@ -331,7 +331,7 @@ bool CDocCompressController::StartList(const std::vector<CDocInfoItem*>& records
     for (CDocInfoItem* record : records) {
         if (!record) continue;
         ResetForStart(*record);
-        m_manager.AddMission(record);
+        manager_.AddMission(record);
     }
     return true;
 }

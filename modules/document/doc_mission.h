@@ -44,12 +44,12 @@ public:
     // Always true.
     bool Stop() final;
 
-    CDocInfoItem* record() const { return m_record; }
-    const CDocMissionSettings& settings() const { return m_settings; }
+    CDocInfoItem* record() const { return record_; }
+    const CDocMissionSettings& settings() const { return settings_; }
     // The file this run writes: a temporary one until the result takes its final name.
-    const std::wstring& outputPath() const { return m_outputPath; }
+    const std::wstring& outputPath() const { return outputPath_; }
     // The run's output folders: the ones this mission makes are remembered there.
-    void SetRunFolders(std::shared_ptr<pressa::services::CRunFolders> folders) { m_runFolders = std::move(folders); }
+    void SetRunFolders(std::shared_ptr<pressa::services::CRunFolders> folders) { runFolders_ = std::move(folders); }
 
 protected:
     CDocCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings);
@@ -69,8 +69,8 @@ protected:
     // else empty.
     std::wstring OutputFolderFailureText() const;
 
-    CDocInfoItem* m_record;
-    CDocMissionSettings m_settings;
+    CDocInfoItem* record_;
+    CDocMissionSettings settings_;
 
 private:
     // Fails the record with the code and text; the run phase becomes Ended.
@@ -81,12 +81,12 @@ private:
     // The source is closed when its file is done.
     void DoneWithSource();
 
-    std::atomic<bool> m_stopped{false};
-    std::mutex m_stopMutex;
-    std::wstring m_folder;
-    std::wstring m_outputPath;
-    pressa::services::COutputFile m_output;
-    std::shared_ptr<pressa::services::CRunFolders> m_runFolders;
+    std::atomic<bool> stopped_{false};
+    std::mutex stopMutex_;
+    std::wstring folder_;
+    std::wstring outputPath_;
+    pressa::services::COutputFile output_;
+    std::shared_ptr<pressa::services::CRunFolders> runFolders_;
 };
 
 // The start operations of a document page's controller; the module's controller adds its
@@ -108,12 +108,12 @@ public:
     virtual bool StartList(const std::vector<CDocInfoItem*>& records);
 
     // The prompts of the output-folder check (the page's); null declines every prompt.
-    void SetPrompts(IUIShareCustom* prompts) { m_prompts = prompts; }
-    void SetVolumeInfo(const pressa::services::IVolumeInfo* volumes) { m_volumes = volumes; }
+    void SetPrompts(IUIShareCustom* prompts) { prompts_ = prompts; }
+    void SetVolumeInfo(const pressa::services::IVolumeInfo* volumes) { volumes_ = volumes; }
     // The end of a run: without any success the empty output folders it made are removed.
     void RunEnded(bool anySucceeded);
 
-    pressa::mission::CMissionManagerT<CDocInfoItem> m_manager;
+    pressa::mission::CMissionManagerT<CDocInfoItem> manager_;
 
 protected:
     // True when the run may start; may replace the settings' output folder.
@@ -122,11 +122,11 @@ protected:
     // A new mission of CreateMission, sharing the run's output folders.
     CDocCompressMission* WithRunFolders(CDocCompressMission* mission);
 
-    pressa::mission::IMissionMessageSink* m_sink;
-    CDocOutParamBase& m_settingsRef;
-    IUIShareCustom* m_prompts = nullptr;
-    const pressa::services::IVolumeInfo* m_volumes;
-    std::shared_ptr<pressa::services::CRunFolders> m_runFolders = std::make_shared<pressa::services::CRunFolders>();
+    pressa::mission::IMissionMessageSink* sink_;
+    CDocOutParamBase& settingsRef_;
+    IUIShareCustom* prompts_ = nullptr;
+    const pressa::services::IVolumeInfo* volumes_;
+    std::shared_ptr<pressa::services::CRunFolders> runFolders_ = std::make_shared<pressa::services::CRunFolders>();
 };
 
 }  // namespace pressa::document

@@ -10,8 +10,8 @@ CGGifCompressControler::CGGifCompressControler(IMissionMessageSink* sink, IUISha
                                                const IVolumeInfo& volumes)
     : CPOutputControler(sink, prompts, volumes, kGifNeededFreeBytes) {}
 
-CGGifCompressControler::~CGGifCompressControler() { m_param.Save(); }
+CGGifCompressControler::~CGGifCompressControler() { param_.Save(); }
 
 CPIMission* CGGifCompressControler::CreateMission(CPInfoItem* item) {
-    return WithRunFolders(new CGGifCompressMission(item, m_param));
+    return WithRunFolders(new CGGifCompressMission(item, param_));
 }

@@ -25,12 +25,12 @@ public:
 
     CPIMission* CreateMission(CPInfoItem* item) override;
 
-    CGGifOutParam& GetParam() { return m_param; }
+    CGGifOutParam& GetParam() { return param_; }
 
 protected:
-    std::wstring& ChosenOutputFolder() override { return m_param.outdir; }
-    int32_t OutputType() const override { return m_param.outputType; }
+    std::wstring& ChosenOutputFolder() override { return param_.outdir; }
+    int32_t OutputType() const override { return param_.outputType; }
 
 private:
-    CGGifOutParam m_param;
+    CGGifOutParam param_;
 };

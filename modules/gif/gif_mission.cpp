@@ -138,14 +138,14 @@ std::vector<std::string> BuildGifsicleArguments(const GifArguments& a) {
 }  // namespace pressa::gif
 
 CGGifCompressMission::CGGifCompressMission(CPInfoItem* item, const CGGifOutParam& param)
-    : CPOutputMission(item), m_level(param.compresslevel), m_outdir(param.outdir), m_outputType(param.outputType) {
+    : CPOutputMission(item), level_(param.compresslevel), outdir_(param.outdir), outputType_(param.outputType) {
     std::lock_guard<std::mutex> guard(item->lock);
-    m_width = GifScaledSize(item->width, param.pixratio);
-    m_height = GifScaledSize(item->height, param.pixratio);
+    width_ = GifScaledSize(item->width, param.pixratio);
+    height_ = GifScaledSize(item->height, param.pixratio);
 }
 
 int32_t CGGifCompressMission::Run() {
-    CPInfoItem* item = m_item;
+    CPInfoItem* item = item_;
     std::wstring source, title;
     int32_t srcWidth, srcHeight;
     int64_t frameCount;
@@ -159,40 +159,40 @@ int32_t CGGifCompressMission::Run() {
         frameCount = item->frameCount;
     }
     // Stopped before it started: nothing to do but settle.
-    if (m_cancel.load()) return Settle(kGifsicleStopped);
+    if (cancel_.load()) return Settle(kGifsicleStopped);
 
     std::wstring folder;
-    if (int err = PrepareFolder(m_outdir, m_outputType, source, folder)) return FailOutput(err);
+    if (int err = PrepareFolder(outdir_, outputType_, source, folder)) return FailOutput(err);
 
     const int32_t paletteBits = ReadPaletteBits(source);
     if (int err = BeginOutput(folder, title, L"gif")) return FailOutput(err);
 
     GifArguments arguments;
-    arguments.outWidth = m_width;
-    arguments.outHeight = m_height;
-    arguments.colours = GifColourCount(m_level, paletteBits);
+    arguments.outWidth = width_;
+    arguments.outHeight = height_;
+    arguments.colours = GifColourCount(level_, paletteBits);
     arguments.unoptimize = GifMayUnoptimize(srcWidth, srcHeight, frameCount);
     arguments.input = AbsoluteNarrowPath(source);
-    arguments.output = AbsoluteNarrowPath(m_outputPath);
-    int result = m_cancel.load() ? kGifsicleStopped
-                                 : RunGifsicleArgs(this, &CGGifCompressMission::OnGifsicleProgress,
-                                                   BuildGifsicleArguments(arguments));
+    arguments.output = AbsoluteNarrowPath(outputPath_);
+    int result = cancel_.load() ? kGifsicleStopped
+                                : RunGifsicleArgs(this, &CGGifCompressMission::OnGifsicleProgress,
+                                                  BuildGifsicleArguments(arguments));
     if (result != 0 && result != kGifsicleStopped) {
         const std::string errorText = GifsicleLastErrorText();
         CDebugStr::Trace(1, L"gifsicle: " + Utf8ToWString(errorText));
-        m_damaged = GifsicleFoundDamage(errorText);
+        damaged_ = GifsicleFoundDamage(errorText);
     }
     return Settle(result);
 }
 
 int32_t CGGifCompressMission::FailSettled(int32_t code) {
     // A damaged source is failed as such: the frames gifsicle could read are not the animation.
-    return SettleFailed(code, MissionText(m_damaged ? L"GIF文件已损坏，无法完整读取" : L"GIF压缩内部错误"));
+    return SettleFailed(code, MissionText(damaged_ ? L"GIF文件已损坏，无法完整读取" : L"GIF压缩内部错误"));
 }
 
 int CGGifCompressMission::OutputTrouble() const {
     // gifsicle tells neither: a folder removed meanwhile, or a volume without room.
-    const std::wstring folder = GetFolderOfPath(m_outputPath);
+    const std::wstring folder = GetFolderOfPath(outputPath_);
     if (!folder.empty() && pressa::services::ProbeFolderTakesFiles(folder) == ENOENT) return ENOENT;
     return pressa::services::VolumeIsFull(folder) ? ENOSPC : 0;
 }
@@ -202,15 +202,15 @@ int32_t CGGifCompressMission::FailWithErrno(int32_t code) {
 }
 
 int32_t CGGifCompressMission::Settle(int result) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
-    m_item->runState.exchange(CPInfoItem::RunState::Finished);
-    if (m_cancel.load()) return SettleCancelled();
+    std::lock_guard<std::mutex> guard(lock_);
+    const uint64_t size = outputPath_.empty() ? 0 : GetFileSizeOf(outputPath_);
+    item_->runState.exchange(CPInfoItem::RunState::Finished);
+    if (cancel_.load()) return SettleCancelled();
 
     int64_t sourceSize;
     {
-        std::lock_guard<std::mutex> itemGuard(m_item->lock);
-        sourceSize = m_item->fileSize;
+        std::lock_guard<std::mutex> itemGuard(item_->lock);
+        sourceSize = item_->fileSize;
     }
     // A failed run settles as a failure whatever it left at the output: a partial file that is
     // not smaller must not pass for a result through the copy of the source below.
@@ -218,7 +218,7 @@ int32_t CGGifCompressMission::Settle(int result) {
         if (int err = OutputTrouble()) return FailWithErrno(-err);
         return FailSettled(result);
     }
-    if (!m_outputPath.empty() && size >= static_cast<uint64_t>(sourceSize)) {
+    if (!outputPath_.empty() && size >= static_cast<uint64_t>(sourceSize)) {
         // Not smaller: the source itself is the best result, copied over the reserved name.
         int32_t copied = SettleWithSourceCopy();
         return copied == 0 ? 0 : FailWithErrno(copied);
@@ -227,7 +227,7 @@ int32_t CGGifCompressMission::Settle(int result) {
     SetResultSize(size);
     // gifsicle answers success for inputs it cannot use (a header without frames, a file cut
     // short), writing nothing, and for an output it could write only in part: no result.
-    if (size == 0 || !IsWholeGif(m_outputPath)) {
+    if (size == 0 || !IsWholeGif(outputPath_)) {
         if (int err = OutputTrouble()) return FailWithErrno(-err);
         return FailSettled(kGifErrorNoOutput);
     }
@@ -239,6 +239,6 @@ int CGGifCompressMission::OnGifsicleProgress(void* context, uint64_t done, uint6
     if (total == 0) total = 1;
     uint64_t percent = done * 100 / total;
     if (percent > 100) percent = 100;
-    self->m_item->progress.exchange(static_cast<int32_t>(percent));
-    return self->m_cancel.load() ? 1 : 0;
+    self->item_->progress.exchange(static_cast<int32_t>(percent));
+    return self->cancel_.load() ? 1 : 0;
 }

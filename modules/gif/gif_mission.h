@@ -59,10 +59,10 @@ private:
     // ENOENT when the output folder is gone, ENOSPC when its volume is full, else 0.
     int OutputTrouble() const;
 
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_level;
-    std::wstring m_outdir;
-    int32_t m_outputType;
-    bool m_damaged = false;  // gifsicle could read the source only in part
+    int32_t width_;
+    int32_t height_;
+    int32_t level_;
+    std::wstring outdir_;
+    int32_t outputType_;
+    bool damaged_ = false;  // gifsicle could read the source only in part
 };

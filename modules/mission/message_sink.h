@@ -18,17 +18,17 @@ public:
 // Delivers to one window through the kit's SendMessage and PostMessage.
 class CWindowMessageSink : public IMissionMessageSink {
 public:
-    explicit CWindowMessageSink(HWND window = nullptr) : m_window(window) {}
+    explicit CWindowMessageSink(HWND window = nullptr) : window_(window) {}
 
     // Set on the interface thread before any mission is queued.
-    void SetWindow(HWND window) { m_window = window; }
-    HWND GetWindow() const { return m_window; }
+    void SetWindow(HWND window) { window_ = window; }
+    HWND GetWindow() const { return window_; }
 
     LRESULT SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HWND m_window;
+    HWND window_;
 };
 
 }  // namespace pressa::mission

@@ -41,10 +41,10 @@ public:
     explicit CPIMission(CPInfoItem* item);
     ~CPIMission() override = default;
 
-    CPInfoItem* item() const { return m_item; }
+    CPInfoItem* item() const { return item_; }
 
 protected:
-    CPInfoItem* m_item;  // belongs to the file list and outlives the mission
+    CPInfoItem* item_;  // belongs to the file list and outlives the mission
 };
 
 class CPMissionCreateFactory : public pressa::mission::IMissionFactoryT<CPInfoItem> {

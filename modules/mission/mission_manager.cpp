@@ -26,7 +26,7 @@ template class CMissionManagerT<CPInfoItem>;
 
 }  // namespace pressa::mission
 
-CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
+CPIMission::CPIMission(CPInfoItem* item) : item_(item) {
     item->progress.exchange(0);
     item->resultState.exchange(CPInfoItem::ResultState::None);
     item->runState.exchange(CPInfoItem::RunState::QueuedOrRunning);
@@ -37,11 +37,11 @@ CPIMission::CPIMission(CPInfoItem* item) : m_item(item) {
 namespace pressa::mission {
 
 LRESULT CWindowMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return SendMessage(m_window, msg, wParam, lParam);
+    return SendMessage(window_, msg, wParam, lParam);
 }
 
 bool CWindowMessageSink::PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PostMessage(m_window, msg, wParam, lParam);
+    return PostMessage(window_, msg, wParam, lParam);
 }
 
 }  // namespace pressa::mission

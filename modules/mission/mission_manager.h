@@ -76,73 +76,73 @@ private:
     int32_t WorkerLoop(CPWorkStatus* worker);
     void DropWaiting(Record* record);
 
-    Factory* m_factory;
-    IMissionMessageSink* m_sink;
-    std::map<Record*, Mission*> m_missions;  // waiting missions by record
-    std::vector<std::unique_ptr<CPWorkStatus>> m_workers;
-    std::vector<std::pair<Record*, Mission*>> m_queue;  // waiting missions in queue order
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;  // the queue changed
+    Factory* factory_;
+    IMissionMessageSink* sink_;
+    std::map<Record*, Mission*> missions_;  // waiting missions by record
+    std::vector<std::unique_ptr<CPWorkStatus>> workers_;
+    std::vector<std::pair<Record*, Mission*>> queue_;  // waiting missions in queue order
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // the queue changed
 };
 
 // ---- implementation -------------------------------------------------------------------------
 
 template <class Record, class Traits>
 CMissionManagerT<Record, Traits>::CMissionManagerT(Factory* factory, IMissionMessageSink* sink)
-    : m_factory(factory), m_sink(sink) {
-    m_workers.push_back(std::make_unique<CPWorkStatus>());
+    : factory_(factory), sink_(sink) {
+    workers_.push_back(std::make_unique<CPWorkStatus>());
 }
 
 template <class Record, class Traits>
 CMissionManagerT<Record, Traits>::~CMissionManagerT() {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        for (auto& entry : m_missions) delete entry.second;
-        m_missions.clear();
-        m_queue.clear();
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto& entry : missions_) delete entry.second;
+        missions_.clear();
+        queue_.clear();
     }
-    m_wake.notify_all();
-    for (auto& worker : m_workers)
+    wake_.notify_all();
+    for (auto& worker : workers_)
         if (worker->task.joinable()) worker->task.join();
 }
 
 template <class Record, class Traits>
 bool CMissionManagerT<Record, Traits>::AddMission(Record* record) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_missions.find(record) == m_missions.end()) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (missions_.find(record) == missions_.end()) {
         Traits::OnQueued(*record);
-        Mission* mission = m_factory->CreateMission(record);
-        m_missions[record] = mission;
-        m_queue.emplace_back(record, mission);
+        Mission* mission = factory_->CreateMission(record);
+        missions_[record] = mission;
+        queue_.emplace_back(record, mission);
         StartWorkers();
-        m_wake.notify_all();
+        wake_.notify_all();
     }
     return true;
 }
 
 template <class Record, class Traits>
 void CMissionManagerT<Record, Traits>::DropWaiting(Record* record) {
-    auto found = m_missions.find(record);
+    auto found = missions_.find(record);
     Traits::ResetDropped(*record);
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         if (it->first == record) {
-            m_queue.erase(it);
+            queue_.erase(it);
             break;
         }
     }
     delete found->second;
-    m_missions.erase(found);
+    missions_.erase(found);
 }
 
 template <class Record, class Traits>
 bool CMissionManagerT<Record, Traits>::RemoveMission(Record* record) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_missions.find(record) != m_missions.end()) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (missions_.find(record) != missions_.end()) {
         DropWaiting(record);
-        m_wake.notify_all();
+        wake_.notify_all();
         return true;
     }
-    for (auto& worker : m_workers) {
+    for (auto& worker : workers_) {
         if (worker->busy && worker->mission && worker->record == record) {
             worker->cancelled = true;
             worker->mission->Stop();
@@ -153,32 +153,32 @@ bool CMissionManagerT<Record, Traits>::RemoveMission(Record* record) {
 
 template <class Record, class Traits>
 bool CMissionManagerT<Record, Traits>::StopAll() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    while (!m_missions.empty()) DropWaiting(m_missions.begin()->first);
-    for (auto& worker : m_workers) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (!missions_.empty()) DropWaiting(missions_.begin()->first);
+    for (auto& worker : workers_) {
         if (worker->busy && worker->mission) {
             worker->cancelled = true;
             worker->mission->Stop();
         }
     }
-    m_queue.clear();
-    m_wake.notify_all();
+    queue_.clear();
+    wake_.notify_all();
     return false;
 }
 
 template <class Record, class Traits>
 bool CMissionManagerT<Record, Traits>::HasMission(Record* record) const {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_missions.find(record) != m_missions.end()) return true;
-    for (auto& worker : m_workers)
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (missions_.find(record) != missions_.end()) return true;
+    for (auto& worker : workers_)
         if (worker->record == record) return true;
     return false;
 }
 
 template <class Record, class Traits>
 void CMissionManagerT<Record, Traits>::StartWorkers() {
-    for (auto& worker : m_workers) {
-        if (runningCount.load() == static_cast<int32_t>(m_workers.size())) return;
+    for (auto& worker : workers_) {
+        if (runningCount.load() == static_cast<int32_t>(workers_.size())) return;
         if (worker->busy) continue;
         worker->busy = true;
         runningCount.fetch_add(1);
@@ -192,26 +192,26 @@ void CMissionManagerT<Record, Traits>::StartWorkers() {
 
 template <class Record, class Traits>
 int32_t CMissionManagerT<Record, Traits>::WorkerLoop(CPWorkStatus* worker) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (m_queue.empty()) break;
+        if (queue_.empty()) break;
         Mission* mission = nullptr;
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
             Record* record = it->first;
             if (Traits::IsReady(*record)) {
                 mission = it->second;
                 worker->mission = mission;
                 worker->record = record;
                 worker->cancelled = false;
-                m_missions.erase(record);
-                m_queue.erase(it);
+                missions_.erase(record);
+                queue_.erase(it);
                 break;
             }
         }
         if (!mission) {
             // A record that is not ready yet is looked at again shortly, or as soon as the
             // queue changes.
-            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+            wake_.wait_for(lock, std::chrono::milliseconds(100));
             continue;
         }
         lock.unlock();
@@ -224,7 +224,7 @@ int32_t CMissionManagerT<Record, Traits>::WorkerLoop(CPWorkStatus* worker) {
         worker->mission = nullptr;
         lock.unlock();
 
-        m_sink->SendMissionMessage(WM_MISSION_FINISHED, reinterpret_cast<WPARAM>(record), 0);
+        sink_->SendMissionMessage(WM_MISSION_FINISHED, reinterpret_cast<WPARAM>(record), 0);
         delete mission;
 
         lock.lock();
@@ -233,7 +233,7 @@ int32_t CMissionManagerT<Record, Traits>::WorkerLoop(CPWorkStatus* worker) {
     runningCount.fetch_sub(1);
     worker->busy = false;
     worker->mission = nullptr;
-    if (runningCount.load() == 0) m_sink->PostMissionMessage(WM_MISSION_FINISHED, 0, 1);
+    if (runningCount.load() == 0) sink_->PostMissionMessage(WM_MISSION_FINISHED, 0, 1);
     return 0;
 }
 

@@ -83,21 +83,20 @@ int PrepareMissionOutputFolder(const std::wstring& outdir, int32_t outputType, c
 
 CPOutputControler::CPOutputControler(IMissionMessageSink* sink, IUIShareCustom* prompts, const IVolumeInfo& volumes,
                                      uint64_t neededBytes)
-    : m_sink(sink), m_prompts(prompts), m_volumes(volumes), m_neededBytes(neededBytes), m_manager(this, sink) {}
+    : sink_(sink), prompts_(prompts), volumes_(volumes), neededBytes_(neededBytes), manager_(this, sink) {}
 
 bool CPOutputControler::CheckFolder() {
-    return CheckMissionOutputFolder(ChosenOutputFolder(), m_neededBytes, m_sink, m_prompts, m_volumes,
-                                    m_runFolders.get());
+    return CheckMissionOutputFolder(ChosenOutputFolder(), neededBytes_, sink_, prompts_, volumes_, runFolders_.get());
 }
 
 void CPOutputControler::ResetAndQueue(CPInfoItem* item) {
     item->ResetForRun();
-    m_manager.AddMission(item);
+    manager_.AddMission(item);
 }
 
 bool CPOutputControler::Start(CPInfoItem* item, CPInfoItem::RunState op) {
     if (op != CPInfoItem::RunState::Idle && op != CPInfoItem::RunState::Finished) {
-        m_manager.RemoveMission(item);
+        manager_.RemoveMission(item);
         return false;
     }
     if (OutputType() == 1 && !CheckFolder()) return false;
@@ -106,13 +105,13 @@ bool CPOutputControler::Start(CPInfoItem* item, CPInfoItem::RunState op) {
 }
 
 CPOutputMission* CPOutputControler::WithRunFolders(CPOutputMission* mission) {
-    if (mission) mission->SetRunFolders(m_runFolders);
+    if (mission) mission->SetRunFolders(runFolders_);
     return mission;
 }
 
 void CPOutputControler::RunEnded(bool anySucceeded) {
-    if (anySucceeded) m_runFolders->Forget();
-    else m_runFolders->RemoveCreatedIfEmpty();
+    if (anySucceeded) runFolders_->Forget();
+    else runFolders_->RemoveCreatedIfEmpty();
 }
 
 bool CPOutputControler::StartList(const std::vector<CPInfoItem*>& items) {
@@ -125,47 +124,47 @@ bool CPOutputControler::StartList(const std::vector<CPInfoItem*>& items) {
 // ---- mission --------------------------------------------------------------------------------
 
 bool CPOutputMission::Stop() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(lock_);
     OnStopLocked();
-    if (m_item->runState.load() != CPInfoItem::RunState::Finished) m_cancel.store(true);
+    if (item_->runState.load() != CPInfoItem::RunState::Finished) cancel_.store(true);
     return true;
 }
 
 int32_t CPOutputMission::FailOutputPath() {
-    m_item->runState.exchange(CPInfoItem::RunState::Finished);
-    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->errorCode = kMissionErrorOutputPath;
-    m_item->errorText = MissionText(L"输出路径错误");
+    item_->runState.exchange(CPInfoItem::RunState::Finished);
+    item_->resultState.exchange(CPInfoItem::ResultState::Failed);
+    std::lock_guard<std::mutex> guard(item_->lock);
+    item_->errorCode = kMissionErrorOutputPath;
+    item_->errorText = MissionText(L"输出路径错误");
     return -22;
 }
 
 int32_t CPOutputMission::FailOutput(int err) {
-    m_item->runState.exchange(CPInfoItem::RunState::Finished);
-    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->errorCode = kMissionErrorOutputPath;
-    m_item->errorText = MissionText(FailureTextOfErrno(err, FileSide::Output).c_str());
+    item_->runState.exchange(CPInfoItem::RunState::Finished);
+    item_->resultState.exchange(CPInfoItem::ResultState::Failed);
+    std::lock_guard<std::mutex> guard(item_->lock);
+    item_->errorCode = kMissionErrorOutputPath;
+    item_->errorText = MissionText(FailureTextOfErrno(err, FileSide::Output).c_str());
     return -22;
 }
 
 int CPOutputMission::PrepareFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source,
                                    std::wstring& folder) {
-    return PrepareMissionOutputFolder(outdir, outputType, source, folder, m_runFolders.get());
+    return PrepareMissionOutputFolder(outdir, outputType, source, folder, runFolders_.get());
 }
 
 int CPOutputMission::BeginOutput(const std::wstring& folder, const std::wstring& title, const std::wstring& ext) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    const int err = m_output.Begin(folder, ext.empty() ? title : title + L"." + ext);
-    m_outputPath = err == 0 ? m_output.TempPath() : std::wstring();
+    std::lock_guard<std::mutex> guard(lock_);
+    const int err = output_.Begin(folder, ext.empty() ? title : title + L"." + ext);
+    outputPath_ = err == 0 ? output_.TempPath() : std::wstring();
     return err;
 }
 
 int CPOutputMission::CommitOutput() {
-    const int err = m_output.Commit(pressa::services::OutputNaming::Underscore1);
-    m_outputPath = err == 0 ? m_output.FinalPath() : std::wstring();
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->outputPath = m_outputPath;
+    const int err = output_.Commit(pressa::services::OutputNaming::Underscore1);
+    outputPath_ = err == 0 ? output_.FinalPath() : std::wstring();
+    std::lock_guard<std::mutex> guard(item_->lock);
+    item_->outputPath = outputPath_;
     return err;
 }
 
@@ -173,64 +172,64 @@ int32_t CPOutputMission::SettleCommitted(uint64_t size) {
     if (int err = CommitOutput())
         return SettleFailed(kMissionErrorOutputPath, MissionText(FailureTextOfErrno(err, FileSide::Output).c_str()));
     SettleDone(size);
-    m_item->progress.exchange(100);
+    item_->progress.exchange(100);
     return 0;
 }
 
 void CPOutputMission::DropOutput() {
-    m_output.Discard();
-    m_outputPath.clear();
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->outputPath.clear();
+    output_.Discard();
+    outputPath_.clear();
+    std::lock_guard<std::mutex> guard(item_->lock);
+    item_->outputPath.clear();
 }
 
 int32_t CPOutputMission::SettleCancelled() {
-    m_item->runState.exchange(CPInfoItem::RunState::Idle);
-    m_item->resultState.exchange(CPInfoItem::ResultState::None);
+    item_->runState.exchange(CPInfoItem::RunState::Idle);
+    item_->resultState.exchange(CPInfoItem::ResultState::None);
     {
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        m_item->errorCode = kMissionErrorCancelled;
-        m_item->errorText = MissionText(L"用户停止");
+        std::lock_guard<std::mutex> guard(item_->lock);
+        item_->errorCode = kMissionErrorCancelled;
+        item_->errorText = MissionText(L"用户停止");
     }
     DropOutput();
     return kMissionErrorCancelled;
 }
 
 int32_t CPOutputMission::SettleFailed(int32_t code, const std::wstring& text) {
-    m_item->resultState.exchange(CPInfoItem::ResultState::Failed);
+    item_->resultState.exchange(CPInfoItem::ResultState::Failed);
     {
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        m_item->errorCode = code;
-        m_item->errorText = text;
+        std::lock_guard<std::mutex> guard(item_->lock);
+        item_->errorCode = code;
+        item_->errorText = text;
     }
     DropOutput();
     return code;
 }
 
 void CPOutputMission::SetResultSize(uint64_t size) {
-    std::lock_guard<std::mutex> guard(m_item->lock);
-    m_item->resultSizeText = FormatFileSize(size);
+    std::lock_guard<std::mutex> guard(item_->lock);
+    item_->resultSizeText = FormatFileSize(size);
 }
 
 void CPOutputMission::SettleDone(uint64_t size) {
     SetResultSize(size);
-    m_item->resultState.exchange(CPInfoItem::ResultState::Done);
+    item_->resultState.exchange(CPInfoItem::ResultState::Done);
 }
 
 int32_t CPOutputMission::SettleWithSourceCopy() {
     std::wstring source;
     {
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        source = m_item->path;
+        std::lock_guard<std::mutex> guard(item_->lock);
+        source = item_->path;
     }
     std::error_code ec;
-    std::filesystem::copy_file(NativePath(source), NativePath(m_outputPath),
+    std::filesystem::copy_file(NativePath(source), NativePath(outputPath_),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return -(ec.value() ? ec.value() : EIO);
-    const uint64_t size = GetFileSizeOf(m_outputPath);
+    const uint64_t size = GetFileSizeOf(outputPath_);
     if (int err = CommitOutput()) return -err;
     SettleDone(size);
-    m_item->progress.exchange(100);
+    item_->progress.exchange(100);
     return 0;
 }
 

@@ -51,7 +51,7 @@ public:
     bool Start(CPInfoItem* item, CPInfoItem::RunState op) override;
     bool StartList(const std::vector<CPInfoItem*>& items) override;
 
-    CPMissionManager& GetManager() { return m_manager; }
+    CPMissionManager& GetManager() { return manager_; }
     // The end of a run: without any success the empty output folders it made are removed.
     void RunEnded(bool anySucceeded);
 
@@ -73,12 +73,12 @@ private:
     bool CheckFolder();
     void ResetAndQueue(CPInfoItem* item);
 
-    IMissionMessageSink* m_sink;
-    IUIShareCustom* m_prompts;
-    const pressa::services::IVolumeInfo& m_volumes;
-    uint64_t m_neededBytes;
-    std::shared_ptr<pressa::services::CRunFolders> m_runFolders = std::make_shared<pressa::services::CRunFolders>();
-    CPMissionManager m_manager;
+    IMissionMessageSink* sink_;
+    IUIShareCustom* prompts_;
+    const pressa::services::IVolumeInfo& volumes_;
+    uint64_t neededBytes_;
+    std::shared_ptr<pressa::services::CRunFolders> runFolders_ = std::make_shared<pressa::services::CRunFolders>();
+    CPMissionManager manager_;
 };
 
 // A mission that writes one output file and settles its record when the work ends. Stop
@@ -91,7 +91,7 @@ public:
     // Sets the cancel flag unless the run has settled already.
     bool Stop() override;
     // The run's output folders: the ones this mission makes are remembered there.
-    void SetRunFolders(std::shared_ptr<pressa::services::CRunFolders> folders) { m_runFolders = std::move(folders); }
+    void SetRunFolders(std::shared_ptr<pressa::services::CRunFolders> folders) { runFolders_ = std::move(folders); }
 
 protected:
     // Called by Stop with the mission lock held, before the flag is set.
@@ -104,7 +104,7 @@ protected:
     int32_t FailOutput(int err);
     // The folder this mission writes into (see PrepareMissionOutputFolder): 0 or the errno.
     int PrepareFolder(const std::wstring& outdir, int32_t outputType, const std::wstring& source, std::wstring& folder);
-    // A temporary file in `folder` for title.ext becomes the mission's output (m_outputPath);
+    // A temporary file in `folder` for title.ext becomes the mission's output (outputPath_);
     // one begun before is deleted. 0 or the errno.
     int BeginOutput(const std::wstring& folder, const std::wstring& title, const std::wstring& ext);
     // The complete output takes its final name, title.ext, else title_1.ext, ... (never
@@ -130,11 +130,11 @@ protected:
     // settles as a failure with its errno's text. 0 or kMissionErrorOutputPath.
     int32_t SettleCommitted(uint64_t size);
 
-    std::atomic<bool> m_cancel{false};
-    std::mutex m_lock;          // Stop against the settling step
-    std::wstring m_outputPath;  // the temporary output until it is committed
-    pressa::services::COutputFile m_output;
-    std::shared_ptr<pressa::services::CRunFolders> m_runFolders;
+    std::atomic<bool> cancel_{false};
+    std::mutex lock_;          // Stop against the settling step
+    std::wstring outputPath_;  // the temporary output until it is committed
+    pressa::services::COutputFile output_;
+    std::shared_ptr<pressa::services::CRunFolders> runFolders_;
 };
 
 // A text stored into a record, through the interface translator.

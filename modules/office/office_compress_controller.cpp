@@ -9,9 +9,9 @@ using pressa::services::TranslateText;
 
 COfficeCompressMission::COfficeCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
-    m_compressor.fileDoneCallback = [](double, int, int) {};
-    m_compressor.SetProgressCallback([this](double percent, int, int, std::wstring) { SetProgress(percent); });
-    m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) { SetError(code, text); };
+    compressor_.fileDoneCallback = [](double, int, int) {};
+    compressor_.SetProgressCallback([this](double percent, int, int, std::wstring) { SetProgress(percent); });
+    compressor_.errorCallback = [this](int code, std::wstring text, std::wstring) { SetError(code, text); };
 }
 
 int COfficeCompressMission::StrengthFor(const CDocMissionSettings& s) {
@@ -21,25 +21,25 @@ int COfficeCompressMission::StrengthFor(const CDocMissionSettings& s) {
 }
 
 void COfficeCompressMission::Compress(const std::wstring& outputPath) {
-    if (!m_compressor.AddFile(m_record->path, outputPath)) {
-        m_record->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
-        m_record->runState.exchange(CDocInfoItem::RunState::Failed);
+    if (!compressor_.AddFile(record_->path, outputPath)) {
+        record_->runPhase.exchange(CDocInfoItem::RunPhase::Ended);
+        record_->runState.exchange(CDocInfoItem::RunState::Failed);
         {
-            std::lock_guard<std::mutex> guard(m_record->lock);
-            m_record->outputPath.clear();
+            std::lock_guard<std::mutex> guard(record_->lock);
+            record_->outputPath.clear();
         }
         SetError(-1, TranslateText(L"text", L"文件格式不正确"));
         return;
     }
-    m_compressor.strength = StrengthFor(m_settings);
-    m_compressor.Run();
+    compressor_.strength = StrengthFor(settings_);
+    compressor_.Run();
 }
 
 COfficeCompressController::COfficeCompressController(IMissionMessageSink* sink)
-    : CDocCompressController(sink, m_param) {}
+    : CDocCompressController(sink, param_) {}
 
-COfficeCompressController::~COfficeCompressController() { m_param.Save(m_docType); }
+COfficeCompressController::~COfficeCompressController() { param_.Save(docType_); }
 
 IMissionT<CDocInfoItem>* COfficeCompressController::CreateMission(CDocInfoItem* record) {
-    return WithRunFolders(new COfficeCompressMission(record, CDocMissionSettings::From(m_param)));
+    return WithRunFolders(new COfficeCompressMission(record, CDocMissionSettings::From(param_)));
 }

@@ -16,11 +16,11 @@ public:
     // 1..100, else 50; any other model 50.
     static int StrengthFor(const pressa::document::CDocMissionSettings& settings);
 
-    COfficePackageCompressor m_compressor;
+    COfficePackageCompressor compressor_;
 
 protected:
     void Compress(const std::wstring& outputPath) override;
-    void CancelCompression() override { m_compressor.cancelFlag.store(true); }
+    void CancelCompression() override { compressor_.cancelFlag.store(true); }
     std::wstring StopText() const override { return {}; }
 };
 
@@ -32,6 +32,6 @@ public:
 
     pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
-    COfficeOutParam m_param;
-    int m_docType = 0;  // 1 Word, 2 Excel, 3 PowerPoint; set by the page
+    COfficeOutParam param_;
+    int docType_ = 0;  // 1 Word, 2 Excel, 3 PowerPoint; set by the page
 };

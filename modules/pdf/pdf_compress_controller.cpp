@@ -10,16 +10,16 @@ using pressa::services::TranslateText;
 
 CPDFCompressMission::CPDFCompressMission(CDocInfoItem* record, const CDocMissionSettings& settings)
     : CDocCompressMission(record, settings) {
-    m_compressor.progressCallback = [this](double percent, int, int) { SetProgress(percent); };
-    m_compressor.errorCallback = [this](int code, std::wstring text, std::wstring) {
+    compressor_.progressCallback = [this](double percent, int, int) { SetProgress(percent); };
+    compressor_.errorCallback = [this](int code, std::wstring text, std::wstring) {
         // Asked now, while the partial output that filled a disk is still there.
         const std::wstring why = OutputFolderFailureText();
         SetError(code, why.empty() ? text : why);
     };
     // A success with a repair note (pages lost to a damaged source) keeps the note as the
     // row's text; the result code stays 0.
-    m_compressor.finishedCallback = [this](int code, std::wstring text, std::wstring) {
-        if (code == 0 && m_compressor.repaired) SetError(0, text);
+    compressor_.finishedCallback = [this](int code, std::wstring text, std::wstring) {
+        if (code == 0 && compressor_.repaired) SetError(0, text);
     };
 }
 
@@ -68,18 +68,18 @@ std::wstring CPDFCompressMission::StopText() const { return TranslateText(L"text
 void CPDFCompressMission::Compress(const std::wstring& outputPath) {
     int code = 0;
     std::wstring text;
-    if (!CheckPdfFile(m_record->path, code, text)) {
+    if (!CheckPdfFile(record_->path, code, text)) {
         SetError(code, TranslateText(L"text", text.c_str()));
         return;
     }
-    const CPDFGsParams params = ParamsFor(m_settings);
-    m_compressor.Run(m_record->path, outputPath, params.presetType, params.resolution);
+    const CPDFGsParams params = ParamsFor(settings_);
+    compressor_.Run(record_->path, outputPath, params.presetType, params.resolution);
 }
 
-CPDFCompressController::CPDFCompressController(IMissionMessageSink* sink) : CDocCompressController(sink, m_param) {}
+CPDFCompressController::CPDFCompressController(IMissionMessageSink* sink) : CDocCompressController(sink, param_) {}
 
-CPDFCompressController::~CPDFCompressController() { m_param.Save(); }
+CPDFCompressController::~CPDFCompressController() { param_.Save(); }
 
 IMissionT<CDocInfoItem>* CPDFCompressController::CreateMission(CDocInfoItem* record) {
-    return WithRunFolders(new CPDFCompressMission(record, CDocMissionSettings::From(m_param)));
+    return WithRunFolders(new CPDFCompressMission(record, CDocMissionSettings::From(param_)));
 }

@@ -22,11 +22,11 @@ public:
     // The preset and resolution table of the page's settings.
     static pressa::pdf::CPDFGsParams ParamsFor(const pressa::document::CDocMissionSettings& settings);
 
-    CPDFGsCompressor m_compressor;
+    CPDFGsCompressor compressor_;
 
 protected:
     void Compress(const std::wstring& outputPath) override;
-    void CancelCompression() override { m_compressor.Cancel(); }
+    void CancelCompression() override { compressor_.Cancel(); }
     std::wstring StopText() const override;
 };
 
@@ -38,5 +38,5 @@ public:
 
     pressa::mission::IMissionT<CDocInfoItem>* CreateMission(CDocInfoItem* record) override;
 
-    CPDFOutParam m_param;
+    CPDFOutParam param_;
 };

@@ -17,8 +17,8 @@ CVVideoCompressController::CVVideoCompressController(IMissionMessageSink* sink, 
     SetVideoOutputFormatTest(&IsVideoOutputFormat);
 }
 
-CVVideoCompressController::~CVVideoCompressController() { m_param.Save(); }
+CVVideoCompressController::~CVVideoCompressController() { param_.Save(); }
 
 CPIMission* CVVideoCompressController::CreateMission(CPInfoItem* item) {
-    return WithRunFolders(new CVVideoCompressMission(item, m_param));
+    return WithRunFolders(new CVVideoCompressMission(item, param_));
 }

@@ -26,12 +26,12 @@ public:
 
     CPIMission* CreateMission(CPInfoItem* item) override;
 
-    CVVideoOutParam& GetParam() { return m_param; }
+    CVVideoOutParam& GetParam() { return param_; }
 
 protected:
-    std::wstring& ChosenOutputFolder() override { return m_param.outdir; }
-    int32_t OutputType() const override { return m_param.outputType; }
+    std::wstring& ChosenOutputFolder() override { return param_.outdir; }
+    int32_t OutputType() const override { return param_.outputType; }
 
 private:
-    CVVideoOutParam m_param;
+    CVVideoOutParam param_;
 };

@@ -36,18 +36,18 @@ bool SameExtension(const std::wstring& a, const std::wstring& b) {
 
 CVVideoCompressMission::CVVideoCompressMission(CPInfoItem* item, const CVVideoOutParam& param)
     : CPOutputMission(item),
-      m_useHwEncoder(GlobalSetting::Instance().videoHw.load()),
-      m_outputFormat(param.OutputFormat),
-      m_outdir(param.outdir),
-      m_outputType(param.outputType),
-      m_converter(std::make_unique<MCConverter>()) {
-    m_converter->handler = this;
+      useHwEncoder_(GlobalSetting::Instance().videoHw.load()),
+      outputFormat_(param.OutputFormat),
+      outdir_(param.outdir),
+      outputType_(param.outputType),
+      converter_(std::make_unique<MCConverter>()) {
+    converter_->handler = this;
 }
 
 CVVideoCompressMission::~CVVideoCompressMission() = default;
 
 int32_t CVVideoCompressMission::Run() {
-    CPInfoItem* item = m_item;
+    CPInfoItem* item = item_;
     std::wstring source, title;
     bool writable;
     VideoJob job;
@@ -65,22 +65,22 @@ int32_t CVVideoCompressMission::Run() {
         job.hasSubtitles = item->hasSubtitles;
         job.audioKbps = item->audioKbps;
     }
-    job.useHwEncoder = m_useHwEncoder;
+    job.useHwEncoder = useHwEncoder_;
     // Stopped before it started: nothing to do but settle.
-    if (m_cancel.load()) return Settle(0, {});
+    if (cancel_.load()) return Settle(0, {});
 
-    if (int err = PrepareFolder(m_outdir, m_outputType, source, m_folder)) return FailOutput(err);
-    job.outputExtension = VideoOutputExtension(m_outputFormat, writable, source);
-    if (int err = BeginOutput(m_folder, title, job.outputExtension)) return FailOutput(err);
+    if (int err = PrepareFolder(outdir_, outputType_, source, folder_)) return FailOutput(err);
+    job.outputExtension = VideoOutputExtension(outputFormat_, writable, source);
+    if (int err = BeginOutput(folder_, title, job.outputExtension)) return FailOutput(err);
 
     // A Stop from here on reaches the engine through its running flag.
-    int32_t result = m_converter->Convert(PathToOs(source), PathToOs(m_outputPath), BuildVideoConvertParam(job));
+    int32_t result = converter_->Convert(PathToOs(source), PathToOs(outputPath_), BuildVideoConvertParam(job));
     return Settle(result, result != 0 ? GetErrorText() : std::wstring());
 }
 
 std::wstring CVVideoCompressMission::GetErrorText() const {
-    if (!m_converter || !m_converter->stateMachine) return {};
-    const MCErrorInfo& error = m_converter->stateMachine->error;
+    if (!converter_ || !converter_->stateMachine) return {};
+    const MCErrorInfo& error = converter_->stateMachine->error;
     if (error.module.empty() || error.text.empty()) return {};
     // Where in the engine it failed is for the trace; the user reads why.
     pressa::services::TraceFailure(L"video " + Utf8ToWString(error.module), error.text);
@@ -98,7 +98,7 @@ std::wstring CVVideoCompressMission::UserTextOf(int32_t code, const std::wstring
 }
 
 void CVVideoCompressMission::OnStopLocked() {
-    if (m_converter) m_converter->running.store(0);
+    if (converter_) converter_->running.store(0);
 }
 
 int32_t CVVideoCompressMission::Fail(int32_t code, const std::wstring& errorText) {
@@ -109,17 +109,17 @@ int32_t CVVideoCompressMission::Fail(int32_t code, const std::wstring& errorText
 int32_t CVVideoCompressMission::KeepSourceCopy() {
     std::wstring source, title;
     {
-        std::lock_guard<std::mutex> guard(m_item->lock);
-        source = m_item->path;
-        title = m_item->title;
+        std::lock_guard<std::mutex> guard(item_->lock);
+        source = item_->path;
+        title = item_->title;
     }
     // The copy holds the source's container, so it takes the source's extension.
     const std::wstring sourceExt = GetExtensionOf(source);
-    if (!SameExtension(GetExtensionOf(m_outputPath), sourceExt)) {
-        m_output.Discard();
-        if (int err = m_output.Begin(m_folder, title + L"." + sourceExt))
+    if (!SameExtension(GetExtensionOf(outputPath_), sourceExt)) {
+        output_.Discard();
+        if (int err = output_.Begin(folder_, title + L"." + sourceExt))
             return Fail(kVideoErrorOutputPath, MissionText(FailureTextOfErrno(err, FileSide::Output).c_str()));
-        m_outputPath = m_output.TempPath();
+        outputPath_ = output_.TempPath();
     }
     const int32_t copied = SettleWithSourceCopy();
     // Minus the error number is also how FFmpeg codes it.
@@ -127,14 +127,14 @@ int32_t CVVideoCompressMission::KeepSourceCopy() {
 }
 
 int32_t CVVideoCompressMission::Settle(int32_t result, const std::wstring& errorText) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_converter) {
-        m_converter->Stop();
-        m_converter.reset();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (converter_) {
+        converter_->Stop();
+        converter_.reset();
     }
-    const uint64_t size = m_outputPath.empty() ? 0 : GetFileSizeOf(m_outputPath);
-    m_item->runState.exchange(CPInfoItem::RunState::Finished);
-    if (m_cancel.load()) return SettleCancelled();
+    const uint64_t size = outputPath_.empty() ? 0 : GetFileSizeOf(outputPath_);
+    item_->runState.exchange(CPInfoItem::RunState::Finished);
+    if (cancel_.load()) return SettleCancelled();
 
     SetResultSize(size);
     // A failed run's partial output is no result, whatever its size.
@@ -142,8 +142,8 @@ int32_t CVVideoCompressMission::Settle(int32_t result, const std::wstring& error
 
     int64_t sourceSize;
     {
-        std::lock_guard<std::mutex> itemGuard(m_item->lock);
-        sourceSize = m_item->fileSize;
+        std::lock_guard<std::mutex> itemGuard(item_->lock);
+        sourceSize = item_->fileSize;
     }
     if (size >= static_cast<uint64_t>(sourceSize)) return KeepSourceCopy();
     return SettleCommitted(size);
@@ -153,6 +153,6 @@ bool CVVideoCompressMission::OnConvertProgress(const std::wstring&, int64_t done
     if (total <= 0) return true;
     if (done < 0) done = 0;
     int64_t percent = done >= total ? 100 : done * 100 / total;
-    m_item->progress.exchange(static_cast<int32_t>(percent));
+    item_->progress.exchange(static_cast<int32_t>(percent));
     return true;
 }

@@ -50,10 +50,10 @@ private:
     int32_t Fail(int32_t code, const std::wstring& errorText);
     int32_t KeepSourceCopy();
 
-    bool m_useHwEncoder;
-    int32_t m_outputFormat;
-    std::wstring m_outdir;
-    int32_t m_outputType;
-    std::wstring m_folder;                     // where this run writes, with a trailing '/'
-    std::unique_ptr<MCConverter> m_converter;  // released when the run settles
+    bool useHwEncoder_;
+    int32_t outputFormat_;
+    std::wstring outdir_;
+    int32_t outputType_;
+    std::wstring folder_;                     // where this run writes, with a trailing '/'
+    std::unique_ptr<MCConverter> converter_;  // released when the run settles
 };

@@ -61,15 +61,15 @@ protected:
     void SetUp() override {
         GlobalSetting::Instance().doneCreatDir.store(false);
         fs::create_directories(out);
-        office.m_docType = 1;
-        office.m_param.Load(1);
-        office.m_param.outputType = 1;
-        office.m_param.outputdir = Utf8ToWString(out.string()) + L"/";
-        pdf.m_param.Load();
-        pdf.m_param.outputType = 1;
-        pdf.m_param.outputdir = Utf8ToWString(out.string()) + L"/";
-        pdf.m_param.model = 0;
-        pdf.m_param.level = 1;
+        office.docType_ = 1;
+        office.param_.Load(1);
+        office.param_.outputType = 1;
+        office.param_.outputdir = Utf8ToWString(out.string()) + L"/";
+        pdf.param_.Load();
+        pdf.param_.outputType = 1;
+        pdf.param_.outputdir = Utf8ToWString(out.string()) + L"/";
+        pdf.param_.model = 0;
+        pdf.param_.level = 1;
     }
     // No output and no temporary job folder outlives a failed file.
     void ExpectNothingLeft() {

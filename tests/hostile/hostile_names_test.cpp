@@ -127,21 +127,21 @@ Outcome RunDocument(Controller& controller, FakeMessageSink& sink, const fs::pat
 Outcome RunPdf(const fs::path& source, const fs::path& out) {
     FakeMessageSink sink;
     CPDFCompressController pdf{&sink};
-    pdf.m_param.Load();
-    pdf.m_param.outputType = 1;
-    pdf.m_param.outputdir = Wide(out) + L"/";
-    pdf.m_param.model = 0;
-    pdf.m_param.level = 1;
+    pdf.param_.Load();
+    pdf.param_.outputType = 1;
+    pdf.param_.outputdir = Wide(out) + L"/";
+    pdf.param_.model = 0;
+    pdf.param_.level = 1;
     return RunDocument(pdf, sink, source, false);
 }
 
 Outcome RunWord(const fs::path& source, const fs::path& out) {
     FakeMessageSink sink;
     COfficeCompressController office{&sink};
-    office.m_docType = 1;
-    office.m_param.Load(1);
-    office.m_param.outputType = 1;
-    office.m_param.outputdir = Wide(out) + L"/";
+    office.docType_ = 1;
+    office.param_.Load(1);
+    office.param_.outputType = 1;
+    office.param_.outputdir = Wide(out) + L"/";
     return RunDocument(office, sink, source, true);
 }
 

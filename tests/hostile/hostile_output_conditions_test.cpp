@@ -319,8 +319,8 @@ TEST_F(OutputConditions, ADocumentRunWithoutSuccessRemovesTheOutputFolderItMade)
         pressa::test::FakeVolumes volumes;
         pdf.SetVolumeInfo(&volumes);
         const fs::path top = work / (succeeds ? "pdf-kept" : "pdf-made");
-        pdf.m_param.outputdir = WidePath(top / "deep") + L"/";
-        pdf.m_param.outputType = 1;
+        pdf.param_.outputdir = WidePath(top / "deep") + L"/";
+        pdf.param_.outputType = 1;
         const fs::path source = work / "run.pdf";
         fs::copy_file(sources / "scans.pdf", source, fs::copy_options::overwrite_existing);
         auto record = pressa::test::MakeRecord(source, false);

@@ -222,8 +222,8 @@ TEST_F(OutputFolders, AReadOnlyFolderFailsEveryFileWithAReason) {
     CPDFCompressController pdf(&documentSink);
     pdf.SetPrompts(&documentPrompts);
     pdf.SetVolumeInfo(&volumes);
-    pdf.m_param.outputdir = WidePath(dir / "locked") + L"/";
-    pdf.m_param.outputType = 1;
+    pdf.param_.outputdir = WidePath(dir / "locked") + L"/";
+    pdf.param_.outputType = 1;
     auto document = pressa::test::MakeRecord(picture, false);  // nothing of it is read
     EXPECT_FALSE(pdf.StartList({document.get()}));
     ASSERT_EQ(documentPrompts.asked.size(), 1u);

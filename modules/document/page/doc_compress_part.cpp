@@ -28,7 +28,7 @@ void FillCombo(SComboBoxEx* combo, std::initializer_list<const wchar_t*> texts, 
 
 CDocCompressPart::CDocCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
                                    MissionPageControls controls, DocPageOptionControls options)
-    : CMissionCompressPartT<CDocInfoItem>(hostWnd, partCtrl, moduleId, controls), m_options(options) {}
+    : CMissionCompressPartT<CDocInfoItem>(hostWnd, partCtrl, moduleId, controls), options_(options) {}
 
 CDocCompressPart::~CDocCompressPart() = default;
 
@@ -52,12 +52,12 @@ void CDocCompressPart::ShowModeRows(int model) {
 
 void CDocCompressPart::InitModeAndLevel() {
     pressa::document::CDocOutParamBase& param = GetParam();
-    if (SComboBoxEx* level = ComboOf(Find(m_options.level))) {
+    if (SComboBoxEx* level = ComboOf(Find(options_.level))) {
         FillCombo(level, {L"高", L"中", L"低"}, param.level);
         level->subscribeEvent(SOUI::EventCBSelChange::EventID,
                               SOUI::Subscriber(&CDocCompressPart::OnLevelSelChange, this));
     }
-    if (SComboBoxEx* model = ComboOf(Find(m_options.model))) {
+    if (SComboBoxEx* model = ComboOf(Find(options_.model))) {
         FillCombo(model, {L"快速压缩", L"自定义压缩"}, param.model);
         model->subscribeEvent(SOUI::EventCBSelChange::EventID,
                               SOUI::Subscriber(&CDocCompressPart::OnModelSelChange, this));

@@ -35,7 +35,7 @@ protected:
     pressa::ui::OutDirFields OutDir() override;
     // The counts of the next result start from here (the page cannot be left, and so not come
     // back to, while its missions run).
-    void OnEveryInit() override { m_summary.Clear(); }
+    void OnEveryInit() override { summary_.Clear(); }
     std::map<std::wstring, std::wstring> UsageValues(CDocInfoItem* item) override;
     // The page's usage values (null texts: only "result" and "cause" go out).
     virtual DocUsageValues Usage() const = 0;
@@ -49,7 +49,7 @@ protected:
     // The hint under the drop button.
     void SetHint(const wchar_t* text);
 
-    const DocPageOptionControls m_options;
+    const DocPageOptionControls options_;
 };
 
 extern template class CMissionCompressPartT<CDocInfoItem>;

@@ -78,8 +78,8 @@ const wchar_t* FileIconOf(const std::wstring& extension) {
 CPDocListAdapter::CPDocListAdapter(const pressa::mission::MissionAdapterParts& parts,
                                    pressa::document::CDocCompressController* controller)
     : CPListAdapterT<CDocInfoItem>(parts.dropButton, parts.rightPanel, parts.header,
-                                   controller ? &controller->m_manager : nullptr, parts.tooltip, parts.tooltipMgr),
-      m_controller(controller) {}
+                                   controller ? &controller->manager_ : nullptr, parts.tooltip, parts.tooltipMgr),
+      controller_(controller) {}
 
 CPDocListAdapter::~CPDocListAdapter() = default;
 
@@ -143,7 +143,7 @@ bool CPDocListAdapter::OnStart(SOUI::EventArgs* e) {
     CDocInfoItem* item = ItemOfEvent(e, &position);
     if (!item) return true;
     KeepRow(item);
-    if (m_controller) m_controller->Start(item, item->runPhase.load());
+    if (controller_) controller_->Start(item, item->runPhase.load());
     notifyItemDataChanged(position);
     return true;
 }

@@ -41,7 +41,7 @@ protected:
     void BindRow(SOUI::SWindow* row) override;
 
 private:
-    pressa::document::CDocCompressController* m_controller;
+    pressa::document::CDocCompressController* controller_;
 };
 
 namespace pressa::mission {
@@ -53,7 +53,7 @@ struct MissionPageTraits<CDocInfoItem> {
     using Adapter = CPDocListAdapter;
     using Controller = pressa::document::CDocCompressController;
     using AdapterArg = CPDocListAdapter* (*)(const MissionAdapterParts& parts, Controller& controller);
-    static CMissionManagerT<CDocInfoItem>& ManagerOf(Controller& controller) { return controller.m_manager; }
+    static CMissionManagerT<CDocInfoItem>& ManagerOf(Controller& controller) { return controller.manager_; }
     static Adapter* MakeAdapter(const MissionAdapterParts& parts, Controller& controller, AdapterArg make) {
         return make(parts, controller);
     }

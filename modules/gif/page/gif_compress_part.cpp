@@ -17,11 +17,11 @@ using SOUI::SWindow;
 CGGifCompressPart::CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
     : CMissionCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Gif,
                            {L"win_gif_dropall", L"winGifRight", L"lv_gif_header", L"lv_gif"}),
-      m_gifController(&m_sink, GetUIShareCustom()),
-      m_pixRatio([this](const wchar_t* name) { return Find(name); },
-                 {L"edit_wantpixel", L"btn_wantpixel_up", L"btn_wantpixel_down"}, CGGifOutParam::PixRatioRange(),
-                 [this](int value) { GetParam().pixratio = value; }) {
-    Build(m_gifController, CPCompressAdapter::Kind::Gif);
+      gifController_(&sink_, GetUIShareCustom()),
+      pixRatio_([this](const wchar_t* name) { return Find(name); },
+                {L"edit_wantpixel", L"btn_wantpixel_up", L"btn_wantpixel_down"}, CGGifOutParam::PixRatioRange(),
+                [this](int value) { GetParam().pixratio = value; }) {
+    Build(gifController_, CPCompressAdapter::Kind::Gif);
 }
 
 CGGifCompressPart::~CGGifCompressPart() { Shutdown(); }
@@ -59,7 +59,7 @@ std::map<std::wstring, std::wstring> CGGifCompressPart::UsageValues(CPInfoItem*)
 void CGGifCompressPart::OnEveryInit() {
     // The counts of the next result start from here (the page cannot be left, and so not
     // come back to, while its missions run).
-    m_summary.Clear();
+    summary_.Clear();
 }
 
 void CGGifCompressPart::OnFirstInit() {
@@ -75,9 +75,9 @@ void CGGifCompressPart::OnFirstInit() {
         level->subscribeEvent(SOUI::EventCBSelChange::EventID,
                               SOUI::Subscriber(&CGGifCompressPart::OnCompressLevelChange, this));
     }
-    m_pixRatio.Show(param.pixratio);
-    m_pixRatio.Subscribe();
-    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_help_pixel"), m_tooltip,
+    pixRatio_.Show(param.pixratio);
+    pixRatio_.Subscribe();
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_help_pixel"), tooltip_,
                            L"范围：1～100,宽高比数值越低,压缩的GIF文件越小");
 }
 

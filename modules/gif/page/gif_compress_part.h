@@ -19,8 +19,8 @@ public:
     CGGifCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~CGGifCompressPart() override;
 
-    CGGifCompressControler& GetController() { return m_gifController; }
-    CGGifOutParam& GetParam() { return m_gifController.GetParam(); }
+    CGGifCompressControler& GetController() { return gifController_; }
+    CGGifOutParam& GetParam() { return gifController_.GetParam(); }
 
     // The page's test of a path: a ".gif" name (any case) of at most 260 UTF-16 units.
     static bool IsAcceptedPath(const std::wstring& path, std::wstring& reason);
@@ -37,7 +37,7 @@ protected:
     bool OnCompressLevelChange(SOUI::EventArgs* e);
 
 private:
-    CGGifCompressControler m_gifController;
+    CGGifCompressControler gifController_;
     // The size ratio ("edit_wantpixel" with its arrows).
-    pressa::ui::CStepEdit m_pixRatio;
+    pressa::ui::CStepEdit pixRatio_;
 };

@@ -92,8 +92,8 @@ CPCompressAdapter::CPCompressAdapter(SWindow* dropButton, SWindow* settingsPanel
                                      CPIControler* controller, const CPMissionManager* manager, STooltip* tooltip,
                                      SMgrTooltip* tooltipMgr, Kind kind)
     : CPListAdapterT<CPInfoItem>(dropButton, settingsPanel, header, manager, tooltip, tooltipMgr),
-      m_controller(controller),
-      m_kind(kind) {}
+      controller_(controller),
+      kind_(kind) {}
 
 CPCompressAdapter::~CPCompressAdapter() = default;
 
@@ -172,7 +172,7 @@ bool CPCompressAdapter::OnStart(SOUI::EventArgs* e) {
     if (!item) return true;
     // Starting a row again means the user wants to keep it.
     KeepRow(item);
-    if (m_controller) m_controller->Start(item, item->runState.load());
+    if (controller_) controller_->Start(item, item->runState.load());
     notifyItemDataChanged(position);
     return true;
 }
@@ -184,7 +184,7 @@ bool CPCompressAdapter::OnSettingButton(SOUI::EventArgs* e) {
     // The dialog's loop may sweep the rows that wait for removal: this one stays while it is
     // open, as a row started again does.
     KeepRow(item);
-    if (m_settingOpener && m_settingOpener(item) && m_controller) m_controller->Start(item, item->runState.load());
+    if (settingOpener_ && settingOpener_(item) && controller_) controller_->Start(item, item->runState.load());
     // The dialog ran a loop of its own: the row may have moved meanwhile.
     int row = FindRow(item);
     if (row >= 0) notifyItemDataChanged(row);

@@ -32,11 +32,11 @@ public:
 
     void getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) override;
 
-    Kind GetKind() const { return m_kind; }
+    Kind GetKind() const { return kind_; }
 
     // The video rows' settings button opens this (the per-video settings dialog); true when
     // the file is to be started with its new settings.
-    void SetSettingOpener(std::function<bool(CPInfoItem*)> opener) { m_settingOpener = std::move(opener); }
+    void SetSettingOpener(std::function<bool(CPInfoItem*)> opener) { settingOpener_ = std::move(opener); }
 
     // Row buttons of this record.
     bool OnStart(SOUI::EventArgs* e) override;
@@ -49,7 +49,7 @@ protected:
     void BindRow(SOUI::SWindow* row) override;
 
 private:
-    CPIControler* m_controller;
-    Kind m_kind;
-    std::function<bool(CPInfoItem*)> m_settingOpener;
+    CPIControler* controller_;
+    Kind kind_;
+    std::function<bool(CPInfoItem*)> settingOpener_;
 };

@@ -47,8 +47,8 @@ public:
     ~CPListAdapterT() override = default;
 
     int getCount() override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return static_cast<int>(m_items.size());
+        std::lock_guard<std::mutex> guard(lock_);
+        return static_cast<int>(items_.size());
     }
     // "col%d" with the column's number counted from 1.
     SOUI::SStringW GetColumnName(int iCol) const override {
@@ -73,29 +73,29 @@ public:
 
     // Interface thread: the records in row order (valid until a row is removed).
     std::vector<Record*> GetItems() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_items;
+        std::lock_guard<std::mutex> guard(lock_);
+        return items_;
     }
     Record* GetItem(int position) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (position < 0 || position >= static_cast<int>(m_items.size())) return nullptr;
-        return m_items[static_cast<size_t>(position)];
+        std::lock_guard<std::mutex> guard(lock_);
+        if (position < 0 || position >= static_cast<int>(items_.size())) return nullptr;
+        return items_[static_cast<size_t>(position)];
     }
     // The last row, or null.
     Record* LastItem() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_items.empty() ? nullptr : m_items.back();
+        std::lock_guard<std::mutex> guard(lock_);
+        return items_.empty() ? nullptr : items_.back();
     }
     int FindRow(const Record* item) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto it = std::find(m_items.begin(), m_items.end(), item);
-        return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = std::find(items_.begin(), items_.end(), item);
+        return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
     }
-    bool IsRemovalPending(const Record* item) { return m_pendingRemoval.count(item) > 0; }
+    bool IsRemovalPending(const Record* item) { return pendingRemoval_.count(item) > 0; }
 
     // The header's first column shows the row count; the page's total line follows.
     void UpdateHeaderTitle() {
-        pressa::ui::UpdateHeaderTitle(m_header, getCount());
+        pressa::ui::UpdateHeaderTitle(header_, getCount());
         if (onRowsChanged) onRowsChanged();
     }
     // Set by the page: rows were removed.
@@ -111,12 +111,12 @@ protected:
     // None of the pointers is owned; the tooltip window and its manager may be null.
     CPListAdapterT(SOUI::SWindow* dropButton, SOUI::SWindow* settingsPanel, SCtrlHeaderCtrl* header,
                    const Manager* manager, STooltip* tooltip, SMgrTooltip* tooltipMgr)
-        : m_dropButton(dropButton),
-          m_settingsPanel(settingsPanel),
-          m_header(header),
-          m_manager(manager),
-          m_tooltip(tooltip),
-          m_tooltipMgr(tooltipMgr) {}
+        : dropButton_(dropButton),
+          settingsPanel_(settingsPanel),
+          header_(header),
+          manager_(manager),
+          tooltip_(tooltip),
+          tooltipMgr_(tooltipMgr) {}
 
     // A new row panel gets its controls from the template first.
     virtual void BindRow(SOUI::SWindow* row) = 0;
@@ -134,7 +134,7 @@ protected:
     // BindRow's part that every row shares: the name cell's tips in the page's tooltip window
     // and the three row buttons.
     void BindCommonCells(SOUI::SWindow* name, SOUI::SWindow* openDir, SOUI::SWindow* remove, SOUI::SWindow* start) {
-        if (name && m_tooltip && m_tooltipMgr) m_tooltipMgr->SetWindowToolTip(name, m_tooltip);
+        if (name && tooltip_ && tooltipMgr_) tooltipMgr_->SetWindowToolTip(name, tooltip_);
         auto subscribe = [this](SOUI::SWindow* button, bool (CPListAdapterT::*handler)(SOUI::EventArgs*)) {
             if (button) button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
         };
@@ -168,45 +168,45 @@ protected:
         return GetItem(*position);
     }
     // Starting a row again means the user wants to keep it.
-    void KeepRow(const Record* item) { m_pendingRemoval.erase(item); }
+    void KeepRow(const Record* item) { pendingRemoval_.erase(item); }
 
-    SOUI::SWindow* m_dropButton;
-    SOUI::SWindow* m_settingsPanel;
-    SCtrlHeaderCtrl* m_header;
-    const Manager* m_manager;
-    STooltip* m_tooltip;
-    SMgrTooltip* m_tooltipMgr;
+    SOUI::SWindow* dropButton_;
+    SOUI::SWindow* settingsPanel_;
+    SCtrlHeaderCtrl* header_;
+    const Manager* manager_;
+    STooltip* tooltip_;
+    SMgrTooltip* tooltipMgr_;
 
 private:
     // Frees the row's record unless a worker holds it; true when the row went.
     bool TakeRow(int position);
     void OnListEmptied() {
-        if (m_dropButton) m_dropButton->SetVisible(TRUE, TRUE);
-        if (m_settingsPanel) m_settingsPanel->EnableWindow(FALSE, TRUE);
+        if (dropButton_) dropButton_->SetVisible(TRUE, TRUE);
+        if (settingsPanel_) settingsPanel_->EnableWindow(FALSE, TRUE);
     }
 
-    std::mutex m_lock;  // m_items and m_paths
-    std::vector<Record*> m_items;
-    std::set<std::wstring> m_paths;
-    std::set<const Record*> m_pendingRemoval;  // interface thread only
+    std::mutex lock_;  // items_ and paths_
+    std::vector<Record*> items_;
+    std::set<std::wstring> paths_;
+    std::set<const Record*> pendingRemoval_;  // interface thread only
 };
 
 template <class Record>
 bool CPListAdapterT<Record>::MoveItems(int target, pressa::ui::SelList& sel) {
     std::vector<int> rows(sel.begin(), sel.end());
     std::sort(rows.begin(), rows.end());
-    std::lock_guard<std::mutex> guard(m_lock);
-    int count = static_cast<int>(m_items.size());
+    std::lock_guard<std::mutex> guard(lock_);
+    int count = static_cast<int>(items_.size());
     std::vector<Record*> moved, rest;
     int insertAt = -1;
     for (int i = 0; i < count; ++i) {
         if (i == target) insertAt = static_cast<int>(rest.size());
-        if (std::binary_search(rows.begin(), rows.end(), i)) moved.push_back(m_items[static_cast<size_t>(i)]);
-        else rest.push_back(m_items[static_cast<size_t>(i)]);
+        if (std::binary_search(rows.begin(), rows.end(), i)) moved.push_back(items_[static_cast<size_t>(i)]);
+        else rest.push_back(items_[static_cast<size_t>(i)]);
     }
     if (insertAt < 0) insertAt = static_cast<int>(rest.size());
     rest.insert(rest.begin() + insertAt, moved.begin(), moved.end());
-    m_items = std::move(rest);
+    items_ = std::move(rest);
     // Each element follows its own row: the j-th moved row, in row order, now stands at
     // insertAt + j, whatever the element's place in the selection.
     std::vector<int> movedRows;
@@ -228,19 +228,19 @@ bool CPListAdapterT<Record>::AddFile(const std::wstring& path, int32_t& code, st
         return false;
     };
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_paths.count(path)) return duplicate();
+        std::lock_guard<std::mutex> guard(lock_);
+        if (paths_.count(path)) return duplicate();
     }
     // The record's test takes its time: the list stays free for the interface meanwhile.
     Record* item = MakeRecord(path, code, text);
     if (!item) return false;
     if (prepare) prepare(item);
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_paths.insert(path).second) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!paths_.insert(path).second) {
         item->Release();
         return duplicate();
     }
-    m_items.push_back(item);
+    items_.push_back(item);
     return true;
 }
 
@@ -250,15 +250,15 @@ bool CPListAdapterT<Record>::TakeRow(int position) {
     if (!item) return false;
     // A worker that still holds the record reads and writes it until its per-file message
     // has been handled: the row waits for it.
-    if (m_manager && m_manager->HasMission(item)) {
-        m_pendingRemoval.insert(item);
+    if (manager_ && manager_->HasMission(item)) {
+        pendingRemoval_.insert(item);
         return false;
     }
-    m_pendingRemoval.erase(item);
+    pendingRemoval_.erase(item);
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_paths.erase(item->path);
-        m_items.erase(m_items.begin() + position);
+        std::lock_guard<std::mutex> guard(lock_);
+        paths_.erase(item->path);
+        items_.erase(items_.begin() + position);
     }
     item->Release();
     return true;
@@ -286,11 +286,11 @@ void CPListAdapterT<Record>::ClearAll() {
 
 template <class Record>
 void CPListAdapterT<Record>::SweepRemovals() {
-    if (m_pendingRemoval.empty()) return;
-    std::vector<const Record*> pending(m_pendingRemoval.begin(), m_pendingRemoval.end());
+    if (pendingRemoval_.empty()) return;
+    std::vector<const Record*> pending(pendingRemoval_.begin(), pendingRemoval_.end());
     for (const Record* item : pending) {
         int row = FindRow(item);
-        if (row < 0) m_pendingRemoval.erase(item);
+        if (row < 0) pendingRemoval_.erase(item);
         else RemoveItem(row);
     }
 }
@@ -299,11 +299,11 @@ template <class Record>
 void CPListAdapterT<Record>::ReleaseAll() {
     std::vector<Record*> items;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        items.swap(m_items);
-        m_paths.clear();
+        std::lock_guard<std::mutex> guard(lock_);
+        items.swap(items_);
+        paths_.clear();
     }
-    m_pendingRemoval.clear();
+    pendingRemoval_.clear();
     for (Record* item : items) item->Release();
 }
 

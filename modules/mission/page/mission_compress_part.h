@@ -125,14 +125,14 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
-    pressa::ui::ModuleId GetModuleId() const { return m_moduleId; }
-    Adapter* GetAdapter() const { return m_adapter; }
-    Manager& GetManager() { return Traits::ManagerOf(*m_controller); }
-    CExportResult& GetRunSummary() { return m_summary; }
-    bool IsRunning() const { return m_running; }
-    bool IsClosePending() const { return m_closePending; }
-    bool IsInitialised() const { return m_initialised.load(); }
-    STooltip* GetTooltipWindow() const { return m_tooltip; }
+    pressa::ui::ModuleId GetModuleId() const { return moduleId_; }
+    Adapter* GetAdapter() const { return adapter_; }
+    Manager& GetManager() { return Traits::ManagerOf(*controller_); }
+    CExportResult& GetRunSummary() { return summary_; }
+    bool IsRunning() const { return running_; }
+    bool IsClosePending() const { return closePending_; }
+    bool IsInitialised() const { return initialised_.load(); }
+    STooltip* GetTooltipWindow() const { return tooltip_; }
 
 protected:
     CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
@@ -194,26 +194,26 @@ protected:
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 
-    pressa::ui::ModuleId m_moduleId;  // the Office pages learn theirs from their document type
-    const MissionPageControls m_controls;
-    pressa::mission::CPageMessageSink m_sink;
-    Controller* m_controller = nullptr;  // the page's own, built after this base
-    CExportResult m_summary;
+    pressa::ui::ModuleId moduleId_;  // the Office pages learn theirs from their document type
+    const MissionPageControls controls_;
+    pressa::mission::CPageMessageSink sink_;
+    Controller* controller_ = nullptr;  // the page's own, built after this base
+    CExportResult summary_;
 
-    SOUI::SWindow* m_dropButton = nullptr;
-    SOUI::SWindow* m_rightPanel = nullptr;
-    SCtrlHeaderCtrl* m_header = nullptr;
-    SOUI::SWindow* m_progressBar = nullptr;
-    SOUI::SWindow* m_statusText = nullptr;
-    STooltip* m_tooltip = nullptr;  // deletes itself with its window
-    Adapter* m_adapter = nullptr;   // one reference held here, one by the list view
-    SOUI::SAutoRefPtr<CDropTarget> m_dropTarget;
+    SOUI::SWindow* dropButton_ = nullptr;
+    SOUI::SWindow* rightPanel_ = nullptr;
+    SCtrlHeaderCtrl* header_ = nullptr;
+    SOUI::SWindow* progressBar_ = nullptr;
+    SOUI::SWindow* statusText_ = nullptr;
+    STooltip* tooltip_ = nullptr;  // deletes itself with its window
+    Adapter* adapter_ = nullptr;   // one reference held here, one by the list view
+    SOUI::SAutoRefPtr<CDropTarget> dropTarget_;
 
-    std::atomic<bool> m_initialised{false};  // read by the loader thread
-    bool m_running = false;
-    bool m_closePending = false;
-    int m_notifiedRows = -1;  // the row count the list view last heard of
-    std::unique_ptr<pressa::mission::CMissionStopWaiter> m_stopWaiter;
+    std::atomic<bool> initialised_{false};  // read by the loader thread
+    bool running_ = false;
+    bool closePending_ = false;
+    int notifiedRows_ = -1;  // the row count the list view last heard of
+    std::unique_ptr<pressa::mission::CMissionStopWaiter> stopWaiter_;
 };
 
 // The GIF and video pages' base.

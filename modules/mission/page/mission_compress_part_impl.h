@@ -35,62 +35,62 @@ template <class Record>
 CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl,
                                                      pressa::ui::ModuleId moduleId, MissionPageControls controls)
     : ICompressPart(hostWnd, partCtrl),
-      m_moduleId(moduleId),
-      m_controls(controls),
-      m_sink(hostWnd ? hostWnd->m_hWnd : nullptr) {
+      moduleId_(moduleId),
+      controls_(controls),
+      sink_(hostWnd ? hostWnd->m_hWnd : nullptr) {
     readyToClose = false;
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::Build(Controller& controller, AdapterArg arg) {
-    m_controller = &controller;
-    m_summary.Clear();
+    controller_ = &controller;
+    summary_.Clear();
 
-    SOUI::SWindow* dropArea = Find(m_controls.dropArea);
-    m_dropButton = Find(L"btnDropfile");
-    m_rightPanel = Find(m_controls.rightPanel);
-    if (m_rightPanel) m_rightPanel->EnableWindow(FALSE, TRUE);
-    SOUI::SWindow* header = Find(m_controls.header);
-    if (header && header->IsClass(SCtrlHeaderCtrl::GetClassName())) m_header = static_cast<SCtrlHeaderCtrl*>(header);
-    if (m_header) m_header->SetItemText(0, pressa::mission::Tr(L"   文件名称"));
-    m_progressBar = Find(L"proTotalProgress");
-    m_statusText = Find(L"txtTotalStatus");
+    SOUI::SWindow* dropArea = Find(controls_.dropArea);
+    dropButton_ = Find(L"btnDropfile");
+    rightPanel_ = Find(controls_.rightPanel);
+    if (rightPanel_) rightPanel_->EnableWindow(FALSE, TRUE);
+    SOUI::SWindow* header = Find(controls_.header);
+    if (header && header->IsClass(SCtrlHeaderCtrl::GetClassName())) header_ = static_cast<SCtrlHeaderCtrl*>(header);
+    if (header_) header_->SetItemText(0, pressa::mission::Tr(L"   文件名称"));
+    progressBar_ = Find(L"proTotalProgress");
+    statusText_ = Find(L"txtTotalStatus");
 
-    m_tooltip = new STooltip;
-    if (m_tooltip->Create(nullptr, pressa::mission::detail::kTooltipStyle, pressa::mission::detail::kTooltipExStyle, 0,
-                          0, 0, 0)) {
-        ::SendMessage(m_tooltip->m_hWnd, WM_INITDIALOG, 0, 0);
-        m_tooltip->ShowWindow(SW_HIDE);
+    tooltip_ = new STooltip;
+    if (tooltip_->Create(nullptr, pressa::mission::detail::kTooltipStyle, pressa::mission::detail::kTooltipExStyle, 0,
+                         0, 0, 0)) {
+        ::SendMessage(tooltip_->m_hWnd, WM_INITDIALOG, 0, 0);
+        tooltip_->ShowWindow(SW_HIDE);
     }
 
     SMgrTooltip* tipMgr = hostWnd_ ? hostWnd_->GetTooltipMgr() : nullptr;
-    m_adapter = Traits::MakeAdapter({m_dropButton, m_rightPanel, m_header, m_tooltip, tipMgr}, controller, arg);
+    adapter_ = Traits::MakeAdapter({dropButton_, rightPanel_, header_, tooltip_, tipMgr}, controller, arg);
     // Rows removed by their own buttons or by emptying the list change the total at once.
-    m_adapter->onRowsChanged = [this] { ShowTotalProgress(); };
-    SOUI::SWindow* list = Find(m_controls.list);
-    if (list && list->IsClass(SMCListViewEx::GetClassName())) static_cast<SMCListViewEx*>(list)->SetAdapter(m_adapter);
+    adapter_->onRowsChanged = [this] { ShowTotalProgress(); };
+    SOUI::SWindow* list = Find(controls_.list);
+    if (list && list->IsClass(SMCListViewEx::GetClassName())) static_cast<SMCListViewEx*>(list)->SetAdapter(adapter_);
 
-    m_dropTarget.Attach(new CDropTarget(this));
-    if (dropArea) RegisterDropTargetTree(dropArea, m_dropTarget);
+    dropTarget_.Attach(new CDropTarget(this));
+    if (dropArea) RegisterDropTargetTree(dropArea, dropTarget_);
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::Shutdown() {
-    if (m_stopWaiter) m_stopWaiter.reset();
-    m_sink.Disconnect();
-    if (m_controller) GetManager().StopAll();
+    if (stopWaiter_) stopWaiter_.reset();
+    sink_.Disconnect();
+    if (controller_) GetManager().StopAll();
 }
 
 template <class Record>
 CMissionCompressPartT<Record>::~CMissionCompressPartT() {
-    if (m_dropTarget) m_dropTarget->SetHandler(nullptr);
-    if (m_tooltip && ::IsWindow(m_tooltip->m_hWnd)) m_tooltip->DestroyWindow();
-    if (m_adapter) {
+    if (dropTarget_) dropTarget_->SetHandler(nullptr);
+    if (tooltip_ && ::IsWindow(tooltip_->m_hWnd)) tooltip_->DestroyWindow();
+    if (adapter_) {
         // The list view may hold the adapter a little longer: it must not call this page.
-        m_adapter->onRowsChanged = nullptr;
+        adapter_->onRowsChanged = nullptr;
         // The page's controller, and with it every mission worker, is gone by now.
-        m_adapter->ReleaseAll();
-        m_adapter->Release();
+        adapter_->ReleaseAll();
+        adapter_->Release();
     }
 }
 
@@ -106,8 +106,8 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
 
     RefreshListState();
 
-    if (m_initialised.load()) {
-        if (m_adapter) m_adapter->notifyDataSetChanged();
+    if (initialised_.load()) {
+        if (adapter_) adapter_->notifyDataSetChanged();
         if (RefreshesOutDirOnRevisit()) pressa::ui::UpdateOutDirText(*this, outDir.outdir);
         return;
     }
@@ -115,10 +115,10 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
         if (SOUI::SWindow* w = Find(name)) w->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
     };
     click(L"btnDropfile", &CMissionCompressPartT<Record>::AddFiles);
-    click(m_controls.add, &CMissionCompressPartT<Record>::AddFiles);
-    click(m_controls.addFolder, &CMissionCompressPartT<Record>::AddFolder);
-    click(m_controls.empty, &CMissionCompressPartT<Record>::OnRemoveAll);
-    click(m_controls.convert, &CMissionCompressPartT<Record>::OnBtnConvert);
+    click(controls_.add, &CMissionCompressPartT<Record>::AddFiles);
+    click(controls_.addFolder, &CMissionCompressPartT<Record>::AddFolder);
+    click(controls_.empty, &CMissionCompressPartT<Record>::OnRemoveAll);
+    click(controls_.convert, &CMissionCompressPartT<Record>::OnBtnConvert);
     click(L"btn_opendir", &CMissionCompressPartT<Record>::OnOpenOutDirClick);
     if (SOUI::SWindow* combo = Find(L"cbx_outdir"))
         combo->subscribeEvent(EventCBSelChanging::EventID,
@@ -127,20 +127,20 @@ void CMissionCompressPartT<Record>::OnInitDialog(UINT, WPARAM, LPARAM) {
     OnFirstInit();
     // The combo's first item shows the folder itself from the start.
     pressa::ui::UpdateOutDirText(*this, outDir.outdir);
-    m_initialised.store(true);
+    initialised_.store(true);
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::RefreshListState() {
-    int rows = m_adapter ? m_adapter->getCount() : 0;
-    if (m_dropButton) m_dropButton->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
-    if (m_rightPanel) m_rightPanel->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
+    int rows = adapter_ ? adapter_->getCount() : 0;
+    if (dropButton_) dropButton_->SetVisible(rows == 0 ? TRUE : FALSE, TRUE);
+    if (rightPanel_) rightPanel_->EnableWindow(rows == 0 ? FALSE : TRUE, TRUE);
     // Rows added by the loader take no part in a run: the total line stays as it is.
-    pressa::ui::UpdateHeaderTitle(m_header, rows);
+    pressa::ui::UpdateHeaderTitle(header_, rows);
     // Rows the loader added show at once, not at the next tick of the progress timer.
-    if (m_adapter && rows != m_notifiedRows) {
-        m_notifiedRows = rows;
-        m_adapter->notifyDataSetChanged();
+    if (adapter_ && rows != notifiedRows_) {
+        notifiedRows_ = rows;
+        adapter_->notifyDataSetChanged();
     }
     RefreshPageControls();
 }
@@ -184,9 +184,9 @@ template <class Record>
 void CMissionCompressPartT<Record>::OnMissionFinished(Record* item) {
     // Only a record of this page's own list is read: the main window hands every page's
     // messages to whichever page is current.
-    if (!m_adapter || m_adapter->FindRow(item) < 0) return;
+    if (!adapter_ || adapter_->FindRow(item) < 0) return;
     pressa::mission::MissionRowResult r = Traits::ResultOf(*item);
-    pressa::mission::RecordFinishedFile(m_summary, r.finishState, r.path, r.error);
+    pressa::mission::RecordFinishedFile(summary_, r.finishState, r.path, r.error);
     std::map<std::wstring, std::wstring> params = UsageValues(item);
     bool ok = r.finishState == pressa::mission::FinishState::Succeeded;
     params[L"result"] = ok ? L"1" : L"0";
@@ -197,9 +197,9 @@ void CMissionCompressPartT<Record>::OnMissionFinished(Record* item) {
 
 template <class Record>
 void CMissionCompressPartT<Record>::OnQueueEnded() {
-    if (m_adapter) m_adapter->SweepRemovals();
+    if (adapter_) adapter_->SweepRemovals();
     // A file queued in between has started the worker again: the run goes on.
-    if (GetManager().GetRunningCount() != 0 || m_closePending) return;
+    if (GetManager().GetRunningCount() != 0 || closePending_) return;
     ShowRunResult();
 }
 
@@ -207,26 +207,25 @@ template <class Record>
 void CMissionCompressPartT<Record>::ShowRunResult() {
     // The page behind the result box shows the ended run: the start button back, the rows and
     // the total at their final state.
-    pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"立即压缩");
-    m_running = false;
+    pressa::mission::detail::SetButtonText(Find(controls_.convert), L"立即压缩");
+    running_ = false;
     ShowTotalProgress();
-    if (m_adapter) m_adapter->notifyDataSetChanged();
+    if (adapter_) adapter_->notifyDataSetChanged();
     if constexpr (requires(Controller & c) { c.RunEnded(true); }) {
         bool anySucceeded;
         {
-            std::lock_guard<std::mutex> guard(m_summary.lock);
-            anySucceeded = m_summary.successCount > 0;
+            std::lock_guard<std::mutex> guard(summary_.lock);
+            anySucceeded = summary_.successCount > 0;
         }
-        if (m_controller) m_controller->RunEnded(anySucceeded);
+        if (controller_) controller_->RunEnded(anySucceeded);
     }
-    pressa::mission::ShowRunResult(m_summary, pressa::ui::MainWindowOf(*this),
-                                   [this] { return FirstExistingOutput(); });
+    pressa::mission::ShowRunResult(summary_, pressa::ui::MainWindowOf(*this), [this] { return FirstExistingOutput(); });
 }
 
 template <class Record>
 std::wstring CMissionCompressPartT<Record>::FirstExistingOutput() {
-    if (!m_adapter) return {};
-    for (Record* item : m_adapter->GetItems()) {
+    if (!adapter_) return {};
+    for (Record* item : adapter_->GetItems()) {
         pressa::mission::MissionRowResult r = Traits::ResultOf(*item);
         if (r.code == 0 && pressa::mission::PathExists(r.output)) return r.output;
     }
@@ -235,11 +234,11 @@ std::wstring CMissionCompressPartT<Record>::FirstExistingOutput() {
 
 template <class Record>
 void CMissionCompressPartT<Record>::OnStopFinished() {
-    if (m_closePending) {
+    if (closePending_) {
         readyToClose = true;
         ::PostMessage(pressa::ui::MainWindowOf(*this), WM_CLOSE, 0, 0);
     }
-    if (m_stopWaiter) m_stopWaiter.reset();
+    if (stopWaiter_) stopWaiter_.reset();
 }
 
 // ---- progress -------------------------------------------------------------------------------
@@ -251,23 +250,23 @@ void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
         return;
     }
     ShowTotalProgress();
-    if (m_adapter) {
-        m_adapter->SweepRemovals();
-        m_notifiedRows = m_adapter->getCount();
-        m_adapter->notifyDataSetChanged();
+    if (adapter_) {
+        adapter_->SweepRemovals();
+        notifiedRows_ = adapter_->getCount();
+        adapter_->notifyDataSetChanged();
     }
 }
 
 template <class Record>
 pressa::ui::TotalProgressView CMissionCompressPartT<Record>::TotalProgressView() {
-    return {static_cast<SOUI::SProgress*>(m_progressBar), m_statusText, pressa::ui::MainWindowOf(*this)};
+    return {static_cast<SOUI::SProgress*>(progressBar_), statusText_, pressa::ui::MainWindowOf(*this)};
 }
 
 template <class Record>
 void CMissionCompressPartT<Record>::ShowTotalProgress() {
     pressa::ui::RunCounts counts;
-    if (m_adapter) {
-        for (Record* item : m_adapter->GetItems()) {
+    if (adapter_) {
+        for (Record* item : adapter_->GetItems()) {
             pressa::mission::MissionRowProgress row = Traits::ProgressOf(*item);
             if (!row.started) continue;
             ++counts.total;
@@ -285,40 +284,40 @@ void CMissionCompressPartT<Record>::ShowTotalProgress() {
 template <class Record>
 bool CMissionCompressPartT<Record>::OnBtnConvert(SOUI::EventArgs* e) {
     if (e && e->sender) e->sender->KillFocus();
-    if (m_running) {
+    if (running_) {
         // The run ends through WM_MISSION_FINISHED once the workers have stopped.
         GetManager().StopAll();
         return true;
     }
-    if (!m_adapter) return true;
+    if (!adapter_) return true;
     std::vector<Record*> rows;
-    for (Record* item : m_adapter->GetItems())
-        if (!m_adapter->IsRemovalPending(item)) rows.push_back(item);
+    for (Record* item : adapter_->GetItems())
+        if (!adapter_->IsRemovalPending(item)) rows.push_back(item);
     if (rows.empty()) return true;
-    if (m_controller->StartList(rows)) {
-        pressa::mission::detail::SetButtonText(Find(m_controls.convert), L"停止压缩");
-        m_running = true;
+    if (controller_->StartList(rows)) {
+        pressa::mission::detail::SetButtonText(Find(controls_.convert), L"停止压缩");
+        running_ = true;
     }
     ShowTotalProgress();
-    m_adapter->notifyDataSetChanged();
+    adapter_->notifyDataSetChanged();
     return true;
 }
 
 template <class Record>
 bool CMissionCompressPartT<Record>::IsBusy() const {
-    return m_running || (m_controller && Traits::ManagerOf(*m_controller).GetRunningCount() != 0);
+    return running_ || (controller_ && Traits::ManagerOf(*controller_).GetRunningCount() != 0);
 }
 
 template <class Record>
 bool CMissionCompressPartT<Record>::CanClose() {
     GetManager().StopAll();
-    bool idle = !m_running && GetManager().GetRunningCount() == 0;
+    bool idle = !running_ && GetManager().GetRunningCount() == 0;
     ::PostMessage(pressa::ui::MainWindowOf(*this), WM_SHOW_MASK, 0, 0);
     StopProgressTimer(*this);
-    m_closePending = true;
-    if (!idle && !m_stopWaiter)
-        m_stopWaiter = std::make_unique<pressa::mission::CMissionStopWaiter>(GetManager().runningCount,
-                                                                             pressa::ui::MainWindowOf(*this));
+    closePending_ = true;
+    if (!idle && !stopWaiter_)
+        stopWaiter_ = std::make_unique<pressa::mission::CMissionStopWaiter>(GetManager().runningCount,
+                                                                            pressa::ui::MainWindowOf(*this));
     SaveSettings();
     return idle;
 }
@@ -327,7 +326,7 @@ bool CMissionCompressPartT<Record>::CanClose() {
 
 template <class Record>
 bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
-    bool busy = m_running || (!ignoreWorker && GetManager().GetRunningCount() != 0);
+    bool busy = running_ || (!ignoreWorker && GetManager().GetRunningCount() != 0);
     if (!busy) return true;
     pressa::ui::ShowBusyTip();
     return false;
@@ -337,7 +336,7 @@ template <class Record>
 void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
     auto* list = new std::vector<std::wstring>(std::move(paths));
     pressa::kit::PostMessageOwned(
-        pressa::ui::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(m_moduleId),
+        pressa::ui::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(moduleId_),
         [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
 }
 
@@ -384,33 +383,33 @@ void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
         if (!AcceptsPath(path, reason)) return {IntakeAnswer::Unsupported, reason};
         int32_t code = 0;
         std::wstring text;
-        if (m_adapter && m_adapter->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
+        if (adapter_ && adapter_->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
             return {IntakeAnswer::Taken, {}};
         return {code == Adapter::kDuplicateCode ? IntakeAnswer::Duplicate : IntakeAnswer::NoInfo, text};
     };
     pressa::ui::RunIntake(
-        *this, paths, pressa::ui::MainWindowOf(*this), m_moduleId,
-        {take, [this] { return m_initialised.load(); }, [this] { return m_adapter && m_adapter->getCount() > 0; }});
+        *this, paths, pressa::ui::MainWindowOf(*this), moduleId_,
+        {take, [this] { return initialised_.load(); }, [this] { return adapter_ && adapter_->getCount() > 0; }});
 }
 
 template <class Record>
 bool CMissionCompressPartT<Record>::OnRemoveAll(SOUI::EventArgs*) {
-    if (!m_adapter || m_adapter->getCount() == 0) return true;
+    if (!adapter_ || adapter_->getCount() == 0) return true;
     if (!CheckIdle(false)) return true;
-    if (AskConfirm(pressa::mission::Tr(L"是否从列表中移除所有文件？"))) m_adapter->ClearAll();
+    if (AskConfirm(pressa::mission::Tr(L"是否从列表中移除所有文件？"))) adapter_->ClearAll();
     return true;
 }
 
 template <class Record>
 bool CMissionCompressPartT<Record>::ConfirmSwitch(const std::wstring& targetTitle) {
     if (!CheckIdle(false)) return false;
-    if (m_adapter && m_adapter->getCount() > 0) {
+    if (adapter_ && adapter_->getCount() > 0) {
         std::wstring question =
             pressa::mission::Tr(L"切换将清空当前列表文件\n是否确认切换至") + targetTitle + pressa::mission::Tr(L"？");
         if (!AskConfirm(question, true)) return false;
-        m_adapter->ClearAll();
+        adapter_->ClearAll();
     }
-    if (m_adapter && m_adapter->getCount() > 0) return false;
+    if (adapter_ && adapter_->getCount() > 0) return false;
     SaveSettings();
     StopProgressTimer(*this);
     return true;

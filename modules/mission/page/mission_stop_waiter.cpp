@@ -8,7 +8,7 @@ namespace pressa::mission {
 
 CMissionStopWaiter::CMissionStopWaiter(const std::atomic<int32_t>& runningCount, HWND mainWnd,
                                        std::function<void()> beforePost)
-    : m_thread([&runningCount, mainWnd, beforePost = std::move(beforePost)] {
+    : thread_([&runningCount, mainWnd, beforePost = std::move(beforePost)] {
           while (runningCount.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
           if (beforePost) beforePost();
           ::PostMessage(mainWnd, WM_HIDE_MASK, 0, 0);
@@ -18,7 +18,7 @@ CMissionStopWaiter::CMissionStopWaiter(const std::atomic<int32_t>& runningCount,
 CMissionStopWaiter::~CMissionStopWaiter() { Join(); }
 
 void CMissionStopWaiter::Join() {
-    if (m_thread.joinable()) m_thread.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace pressa::mission

@@ -27,7 +27,7 @@ public:
     void Join();
 
 private:
-    std::thread m_thread;
+    std::thread thread_;
 };
 
 }  // namespace pressa::mission

@@ -3,12 +3,12 @@
 namespace pressa::mission {
 
 LRESULT CPageMessageSink::SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    HWND window = m_window.load();
+    HWND window = window_.load();
     return window ? ::SendMessage(window, msg, wParam, lParam) : 0;
 }
 
 bool CPageMessageSink::PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    HWND window = m_window.load();
+    HWND window = window_.load();
     return window && ::PostMessage(window, msg, wParam, lParam);
 }
 

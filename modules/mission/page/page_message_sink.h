@@ -10,16 +10,16 @@ namespace pressa::mission {
 
 class CPageMessageSink : public IMissionMessageSink {
 public:
-    explicit CPageMessageSink(HWND window) : m_window(window) {}
+    explicit CPageMessageSink(HWND window) : window_(window) {}
 
-    void Disconnect() { m_window.store(nullptr); }
-    HWND GetWindow() const { return m_window.load(); }
+    void Disconnect() { window_.store(nullptr); }
+    HWND GetWindow() const { return window_.load(); }
 
     LRESULT SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    std::atomic<HWND> m_window;
+    std::atomic<HWND> window_;
 };
 
 }  // namespace pressa::mission

@@ -44,12 +44,12 @@ COfficeCompressPart::COfficeCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCt
                        {L"winOfficeDropall", L"winOfficeRight", L"lvOfficeHeader", L"lvOffice", L"btnAdd",
                         L"btnAddFolder", L"btnEmpty", L"btnOfficeConvert"},
                        {L"cbxOfficeCompressModel", L"cbxOfficeCompressLevel"}),
-      m_officeController(&m_sink),
-      m_ratio([this](const wchar_t* name) { return Find(name); },
-              {L"editOfficeCompressRatio", L"btnCompressRatioUp", L"btnCompressRatioDown"},
-              pressa::document::CDocOutParamBase::RatioRange(), [this](int value) { GetParam().ratio = value; }) {
-    m_officeController.SetPrompts(GetUIShareCustom());
-    Build(m_officeController, &CPDocListAdapter::MakeOf<CPOfficeAdapter>);
+      officeController_(&sink_),
+      ratio_([this](const wchar_t* name) { return Find(name); },
+             {L"editOfficeCompressRatio", L"btnCompressRatioUp", L"btnCompressRatioDown"},
+             pressa::document::CDocOutParamBase::RatioRange(), [this](int value) { GetParam().ratio = value; }) {
+    officeController_.SetPrompts(GetUIShareCustom());
+    Build(officeController_, &CPDocListAdapter::MakeOf<CPOfficeAdapter>);
 }
 
 COfficeCompressPart::~COfficeCompressPart() { Shutdown(); }
@@ -60,37 +60,37 @@ pressa::ui::ModuleId COfficeCompressPart::ModuleIdOf(int docType) {
 }
 
 void COfficeCompressPart::SetDocType(int docType) {
-    m_docType = docType;
-    m_officeController.m_docType = docType;
-    m_officeController.m_param.Load(docType);
-    m_moduleId = ModuleIdOf(docType);
+    docType_ = docType;
+    officeController_.docType_ = docType;
+    officeController_.param_.Load(docType);
+    moduleId_ = ModuleIdOf(docType);
 }
 
-void COfficeCompressPart::SaveSettings() { m_officeController.m_param.Save(m_docType); }
+void COfficeCompressPart::SaveSettings() { officeController_.param_.Save(docType_); }
 
 bool COfficeCompressPart::AcceptsPath(const std::wstring& path, std::wstring& reason) {
-    const DocTypeRow* row = RowOf(m_docType);
+    const DocTypeRow* row = RowOf(docType_);
     if (row && row->accepts(path)) return true;
     reason = CPDocListAdapter::kReasonUnsupported;
     return false;
 }
 
 std::vector<pressa::services::FileTypeFilter> COfficeCompressPart::FileTypes() {
-    const DocTypeRow* row = RowOf(m_docType);
+    const DocTypeRow* row = RowOf(docType_);
     if (!row) return {};
     return {row->filter};
 }
 
 DocUsageValues COfficeCompressPart::Usage() const {
-    const DocTypeRow* row = RowOf(m_docType);
+    const DocTypeRow* row = RowOf(docType_);
     return row ? row->usage : DocUsageValues{nullptr, nullptr};
 }
 
 void COfficeCompressPart::OnFirstInit() {
-    if (const DocTypeRow* row = RowOf(m_docType)) SetHint(row->hint);
+    if (const DocTypeRow* row = RowOf(docType_)) SetHint(row->hint);
     InitModeAndLevel();
-    m_ratio.Show(GetParam().ratio);
-    m_ratio.Subscribe();
-    pressa::ui::SetHelpTip(hostWnd_, Find(L"btnHelpCompressRatio"), m_tooltip,
+    ratio_.Show(GetParam().ratio);
+    ratio_.Subscribe();
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btnHelpCompressRatio"), tooltip_,
                            L"范围: 1～100,质量参数越低,导出的文件越小,\n图片清晰度也会越低");
 }

@@ -22,10 +22,10 @@ public:
 
     // 1 Word, 2 Excel, 3 PowerPoint: selects the module and loads that type's settings.
     void SetDocType(int docType);
-    int GetDocType() const { return m_docType; }
+    int GetDocType() const { return docType_; }
 
-    COfficeCompressController& GetController() { return m_officeController; }
-    pressa::document::CDocOutParamBase& GetParam() override { return m_officeController.m_param; }
+    COfficeCompressController& GetController() { return officeController_; }
+    pressa::document::CDocOutParamBase& GetParam() override { return officeController_.param_; }
 
     // The module id of a document type (7, 8, 6; 9 for any other).
     static pressa::ui::ModuleId ModuleIdOf(int docType);
@@ -38,8 +38,8 @@ protected:
     DocUsageValues Usage() const override;
 
 private:
-    COfficeCompressController m_officeController;
-    int m_docType = 0;
+    COfficeCompressController officeController_;
+    int docType_ = 0;
     // The quality ratio ("editOfficeCompressRatio" with its step buttons).
-    pressa::ui::CStepEdit m_ratio;
+    pressa::ui::CStepEdit ratio_;
 };

@@ -22,10 +22,10 @@ CPDFCompressPart::CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
                        {L"winPDFDropall", L"winPDFRight", L"lvPDFHeader", L"lvPDF", L"btnAdd", L"btnAddFolder",
                         L"btnEmpty", L"btnPDFConvert"},
                        {L"cbxPDFCompressModel", L"cbxPDFCompressLevel"}),
-      m_pdfController(&m_sink) {
-    m_pdfController.m_param.Load();
-    m_pdfController.SetPrompts(GetUIShareCustom());
-    Build(m_pdfController, &CPDocListAdapter::MakeOf<CPPDFAdapter>);
+      pdfController_(&sink_) {
+    pdfController_.param_.Load();
+    pdfController_.SetPrompts(GetUIShareCustom());
+    Build(pdfController_, &CPDocListAdapter::MakeOf<CPPDFAdapter>);
 }
 
 CPDFCompressPart::~CPDFCompressPart() { Shutdown(); }
@@ -37,7 +37,7 @@ bool CPDFCompressPart::IsAcceptedPath(const std::wstring& path) {
     return dot != std::wstring::npos && ToLowerCopy(name.substr(dot + 1)) == L"pdf";
 }
 
-void CPDFCompressPart::SaveSettings() { m_pdfController.m_param.Save(); }
+void CPDFCompressPart::SaveSettings() { pdfController_.param_.Save(); }
 
 bool CPDFCompressPart::AcceptsPath(const std::wstring& path, std::wstring& reason) {
     if (IsAcceptedPath(path)) return true;

@@ -16,8 +16,8 @@ public:
     CPDFCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~CPDFCompressPart() override;
 
-    CPDFCompressController& GetController() { return m_pdfController; }
-    pressa::document::CDocOutParamBase& GetParam() override { return m_pdfController.m_param; }
+    CPDFCompressController& GetController() { return pdfController_; }
+    pressa::document::CDocOutParamBase& GetParam() override { return pdfController_.param_; }
 
     // The page's test of a path: the extension after the name's last dot is "pdf" in any case.
     static bool IsAcceptedPath(const std::wstring& path);
@@ -34,5 +34,5 @@ protected:
     bool OnRatioSelChange(SOUI::EventArgs* e);
 
 private:
-    CPDFCompressController m_pdfController;
+    CPDFCompressController pdfController_;
 };

@@ -32,10 +32,10 @@ bool IsIdleRow(const CPInfoItem* item) {
 CVVideoCompressPart::CVVideoCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
     : CMissionCompressPart(hostWnd, partCtrl, pressa::ui::ModuleId::Video,
                            {L"winVideoDropall", L"winVideoRight", L"lv_video_header", L"lv_video"}),
-      m_videoController(&m_sink, GetUIShareCustom()) {
+      videoController_(&sink_, GetUIShareCustom()) {
     GetParam().Load();
-    Build(m_videoController, CPCompressAdapter::Kind::Video);
-    if (m_adapter) m_adapter->SetSettingOpener([this](CPInfoItem* item) { return OpenRowSettings(item); });
+    Build(videoController_, CPCompressAdapter::Kind::Video);
+    if (adapter_) adapter_->SetSettingOpener([this](CPInfoItem* item) { return OpenRowSettings(item); });
 }
 
 CVVideoCompressPart::~CVVideoCompressPart() { Shutdown(); }
@@ -99,16 +99,16 @@ std::map<std::wstring, std::wstring> CVVideoCompressPart::UsageValues(CPInfoItem
 
 void CVVideoCompressPart::OnEveryInit() {
     SWindow* slider = Find(L"video_slider");
-    m_slider =
+    slider_ =
         slider && slider->IsClass(SOUI::SSliderBar::GetClassName()) ? static_cast<SOUI::SSliderBar*>(slider) : nullptr;
 }
 
 void CVVideoCompressPart::OnFirstInit() {
-    if (m_slider) {
-        m_slider->subscribeEvent(SOUI::EventSliderPos::EventID,
-                                 SOUI::Subscriber(&CVVideoCompressPart::OnSliderPos, this));
-        m_slider->subscribeEvent(SOUI::EventSwndStateChanged::EventID,
-                                 SOUI::Subscriber(&CVVideoCompressPart::OnSliderState, this));
+    if (slider_) {
+        slider_->subscribeEvent(SOUI::EventSliderPos::EventID,
+                                SOUI::Subscriber(&CVVideoCompressPart::OnSliderPos, this));
+        slider_->subscribeEvent(SOUI::EventSwndStateChanged::EventID,
+                                SOUI::Subscriber(&CVVideoCompressPart::OnSliderState, this));
     }
     for (const wchar_t* name : {L"rdoVideoQuick", L"rdoVideoBlance", L"rdoVideoQuality"})
         if (SWindow* radio = Find(name))
@@ -116,7 +116,7 @@ void CVVideoCompressPart::OnFirstInit() {
     for (const wchar_t* name : {L"rdoSourceFormat", L"rdoMP4"})
         if (SWindow* radio = Find(name))
             radio->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(&CVVideoCompressPart::OnFormatRadio, this));
-    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_title_help_pixel"), m_tooltip,
+    pressa::ui::SetHelpTip(hostWnd_, Find(L"btn_title_help_pixel"), tooltip_,
                            L"部分格式暂不支持源格式导出，将默认导出为MP4格式");
     const CVVideoOutParam& param = GetParam();
     const wchar_t* mode = param.compresslevel == 0   ? L"rdoVideoQuick"
@@ -128,18 +128,18 @@ void CVVideoCompressPart::OnFirstInit() {
 }
 
 void CVVideoCompressPart::RefreshPageControls() {
-    if (!m_slider) return;
-    bool rows = m_adapter && m_adapter->getCount() > 0;
+    if (!slider_) return;
+    bool rows = adapter_ && adapter_->getCount() > 0;
     SWindow* tipImage = Find(L"video_slider_tooltip_img");
-    m_slider->SetAttribute(L"bkgndSkin", rows ? L"img_compressset" : L"img_CompressSet_disable");
-    m_slider->SetValue(rows ? GetParam().compresspercent - 10 : 0);
+    slider_->SetAttribute(L"bkgndSkin", rows ? L"img_compressset" : L"img_CompressSet_disable");
+    slider_->SetValue(rows ? GetParam().compresspercent - 10 : 0);
     if (tipImage) tipImage->SetVisible(rows ? TRUE : FALSE, TRUE);
     UpdateSliderTip();
 }
 
 void CVVideoCompressPart::UpdateSliderTip() {
-    if (!m_slider) return;
-    int p = m_slider->GetValue();
+    if (!slider_) return;
+    int p = slider_->GetValue();
     if (SWindow* image = Find(L"video_slider_tooltip_img"))
         image->SetAttribute(L"pos", FormatWString(L"%d,0", std::max(0, p * kSliderTipTravel / kSliderMax)).c_str());
     if (SWindow* text = Find(L"video_slider_tooltip_text")) text->SetWindowText(FormatWString(L"%d%%", p + 10));
@@ -159,25 +159,25 @@ bool CVVideoCompressPart::OnSliderState(SOUI::EventArgs* e) {
 }
 
 void CVVideoCompressPart::OnSliderRelease() {
-    if (!m_slider) return;
+    if (!slider_) return;
     CVVideoOutParam& param = GetParam();
-    param.compresspercent = m_slider->GetValue() + 10;
-    if (!m_adapter) return;
-    for (CPInfoItem* item : m_adapter->GetItems()) {
+    param.compresspercent = slider_->GetValue() + 10;
+    if (!adapter_) return;
+    for (CPInfoItem* item : adapter_->GetItems()) {
         if (!IsIdleRow(item)) continue;
         std::lock_guard<std::mutex> guard(item->lock);
         item->percent = param.compresspercent;
         item->targetVideoBitRate = TargetBitRate(param.compresspercent, item->videoKbps);
     }
-    m_adapter->notifyDataSetChanged();
+    adapter_->notifyDataSetChanged();
 }
 
 bool CVVideoCompressPart::OnModeRadio(SOUI::EventArgs* e) {
     const SStringW& name = e->nameFrom;
     int32_t mode = name == L"rdoVideoQuick" ? 0 : name == L"rdoVideoQuality" ? 2 : 1;
     GetParam().compresslevel = mode;
-    if (!m_adapter) return true;
-    for (CPInfoItem* item : m_adapter->GetItems()) {
+    if (!adapter_) return true;
+    for (CPInfoItem* item : adapter_->GetItems()) {
         if (!IsIdleRow(item)) continue;
         std::lock_guard<std::mutex> guard(item->lock);
         item->videoMode = mode;

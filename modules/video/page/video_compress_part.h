@@ -25,8 +25,8 @@ public:
     CVVideoCompressPart(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~CVVideoCompressPart() override;
 
-    CVVideoCompressController& GetController() { return m_videoController; }
-    CVVideoOutParam& GetParam() { return m_videoController.GetParam(); }
+    CVVideoCompressController& GetController() { return videoController_; }
+    CVVideoOutParam& GetParam() { return videoController_.GetParam(); }
 
     // The target bit rate (bit/s) of a share of a source's video rate (kbit/s).
     static int64_t TargetBitRate(int32_t percent, int64_t videoKbps);
@@ -55,6 +55,6 @@ protected:
     void UpdateSliderTip();
 
 private:
-    CVVideoCompressController m_videoController;
-    SOUI::SSliderBar* m_slider = nullptr;
+    CVVideoCompressController videoController_;
+    SOUI::SSliderBar* slider_ = nullptr;
 };

@@ -26,7 +26,7 @@ public:
     using Handler = std::function<void(const SinkMessage&)>;
 
     LRESULT SendMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(mutex_);
         auto entry = std::make_shared<Entry>(Entry{{msg, wParam, lParam, true}, false});
         m_pending.push_back(entry);
         m_changed.notify_all();
@@ -35,7 +35,7 @@ public:
     }
 
     bool PostMissionMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         m_pending.push_back(std::make_shared<Entry>(Entry{{msg, wParam, lParam, false}, false}));
         m_changed.notify_all();
         return true;
@@ -48,13 +48,13 @@ public:
                                     std::chrono::seconds guard = std::chrono::seconds(60)) {
         std::shared_ptr<Entry> entry;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(mutex_);
             if (!m_changed.wait_for(lock, guard, [&] { return !m_pending.empty(); })) return std::nullopt;
             entry = m_pending.front();
             m_pending.pop_front();
         }
         if (handler) handler(entry->message);
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         entry->served = true;
         m_changed.notify_all();
         return entry->message;
@@ -62,7 +62,7 @@ public:
 
     // Messages that arrived and were not taken yet.
     size_t Waiting() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         return m_pending.size();
     }
 
@@ -71,7 +71,7 @@ private:
         SinkMessage message;
         bool served;
     };
-    std::mutex m_mutex;
+    std::mutex mutex_;
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Entry>> m_pending;
 };

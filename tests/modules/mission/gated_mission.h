@@ -36,7 +36,7 @@ template <class Record, class Base, typename Record::RunState kEnded>
 class GatedMission : public Base {
 public:
     GatedMission(Record* record, Script* script, std::atomic<int>* live)
-        : Base(record), m_record(record), m_script(script), m_live(live) {
+        : Base(record), record_(record), m_script(script), m_live(live) {
         ++*m_live;
     }
     ~GatedMission() override { --*m_live; }
@@ -50,14 +50,14 @@ public:
         bool stopped = m_script->stopped;
         std::wstring failText = m_script->failText;
         lock.unlock();
-        std::lock_guard<std::mutex> guard(m_record->lock);
+        std::lock_guard<std::mutex> guard(record_->lock);
         if (stopped) {
-            m_record->errorText = L"用户停止";
-            m_record->runState.exchange(Record::RunState::Idle);
+            record_->errorText = L"用户停止";
+            record_->runState.exchange(Record::RunState::Idle);
             return -1;
         }
-        m_record->errorText = failText;
-        m_record->runState.exchange(kEnded);
+        record_->errorText = failText;
+        record_->runState.exchange(kEnded);
         return m_script->returnValue;
     }
     bool Stop() override {
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    Record* m_record;
+    Record* record_;
     Script* m_script;
     std::atomic<int>* m_live;
 };

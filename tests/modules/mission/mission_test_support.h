@@ -47,22 +47,22 @@ public:
 // real system.
 class Volumes : public pressa::services::IVolumeInfo {
 public:
-    explicit Volumes(std::filesystem::path root) : m_root(std::move(root)) {}
+    explicit Volumes(std::filesystem::path root) : root_(std::move(root)) {}
     uint64_t FreeBytes(const std::wstring&) const override { return free; }
-    std::vector<pressa::services::DriveCandidate> FixedDrives() const override { return {{WidePath(m_root), free}}; }
+    std::vector<pressa::services::DriveCandidate> FixedDrives() const override { return {{WidePath(root_), free}}; }
     uint64_t free = uint64_t{1} << 40;
 
 private:
-    std::filesystem::path m_root;
+    std::filesystem::path root_;
 };
 
 // The manager's messages as the interface thread takes them.
 class MissionMessages {
 public:
-    explicit MissionMessages(FakeMessageSink& sink) : m_sink(sink) {}
+    explicit MissionMessages(FakeMessageSink& sink) : sink_(sink) {}
 
     SinkMessage Next() {
-        auto message = m_sink.Next();
+        auto message = sink_.Next();
         EXPECT_TRUE(message.has_value()) << "no message arrived";
         return message.value_or(SinkMessage{});
     }
@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    FakeMessageSink& m_sink;
+    FakeMessageSink& sink_;
 };
 
 // Suites on files that `Files::Make` (TempDir&) makes once per test program. Outputs go into

@@ -88,13 +88,13 @@ class OfficeController : public testing::Test {
 protected:
     void SetUp() override {
         GlobalSetting::Instance().doneCreatDir.store(true);
-        controller.m_docType = 1;
-        controller.m_param.Load(1);
+        controller.docType_ = 1;
+        controller.param_.Load(1);
         // Earlier tests saved their choices to the same section.
-        controller.m_param.outputType = 0;
-        controller.m_param.model = 0;
-        controller.m_param.level = 1;
-        controller.m_param.ratio = 50;
+        controller.param_.outputType = 0;
+        controller.param_.model = 0;
+        controller.param_.level = 1;
+        controller.param_.ratio = 50;
         controller.SetPrompts(&prompts);
         controller.SetVolumeInfo(&volumes);
         // Stored text and a picture kind that is left alone: repacking shrinks it, and no picture
@@ -137,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Table, OfficeStrengthFromSettings,
 
 TEST_F(OfficeController, AMissionKeepsTheSettingsOfItsQueueing) {
     auto record = MakeRecord(dir / "report.docx");
-    controller.m_param.model = 0;
-    controller.m_param.level = 0;
+    controller.param_.model = 0;
+    controller.param_.level = 0;
     std::unique_ptr<IMissionT<CDocInfoItem>> mission(controller.COfficeCompressController::CreateMission(record.get()));
-    controller.m_param.model = 1;
-    controller.m_param.ratio = 20;
+    controller.param_.model = 1;
+    controller.param_.ratio = 20;
     auto* office = static_cast<COfficeCompressMission*>(mission.get());
     EXPECT_EQ(COfficeCompressMission::StrengthFor(office->settings()), 90);
 }
@@ -178,7 +178,7 @@ TEST_F(OfficeController, AnOutputThatIsNotSmallerBecomesACopyOfTheSource) {
     // Packed at level 9 with compressible text only: level 1 (quick level 2) cannot beat it.
     pressa::test::WriteZip(dir / "plain.docx", {{"word/document.xml", std::string(200000, 'a') + "<end/>"}});
     GlobalSetting::Instance().doneCreatDir.store(false);
-    controller.m_param.level = 2;
+    controller.param_.level = 2;
     auto record = MakeRecord(dir / "plain.docx");
     controller.Start(record.get(), CDocInfoItem::RunPhase::NotStarted);
     PumpUntilQueueEnds(sink);
@@ -226,13 +226,13 @@ TEST_F(OfficeController, FailedFilesEndFailedWithoutOutput) {
 TEST_F(OfficeController, StoppingARunningFileLeavesItIdleWithoutOutput) {
     Gate gate;
     controller.onCreated = [&](COfficeCompressMission& mission) {
-        auto inner = std::move(mission.m_compressor.progressCallback);
-        mission.m_compressor.SetProgressCallback([inner, &gate](double p, int v, int t, std::wstring path) {
+        auto inner = std::move(mission.compressor_.progressCallback);
+        mission.compressor_.SetProgressCallback([inner, &gate](double p, int v, int t, std::wstring path) {
             inner(p, v, t, path);
             if (v == 10) gate.ArriveAndWait();
         });
-        auto innerError = std::move(mission.m_compressor.errorCallback);
-        mission.m_compressor.errorCallback = [innerError, &gate](int code, std::wstring text, std::wstring path) {
+        auto innerError = std::move(mission.compressor_.errorCallback);
+        mission.compressor_.errorCallback = [innerError, &gate](int code, std::wstring text, std::wstring path) {
             innerError(code, text, path);
             gate.ArriveEarly();
         };
@@ -295,8 +295,8 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
     EXPECT_TRUE(prompts.asked.empty());
 
     TempDir chosen, roomy;
-    controller.m_param.outputType = 1;
-    controller.m_param.outputdir = W(chosen.path()) + L"/";
+    controller.param_.outputType = 1;
+    controller.param_.outputdir = W(chosen.path()) + L"/";
     volumes.drives = {{W(roomy.path()), 1ull << 40}};
     volumes.freeBytes = 1000;  // too little room in the chosen folder
 
@@ -314,7 +314,7 @@ TEST_F(OfficeController, TheOutputFolderIsCheckedBeforeAnythingIsQueued) {
         SCOPED_TRACE("the proposed folder taken");
         prompts.lowSpaceAnswer = 1;
         ASSERT_TRUE(controller.StartList({record.get()}));
-        EXPECT_EQ(controller.m_param.outputdir, W(roomy.path()) + L"/");
+        EXPECT_EQ(controller.param_.outputdir, W(roomy.path()) + L"/");
         auto seen = PumpUntilQueueEnds(sink);
         ASSERT_GE(seen.size(), 3u);
         EXPECT_EQ(seen[0].msg, WM_OUTDIR_CHANGED);

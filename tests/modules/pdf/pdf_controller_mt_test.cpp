@@ -32,10 +32,10 @@ class PdfController : public testing::Test {
 protected:
     void SetUp() override {
         GlobalSetting::Instance().doneCreatDir.store(false);
-        controller.m_param.Load();
-        controller.m_param.outputType = 0;
-        controller.m_param.model = 0;
-        controller.m_param.level = 0;
+        controller.param_.Load();
+        controller.param_.outputType = 0;
+        controller.param_.model = 0;
+        controller.param_.level = 0;
     }
     // Runs one record to the end and answers it.
     void RunOne(CDocInfoItem* record) {
@@ -141,8 +141,8 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
     std::condition_variable cv;
     bool arrived = false, released = false, failed = false;
     controller.onCreated = [&](CPDFCompressMission& mission) {
-        auto inner = std::move(mission.m_compressor.progressCallback);
-        mission.m_compressor.progressCallback = [&, inner](double p, int page, int count) {
+        auto inner = std::move(mission.compressor_.progressCallback);
+        mission.compressor_.progressCallback = [&, inner](double p, int page, int count) {
             inner(p, page, count);
             std::unique_lock<std::mutex> lock(m);
             arrived = true;
@@ -150,8 +150,8 @@ TEST_F(PdfController, StoppingAConversionRemovesThePartialOutput) {
             cv.wait(lock, [&] { return released; });
         };
         // A run that fails before its first page must not leave the test waiting.
-        auto innerError = std::move(mission.m_compressor.errorCallback);
-        mission.m_compressor.errorCallback = [&, innerError](int code, std::wstring text, std::wstring path) {
+        auto innerError = std::move(mission.compressor_.errorCallback);
+        mission.compressor_.errorCallback = [&, innerError](int code, std::wstring text, std::wstring path) {
             innerError(code, text, path);
             std::lock_guard<std::mutex> lock(m);
             arrived = failed = true;

@@ -39,11 +39,11 @@ public:
     CPIMission* CreateMission(CPInfoItem* item) override { return new Held(item, GetParam(), *this); }
 
     void WaitConverting() {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(mutex_);
         m_changed.wait(lock, [&] { return m_converting; });
     }
     void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         m_released = true;
         m_changed.notify_all();
     }
@@ -55,7 +55,7 @@ private:
             : CVVideoCompressMission(item, param), m_owner(owner) {}
         bool OnConvertProgress(const std::wstring& name, int64_t done, int64_t total) override {
             {
-                std::unique_lock<std::mutex> lock(m_owner.m_mutex);
+                std::unique_lock<std::mutex> lock(m_owner.mutex_);
                 m_owner.m_converting = true;
                 m_owner.m_changed.notify_all();
                 m_owner.m_changed.wait(lock, [&] { return m_owner.m_released; });
@@ -67,7 +67,7 @@ private:
         HeldController& m_owner;
     };
 
-    std::mutex m_mutex;
+    std::mutex mutex_;
     std::condition_variable m_changed;
     bool m_converting = false;
     bool m_released = false;

@@ -77,17 +77,17 @@ private:
 class Signal {
 public:
     void Raise() {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         m_raised = true;
         m_changed.notify_all();
     }
     void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(mutex_);
         m_changed.wait(lock, [&] { return m_raised; });
     }
 
 private:
-    std::mutex m_mutex;
+    std::mutex mutex_;
     std::condition_variable m_changed;
     bool m_raised = false;
 };

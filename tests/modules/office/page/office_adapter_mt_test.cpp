@@ -33,8 +33,8 @@ TEST(OfficeAdapterThreads, PackagesAddedWhileRowsRunAndTheListIsReadStartedAndTh
     }
     pressa::mission::CPageMessageSink sink(nullptr);
     COfficeCompressController controller(&sink);
-    controller.m_docType = 1;
-    controller.m_param.outputType = 0;  // beside the sources
+    controller.docType_ = 1;
+    controller.param_.outputType = 0;  // beside the sources
     auto* adapter = new CPOfficeAdapter({nullptr, nullptr, nullptr, nullptr, nullptr}, &controller);
 
     std::atomic<bool> done{false};
@@ -64,8 +64,8 @@ TEST(OfficeAdapterThreads, PackagesAddedWhileRowsRunAndTheListIsReadStartedAndTh
         std::this_thread::yield();
     }
     loader.join();
-    controller.m_manager.StopAll();
-    while (controller.m_manager.GetRunningCount() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    controller.manager_.StopAll();
+    while (controller.manager_.GetRunningCount() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     adapter->SweepRemovals();
     EXPECT_GE(added.load(), static_cast<int>(packages.size()));
     EXPECT_LE(adapter->getCount(), added.load());
