@@ -20,6 +20,10 @@ enum class IntakeAnswer {
     NoInfo,       // read, but what the page needs of it could not be worked out
 };
 
+// The reasons every page files its refused paths under, where it has no closer one.
+inline constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
+inline constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
+
 // The answer, and for a refusal the reason text the path is filed under.
 struct IntakeResult {
     IntakeAnswer answer = IntakeAnswer::Taken;

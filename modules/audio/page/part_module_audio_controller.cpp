@@ -8,12 +8,10 @@
 #include "modules/audio/page/ca_bll_main.h"
 #include "platform/kit/winapi.h"
 #include "services/app_messages.h"
-#include "services/folder_scan.h"
 #include "services/text.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
-#include "ui/drag_hover.h"
 #include "ui/file_intake.h"
 #include "ui/help_tip.h"
 #include "ui/mc_listview_ex.h"
@@ -26,15 +24,16 @@ using pressa::audio::kAudioFormatKeepSource;
 using pressa::audio::kItemFailed;
 using pressa::audio::kItemInProgress;
 using pressa::audio::kItemPending;
-using pressa::ui::ModuleId;
+using pressa::ui::IntakeAnswer;
+using pressa::ui::IntakeResult;
+using pressa::ui::kReasonDuplicate;
+using pressa::ui::kReasonUnsupported;
 
 using SOUI::SStringW;
 using SOUI::SWindow;
 
 namespace {
 
-constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
-constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
 constexpr wchar_t kFormatHelp[] =
     L"仅mp3, mp2, m4a, m4r, wav, flac, ogg, amr, wma, ac3\n能保持原格式压缩！其他格式将转换成mp3格式进行压缩。";
 
@@ -90,7 +89,7 @@ SPartModuleAudioController::~SPartModuleAudioController() {
 
 void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     if (!bll_) return;
-    ShowListState(bll_->taskManager.files.Count() > 0);
+    ShowListState(HasRows());
     pressa::ui::ClearTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_});
 
     pressa::ui::ShowOutDirChoice(*this, bll_->settings.current.outputType);
@@ -115,7 +114,7 @@ void SPartModuleAudioController::OnInitDialog(UINT, WPARAM, LPARAM) {
     UpdateHeaderText();
     pressa::ui::SetHelpTip(hostWnd_, btnTitleHelp, tooltip_, kFormatHelp);
     if (mainHwnd_) pressa::ui::Timers().SetTimer(mainHwnd_, kProgressTimerId, kProgressTimerMs);
-    initialised_ = 1;
+    initialised_ = true;
 }
 
 void SPartModuleAudioController::SubscribeEvents() {
@@ -187,7 +186,7 @@ void SPartModuleAudioController::OnTimer(UINT_PTR id) {
 void SPartModuleAudioController::OnSettingChanged(bool) { UpdateOutDirText(); }
 
 bool SPartModuleAudioController::OnActivate(int, LPARAM) {
-    ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
+    ShowListState(HasRows());
     return true;
 }
 
@@ -200,7 +199,7 @@ bool SPartModuleAudioController::ConfirmSwitch(const std::wstring& targetTitle) 
 }
 
 void SPartModuleAudioController::RefreshListState() {
-    ShowListState(bll_ && bll_->taskManager.files.Count() > 0);
+    ShowListState(HasRows());
     UpdateHeaderText();
     // A file was added: its row shows now, not at the next progress tick. It takes no part in
     // a run, so the total line stays as it is.
@@ -216,42 +215,20 @@ void SPartModuleAudioController::RowsChanged() {
     UpdateProgressText();
 }
 
-void SPartModuleAudioController::LoadFiles(std::vector<std::wstring> paths) {
-    using pressa::ui::IntakeAnswer;
+bool SPartModuleAudioController::HasRows() const { return bll_ && bll_->taskManager.files.Count() > 0; }
+
+IntakeResult SPartModuleAudioController::TakePath(const std::wstring& path) {
     CaTaskManager& manager = bll_->taskManager;
+    if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+    if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+    manager.AddFile(path);
     // The host's handle, fixed since the page was built: the interface thread may be
     // initialising the page meanwhile.
-    const HWND main = GetMainHwnd();
-    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
-        if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
-        if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
-        manager.AddFile(path);
-        if (manager.RunInfoTask(path, main)) return {IntakeAnswer::Taken, {}};
-        // A file whose streams cannot be read is filed as one the page does not take.
-        manager.RemoveFile(path);
-        return {IntakeAnswer::NoInfo, kReasonUnsupported};
-    };
-    pressa::ui::RunIntake(
-        *this, paths, main, ModuleId::Audio,
-        {take, [this] { return initialised_.load() != 0; }, [&manager] { return manager.files.Count() > 0; }});
+    if (manager.RunInfoTask(path, GetMainHwnd())) return {IntakeAnswer::Taken, {}};
+    // A file whose streams cannot be read is filed as one the page does not take.
+    manager.RemoveFile(path);
+    return {IntakeAnswer::NoInfo, kReasonUnsupported};
 }
-
-// ---- drops ----------------------------------------------------------------------------------
-
-void SPartModuleAudioController::OnDrop(const std::vector<std::wstring>* paths) {
-    if (!paths) {
-        pressa::audio::ShowAudioTip(L"提示", {L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"}, L"确认");
-        return;
-    }
-    std::vector<std::wstring> files;
-    for (const std::wstring& path : *paths) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(mainHwnd_, std::move(files), ModuleId::Audio);
-    UpdateHeaderText();
-}
-
-void SPartModuleAudioController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
-
-void SPartModuleAudioController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- row buttons --------------------------------------------------------------------------------
 
@@ -297,7 +274,7 @@ bool SPartModuleAudioController::OnAddFilesClick(SOUI::EventArgs*) {
     if (bll_ && bll_->CheckIdle()) {
         std::vector<std::wstring> paths;
         if (bll_->taskManager.AddFiles(mainHwnd_, paths))
-            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), ModuleId::Audio);
+            pressa::ui::PostLoadFiles(mainHwnd_, std::move(paths), GetModuleId());
         UpdateHeaderText();
     }
     return false;

@@ -16,7 +16,7 @@
 class CaBllMain;
 class STooltip;
 
-class SPartModuleAudioController : public SPartModuleAudioUI, public IFileDropHandler, public IListItemClickListener {
+class SPartModuleAudioController : public SPartModuleAudioUI, public IListItemClickListener {
 public:
     // The main window's timer that refreshes the total progress.
     static constexpr UINT_PTR kProgressTimerId = 66;
@@ -30,27 +30,24 @@ public:
     SPartModuleAudioController(const SPartModuleAudioController&) = delete;
     SPartModuleAudioController& operator=(const SPartModuleAudioController&) = delete;
 
-    // ---- ICompressPart ----
+    // ---- the page's life in the main window ----
     // Every switch to the page: the list state, the total progress, the output folder; the
     // first time also the controls, their events, the drop target and the progress timer.
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(UINT, UINT, LPARAM) override {}
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCopyData(WPARAM, LPARAM) override {}
-    void OnTimer(UINT_PTR id) override;
-    void OnSettingChanged(bool doneCreatDir) override;
     bool OnActivate(int moduleId, LPARAM arg) override;
+    void OnSettingChanged(bool doneCreatDir) override;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // kProgressTimerId asks the main window to refresh the total line.
+    void OnTimer(UINT_PTR id) override;
+
+    // ---- closing and switching, answered by the business layer ----
     bool CanClose() override;
     bool IsBusy() const override;
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
-    void RefreshListState() override;
-    // On the loading dialog's thread.
-    void LoadFiles(std::vector<std::wstring> paths) override;
 
-    // ---- IFileDropHandler ----
-    void OnDrop(const std::vector<std::wstring>* paths) override;
-    void OnDragEnter() override;
-    void OnDragLeave() override;
+    // ---- the list ----
+    // Drop area, header and rows after the loader added files.
+    void RefreshListState() override;
 
     // ---- IListItemClickListener ----
     bool OnItemRemove(int row) override;
@@ -63,9 +60,11 @@ public:
     // "   文件名称（N）", or "   文件名称" while the list is empty.
     void UpdateHeaderText();
 
-    bool IsInitialised() const { return initialised_.load() != 0; }
-
 private:
+    // ---- intake, on the loader thread ----
+    pressa::ui::IntakeResult TakePath(const std::wstring& path) override;
+    bool HasRows() const override;
+
     void SubscribeEvents();
     bool OnAddFilesClick(SOUI::EventArgs* e);
     bool OnAddFolderClick(SOUI::EventArgs* e);
@@ -88,7 +87,6 @@ private:
 
     CaBllMain* bll_ = nullptr;  // the process's layer; destroyed with the page
     HWND mainHwnd_ = nullptr;
-    std::atomic<int> initialised_{0};
     STooltip* tooltip_ = nullptr;  // deletes itself with its window
     SOUI::SAutoRefPtr<CDropTarget> dropTarget_;
 };

@@ -48,7 +48,8 @@ void SPartModuleAudioUI::SelectQuietly(SComboBoxEx* box, int item) {
     events->setMutedState(muted);
 }
 
-SPartModuleAudioUI::SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl) : ICompressPart(hostWnd, partCtrl) {
+SPartModuleAudioUI::SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
+    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Audio) {
     // One item for each value the settings row offers.
     auto fill = [](std::map<int32_t, std::wstring>& texts, int32_t CaConvertArgs::*member,
                    std::wstring (*text)(int32_t)) {

@@ -9,13 +9,13 @@
 #include "modules/audio/ca_convert_args.h"
 #include "modules/audio/page/adapter_file_list.h"
 #include "platform/kit/controls.h"
-#include "ui/compress_part.h"
+#include "ui/compress_page.h"
 
 class SMCListViewEx;
 class SCtrlHeaderCtrl;
 class SComboBoxEx;
 
-class SPartModuleAudioUI : public ICompressPart {
+class SPartModuleAudioUI : public CCompressPage {
 public:
     SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~SPartModuleAudioUI() override;

@@ -7,17 +7,13 @@
 #include "platform/imaging/img_convert.h"
 #include "services/app_messages.h"
 #include "services/failure_text.h"
-#include "services/folder_scan.h"
 #include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
-#include "ui/drag_hover.h"
 #include "ui/drop_target.h"
 #include "ui/file_intake.h"
 #include "ui/help_tip.h"
-#include "ui/modal_stack.h"
 #include "ui/out_dir_box.h"
-#include "ui/tip_china.h"
 #include "ui/tooltip.h"
 #include "ui/ui_timer.h"
 #include "ui/window_helpers.h"
@@ -25,7 +21,10 @@
 using pressa::image::GetImageModuleFolder;
 
 using pressa::image::Tr;
-using pressa::ui::ModuleId;
+using pressa::ui::IntakeAnswer;
+using pressa::ui::IntakeResult;
+using pressa::ui::kReasonDuplicate;
+using pressa::ui::kReasonUnsupported;
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -33,9 +32,7 @@ namespace {
 
 constexpr wchar_t kLayout[] = L"layout:part_image_compress";
 
-// Failure reasons of the loader.
-constexpr wchar_t kReasonUnsupported[] = L"不支持该文件格式";
-constexpr wchar_t kReasonDuplicate[] = L"已存在重复文件";
+// Failure reasons of the loader beyond those every page shares.
 constexpr wchar_t kReasonUnreadable[] = L"解析失败";
 constexpr wchar_t kReasonNoInfo[] = L"获取信息失败";
 
@@ -124,7 +121,7 @@ SPartMoudleImageController::~SPartMoudleImageController() {
 // ---- initialisation -----------------------------------------------------------------------
 
 void SPartMoudleImageController::ShowListState() {
-    const bool empty = Bll().GetList().Count() == 0;
+    const bool empty = !HasRows();
     if (dropButton_) dropButton_->SetVisible(empty ? TRUE : FALSE, TRUE);
     SetPanelEnabled(!empty);
 }
@@ -258,53 +255,30 @@ void SPartMoudleImageController::RefreshListState() {
 
 // ---- intake -------------------------------------------------------------------------------
 
-void SPartMoudleImageController::LoadFiles(std::vector<std::wstring> paths) {
-    using pressa::ui::IntakeAnswer;
+bool SPartMoudleImageController::HasRows() const { return Bll().GetList().Count() > 0; }
+
+IntakeResult SPartMoudleImageController::TakePath(const std::wstring& path) {
     CiTaskPool& pool = Bll().GetPool();
     CiFileList& list = Bll().GetList();
-    const HWND host = hostHwnd_.load();
-    auto take = [&](const std::wstring& path) -> pressa::ui::IntakeResult {
-        if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
-        if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
-        CiFileItem record;
-        switch (pool.AnalyzeFile(path, host, record)) {
-            case ImgTaskState::Analysed:
-                list.Add(record);
-                return {IntakeAnswer::Taken, {}};
-            case ImgTaskState::Unreadable:
-                // A file that is gone or cannot be read says so; else it cannot be parsed.
-                if (int err = pressa::services::ProbeSourceReadable(path))
-                    return {IntakeAnswer::Unreadable,
-                            pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
-                return {IntakeAnswer::Unreadable, kReasonUnreadable};
-            case ImgTaskState::Failed:
-                return {IntakeAnswer::NoInfo, kReasonNoInfo};
-            default:
-                return {IntakeAnswer::Unsupported, kReasonUnsupported};
-        }
-    };
-    pressa::ui::RunIntake(*this, paths, host, ModuleId::Image,
-                          {take, [this] { return initialised_.load(); }, [&list] { return list.Count() > 0; }});
-}
-
-void SPartMoudleImageController::OnDrop(const std::vector<std::wstring>* paths) {
-    if (!paths) {
-        SDlgTipChina box(Tr(L"提示"), Tr(L"确认"), SStringW());
-        box.AddText(Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"));
-        box.DoModal(CDlgModalStack::GetInstance().GetTopWindow());
-        return;
+    if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
+    if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+    CiFileItem record;
+    switch (pool.AnalyzeFile(path, hostHwnd_.load(), record)) {
+        case ImgTaskState::Analysed:
+            list.Add(record);
+            return {IntakeAnswer::Taken, {}};
+        case ImgTaskState::Unreadable:
+            // A file that is gone or cannot be read says so; else it cannot be parsed.
+            if (int err = pressa::services::ProbeSourceReadable(path))
+                return {IntakeAnswer::Unreadable,
+                        pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
+            return {IntakeAnswer::Unreadable, kReasonUnreadable};
+        case ImgTaskState::Failed:
+            return {IntakeAnswer::NoInfo, kReasonNoInfo};
+        default:
+            return {IntakeAnswer::Unsupported, kReasonUnsupported};
     }
-    std::vector<std::wstring> files;
-    // An empty name among the dropped ones is passed over; the names after it still count.
-    for (const auto& path : *paths)
-        if (!path.empty()) CollectFilesRecursive(path.c_str(), files);
-    pressa::ui::PostLoadFiles(GetHostHwnd(), std::move(files), ModuleId::Image);
-    UpdateHeaderTitle();
 }
-
-void SPartMoudleImageController::OnDragEnter() { pressa::ui::OnDragEnter(*this); }
-
-void SPartMoudleImageController::OnDragLeave() { pressa::ui::OnDragLeave(*this); }
 
 // ---- rows ---------------------------------------------------------------------------------
 

@@ -14,10 +14,7 @@
 
 class STooltip;
 
-class SPartMoudleImageController : public SPartMoudleImageUi,
-                                   public IFileDropHandler,
-                                   public IImgListItemClickListener,
-                                   public IImagePageHooks {
+class SPartMoudleImageController : public SPartMoudleImageUi, public IImgListItemClickListener, public IImagePageHooks {
 public:
     // The progress refresh timer on the host window, and its period.
     static constexpr UINT_PTR kProgressTimer = 99;
@@ -28,26 +25,23 @@ public:
     SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~SPartMoudleImageController() override;
 
-    // ---- ICompressPart ----
+    // ---- the page's life in the main window ----
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(UINT code, UINT id, LPARAM lParam) override {}
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCopyData(WPARAM wParam, LPARAM lParam) override {}
-    void OnTimer(UINT_PTR id) override;
-    void OnSettingChanged(bool doneCreatDir) override { UpdateOutDirText(); }
     bool OnActivate(int moduleId, LPARAM arg) override;
+    // Every switch to the page shows the output folder again.
+    void OnSettingChanged(bool doneCreatDir) override { UpdateOutDirText(); }
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // kProgressTimer asks the host to refresh the total line.
+    void OnTimer(UINT_PTR id) override;
+
+    // ---- closing and switching, answered by the business layer ----
     bool CanClose() override;
     bool IsBusy() const override;
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
+
+    // ---- the list ----
+    // Drop area and header after the loader added files.
     void RefreshListState() override;
-
-    // ---- ILoadingFilePart (on the loader thread) ----
-    void LoadFiles(std::vector<std::wstring> paths) override;
-
-    // ---- IFileDropHandler ----
-    void OnDrop(const std::vector<std::wstring>* paths) override;
-    void OnDragEnter() override;
-    void OnDragLeave() override;
 
     // ---- IImgListItemClickListener ----
     void OnItemOpenDir(int row) override;
@@ -67,13 +61,16 @@ public:
     // The header's count and the total line, from the rows as they are now.
     void RefreshCounters();
     pressa::ui::TotalProgressView TotalProgressView() const;
-    bool IsInitialised() const { return initialised_.load(); }
 
     // What the tutorial links open: the program's online layer installs it (the tutorial's
     // address is one of the online inputs); without one the links do nothing.
     static void SetHelpLinkOpener(std::function<void()> opener);
 
 protected:
+    // ---- intake, on the loader thread ----
+    pressa::ui::IntakeResult TakePath(const std::wstring& path) override;
+    bool HasRows() const override;
+
     void OnHelpLink();
     void SubscribeButtons();
     void SetHelpTips();
@@ -82,7 +79,6 @@ protected:
 
     // Read by the loader thread: the owner of the analysis and of the messages it posts.
     std::atomic<HWND> hostHwnd_{nullptr};
-    std::atomic<bool> initialised_{false};
     // Tooltip windows delete themselves with their window: they are reached through their
     // handles, which stay invalid once the window is gone.
     STooltip* rowTooltip_ = nullptr;

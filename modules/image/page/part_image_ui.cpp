@@ -57,7 +57,7 @@ void PressEnd(SWindow* edit) {
 }  // namespace
 
 SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll)
-    : ICompressPart(hostWnd, partCtrl), bll_(bll) {
+    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Image), bll_(bll) {
     adapter_.Attach(new CiAdapterList);
     struct ValueEditRow {
         ValueField field;

@@ -14,7 +14,7 @@
 #include "modules/image/page/ci_adapter_list.h"
 #include "platform/kit/controls.h"
 #include "ui/combobox_ex.h"
-#include "ui/compress_part.h"
+#include "ui/compress_page.h"
 #include "ui/ctrl_header_ctrl.h"
 #include "ui/dlg_base_wnd.h"
 #include "ui/edit_ex.h"
@@ -23,7 +23,7 @@
 
 class CiBllMain;
 
-class SPartMoudleImageUi : public ICompressPart {
+class SPartMoudleImageUi : public CCompressPage {
 public:
     // `bll` is the business layer whose list and settings the view shows; it outlives the view.
     SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll);

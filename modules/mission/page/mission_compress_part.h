@@ -25,8 +25,7 @@
 #include "services/export_result.h"
 #include "services/video_file_types.h"
 #include "ui/busy_tip.h"
-#include "ui/compress_part.h"
-#include "ui/drag_hover.h"
+#include "ui/compress_page.h"
 #include "ui/file_intake.h"
 #include "ui/out_dir_box.h"
 #include "ui/page_pickers.h"
@@ -94,7 +93,7 @@ struct MissionPageTraits<CPInfoItem> {
 }  // namespace pressa::mission
 
 template <class Record>
-class CMissionCompressPartT : public ICompressPart, public IFileDropHandler {
+class CMissionCompressPartT : public CCompressPage {
 public:
     using Traits = pressa::mission::MissionPageTraits<Record>;
     using Adapter = typename Traits::Adapter;
@@ -104,34 +103,29 @@ public:
 
     ~CMissionCompressPartT() override;
 
-    // ---- ICompressPart ----
+    // ---- the page's life in the main window ----
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(UINT code, UINT id, LPARAM lParam) override {}
+    // Starts the progress timer.
+    bool OnActivate(int moduleId, LPARAM arg) override;
+    void OnSettingChanged(bool doneCreatDir) override;
     // Acts on WM_MISSION_FINISHED, WM_STOP_FINISHED and WM_BROWSE_OUTDIR; answers 0.
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCopyData(WPARAM wParam, LPARAM lParam) override {}
     // Timer 38: the total progress; other timers are left to the other parts.
     void OnTimer(UINT_PTR id) override;
-    void OnSettingChanged(bool doneCreatDir) override;
-    bool OnActivate(int moduleId, LPARAM arg) override;
+
+    // ---- closing and switching: refused while busy, missions stopped on close ----
     bool CanClose() override;
     bool IsBusy() const override;
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
+
+    // ---- the list ----
+    // Drop area, panel, header and the page's own controls after the loader added files.
     void RefreshListState() override;
-    void LoadFiles(std::vector<std::wstring> paths) override;
-
-    // ---- IFileDropHandler ----
-    void OnDrop(const std::vector<std::wstring>* paths) override;
-    void OnDragEnter() override;
-    void OnDragLeave() override;
-
-    pressa::ui::ModuleId GetModuleId() const { return moduleId_; }
     Adapter* GetAdapter() const { return adapter_; }
     Manager& GetManager() { return Traits::ManagerOf(*controller_); }
     CExportResult& GetRunSummary() { return summary_; }
     bool IsRunning() const { return running_; }
     bool IsClosePending() const { return closePending_; }
-    bool IsInitialised() const { return initialised_.load(); }
     STooltip* GetTooltipWindow() const { return tooltip_; }
 
 protected:
@@ -145,6 +139,12 @@ protected:
     // nowhere any more and every mission is told to stop. The page's destructor calls it
     // first.
     void Shutdown();
+
+    // ---- intake, on the loader thread ----
+    pressa::ui::IntakeResult TakePath(const std::wstring& path) override;
+    bool HasRows() const override { return adapter_ && adapter_->getCount() > 0; }
+    // Refused with the busy tip while the page's run is active.
+    bool AcceptsDrop() override { return CheckIdle(true); }
 
     // ---- what the pages do differently ----
     virtual pressa::ui::OutDirFields OutDir() = 0;
@@ -186,7 +186,9 @@ protected:
     void ShowRunResult();
     // The first row, in list order, whose run left an output that still exists.
     std::wstring FirstExistingOutput();
-    void PostLoadFiles(std::vector<std::wstring> paths);
+    void PostLoadFiles(std::vector<std::wstring> paths) {
+        pressa::ui::PostLoadFiles(pressa::ui::MainWindowOf(*this), std::move(paths), moduleId_);
+    }
     // The total line worked out from the rows; called whenever rows are added, removed, started
     // or finished, and by the progress timer.
     void ShowTotalProgress();
@@ -194,7 +196,6 @@ protected:
 
     SOUI::SWindow* Find(const wchar_t* name) const { return FindChildByName(name); }
 
-    pressa::ui::ModuleId moduleId_;  // the Office pages learn theirs from their document type
     const MissionPageControls controls_;
     pressa::mission::CPageMessageSink sink_;
     Controller* controller_ = nullptr;  // the page's own, built after this base
@@ -209,7 +210,6 @@ protected:
     Adapter* adapter_ = nullptr;   // one reference held here, one by the list view
     SOUI::SAutoRefPtr<CDropTarget> dropTarget_;
 
-    std::atomic<bool> initialised_{false};  // read by the loader thread
     bool running_ = false;
     bool closePending_ = false;
     int notifiedRows_ = -1;  // the row count the list view last heard of

@@ -34,10 +34,7 @@ inline void SetButtonText(SOUI::SWindow* button, const wchar_t* text) {
 template <class Record>
 CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl,
                                                      pressa::ui::ModuleId moduleId, MissionPageControls controls)
-    : ICompressPart(hostWnd, partCtrl),
-      moduleId_(moduleId),
-      controls_(controls),
-      sink_(hostWnd ? hostWnd->m_hWnd : nullptr) {
+    : CCompressPage(hostWnd, partCtrl, moduleId), controls_(controls), sink_(hostWnd ? hostWnd->m_hWnd : nullptr) {
     readyToClose = false;
 }
 
@@ -153,16 +150,6 @@ void CMissionCompressPartT<Record>::OnSettingChanged(bool) {
 template <class Record>
 bool CMissionCompressPartT<Record>::OnActivate(int, LPARAM) {
     return ::OnActivate(*this);
-}
-
-template <class Record>
-void CMissionCompressPartT<Record>::OnDragEnter() {
-    pressa::ui::OnDragEnter(*this);
-}
-
-template <class Record>
-void CMissionCompressPartT<Record>::OnDragLeave() {
-    pressa::ui::OnDragLeave(*this);
 }
 
 // ---- messages -------------------------------------------------------------------------------
@@ -333,14 +320,6 @@ bool CMissionCompressPartT<Record>::CheckIdle(bool ignoreWorker) {
 }
 
 template <class Record>
-void CMissionCompressPartT<Record>::PostLoadFiles(std::vector<std::wstring> paths) {
-    auto* list = new std::vector<std::wstring>(std::move(paths));
-    pressa::kit::PostMessageOwned(
-        pressa::ui::MainWindowOf(*this), WM_LOAD_FILES, reinterpret_cast<WPARAM>(list), static_cast<LPARAM>(moduleId_),
-        [](UINT, WPARAM w, LPARAM) { delete reinterpret_cast<std::vector<std::wstring>*>(w); });
-}
-
-template <class Record>
 bool CMissionCompressPartT<Record>::AddFiles(SOUI::EventArgs*) {
     if (!CheckIdle(true)) return true;
     std::vector<pressa::services::FileTypeFilter> types = FileTypes();
@@ -361,35 +340,15 @@ bool CMissionCompressPartT<Record>::AddFolder(SOUI::EventArgs*) {
 }
 
 template <class Record>
-void CMissionCompressPartT<Record>::OnDrop(const std::vector<std::wstring>* paths) {
-    if (!paths) {
-        ShowTipLine(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试");
-        return;
-    }
-    if (!CheckIdle(true)) return;
-    std::vector<std::wstring> files;
-    for (const std::wstring& path : *paths) {
-        if (path.empty()) break;
-        CollectFilesRecursive(path.c_str(), files);
-    }
-    PostLoadFiles(std::move(files));
-}
-
-template <class Record>
-void CMissionCompressPartT<Record>::LoadFiles(std::vector<std::wstring> paths) {
+pressa::ui::IntakeResult CMissionCompressPartT<Record>::TakePath(const std::wstring& path) {
     using pressa::ui::IntakeAnswer;
-    auto take = [this](const std::wstring& path) -> pressa::ui::IntakeResult {
-        std::wstring reason;
-        if (!AcceptsPath(path, reason)) return {IntakeAnswer::Unsupported, reason};
-        int32_t code = 0;
-        std::wstring text;
-        if (adapter_ && adapter_->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
-            return {IntakeAnswer::Taken, {}};
-        return {code == Adapter::kDuplicateCode ? IntakeAnswer::Duplicate : IntakeAnswer::NoInfo, text};
-    };
-    pressa::ui::RunIntake(
-        *this, paths, pressa::ui::MainWindowOf(*this), moduleId_,
-        {take, [this] { return initialised_.load(); }, [this] { return adapter_ && adapter_->getCount() > 0; }});
+    std::wstring reason;
+    if (!AcceptsPath(path, reason)) return {IntakeAnswer::Unsupported, reason};
+    int32_t code = 0;
+    std::wstring text;
+    if (adapter_ && adapter_->AddFile(path, code, text, [this](Record* item) { PrepareRow(item); }))
+        return {IntakeAnswer::Taken, {}};
+    return {code == Adapter::kDuplicateCode ? IntakeAnswer::Duplicate : IntakeAnswer::NoInfo, text};
 }
 
 template <class Record>
