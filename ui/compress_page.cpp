@@ -7,8 +7,14 @@
 
 using pressa::services::TranslateText;
 
-CCompressPage::CCompressPage(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId)
-    : ICompressPart(hostWnd, partCtrl), moduleId_(moduleId) {}
+CCompressPage::CCompressPage(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
+                             UINT_PTR progressTimer)
+    : ICompressPart(hostWnd, partCtrl), moduleId_(moduleId), progressTimer_(progressTimer) {}
+
+void CCompressPage::OnTimer(UINT_PTR id) {
+    if (id == progressTimer_) OnProgressTick();
+    ICompressPart::OnTimer(id);
+}
 
 void CCompressPage::LoadFiles(std::vector<std::wstring> paths) {
     pressa::ui::RunIntake(*this, paths, pressa::ui::MainWindowOf(*this), moduleId_,

@@ -12,7 +12,8 @@
 
 class CCompressPage : public ICompressPart, public IFileDropHandler {
 public:
-    CCompressPage(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId);
+    // `progressTimer`: the main-window timer on whose ticks the page shows its total progress.
+    CCompressPage(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId, UINT_PTR progressTimer);
 
     pressa::ui::ModuleId GetModuleId() const { return moduleId_; }
     bool IsInitialised() const { return initialised_.load(); }
@@ -20,6 +21,12 @@ public:
     // No page acts on commands or copied data: the main window deals with both.
     void OnCommand(UINT, UINT, LPARAM) override {}
     void OnCopyData(WPARAM, LPARAM) override {}
+
+    // A change of the general settings shows the output folder again.
+    void OnSettingChanged(bool) override { UpdateOutDirText(); }
+    // The progress timer's tick goes to OnProgressTick; every timer stays unhandled, so the host
+    // and the other parts see it too.
+    void OnTimer(UINT_PTR id) override;
 
     // On the loading dialog's thread: each path through TakePath (see RunIntake).
     void LoadFiles(std::vector<std::wstring> paths) override;
@@ -31,6 +38,9 @@ public:
     void OnDragLeave() override;
 
 protected:
+    virtual void UpdateOutDirText() = 0;
+    virtual void OnProgressTick() = 0;
+
     // The page's answer for one path; on the loader thread.
     virtual pressa::ui::IntakeResult TakePath(const std::wstring& path) = 0;
     // Whether the list holds rows; asked on the loader thread too.
@@ -40,6 +50,7 @@ protected:
 
     // The Office pages learn theirs from their document type after construction.
     pressa::ui::ModuleId moduleId_;
+    const UINT_PTR progressTimer_;
     // Set once the page's controls are built: only then does the loader announce taken files.
     std::atomic<bool> initialised_{false};
 };

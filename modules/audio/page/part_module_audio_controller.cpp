@@ -20,15 +20,6 @@
 #include "ui/ui_timer.h"
 #include "ui/window_helpers.h"
 
-using pressa::audio::kAudioFormatKeepSource;
-using pressa::audio::kItemFailed;
-using pressa::audio::kItemInProgress;
-using pressa::audio::kItemPending;
-using pressa::ui::IntakeAnswer;
-using pressa::ui::IntakeResult;
-using pressa::ui::kReasonDuplicate;
-using pressa::ui::kReasonUnsupported;
-
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -177,13 +168,9 @@ LRESULT SPartModuleAudioController::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
     return 0;
 }
 
-void SPartModuleAudioController::OnTimer(UINT_PTR id) {
-    if (id == kProgressTimerId && mainHwnd_) ::SendMessage(mainHwnd_, WM_REFRESH_PROGRESS, 0, 0);
-    // The other parts see every timer too.
-    if (partCtrl_) partCtrl_->SetMsgHandled(FALSE);
+void SPartModuleAudioController::OnProgressTick() {
+    if (mainHwnd_) ::SendMessage(mainHwnd_, WM_REFRESH_PROGRESS, 0, 0);
 }
-
-void SPartModuleAudioController::OnSettingChanged(bool) { UpdateOutDirText(); }
 
 bool SPartModuleAudioController::OnActivate(int, LPARAM) {
     ShowListState(HasRows());
@@ -217,17 +204,18 @@ void SPartModuleAudioController::RowsChanged() {
 
 bool SPartModuleAudioController::HasRows() const { return bll_ && bll_->taskManager.files.Count() > 0; }
 
-IntakeResult SPartModuleAudioController::TakePath(const std::wstring& path) {
+pressa::ui::IntakeResult SPartModuleAudioController::TakePath(const std::wstring& path) {
+    using pressa::ui::IntakeAnswer;
     CaTaskManager& manager = bll_->taskManager;
-    if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
-    if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+    if (!manager.IsSupportedFile(path)) return {IntakeAnswer::Unsupported, pressa::ui::kReasonUnsupported};
+    if (manager.FindFile(path) >= 0) return {IntakeAnswer::Duplicate, pressa::ui::kReasonDuplicate};
     manager.AddFile(path);
     // The host's handle, fixed since the page was built: the interface thread may be
     // initialising the page meanwhile.
     if (manager.RunInfoTask(path, GetMainHwnd())) return {IntakeAnswer::Taken, {}};
     // A file whose streams cannot be read is filed as one the page does not take.
     manager.RemoveFile(path);
-    return {IntakeAnswer::NoInfo, kReasonUnsupported};
+    return {IntakeAnswer::NoInfo, pressa::ui::kReasonUnsupported};
 }
 
 // ---- row buttons --------------------------------------------------------------------------------
@@ -253,10 +241,10 @@ void SPartModuleAudioController::UpdateProgressText() {
     pressa::ui::RunCounts counts;
     for (size_t i = 0; i < files.Count(); ++i) {
         const CaAudioItem item = files.GetAt(i);
-        if (item.IsEmpty() || item.state == kItemPending) continue;
+        if (item.IsEmpty() || item.state == pressa::audio::kItemPending) continue;
         ++counts.total;
-        if (item.state != kItemInProgress) ++counts.done;
-        counts.sum += item.state == kItemFailed ? 100 : static_cast<int>(item.progress * 100.0);
+        if (item.state != pressa::audio::kItemInProgress) ++counts.done;
+        counts.sum += item.state == pressa::audio::kItemFailed ? 100 : static_cast<int>(item.progress * 100.0);
     }
     pressa::ui::ShowTotalProgress({proTotalProgress, txtTotalStatus, mainHwnd_},
                                   pressa::ui::MakeTotalProgress(counts, pressa::ui::AllDoneReads::Mean),
@@ -312,37 +300,32 @@ void SPartModuleAudioController::RememberSelection(SComboBoxEx* box) {
     box->KillFocus();
 }
 
-bool SPartModuleAudioController::AcceptSelection(SOUI::EventArgs* e, int& selection) {
+bool SPartModuleAudioController::PickOption(SOUI::EventArgs* e, const OptionStore& store) {
+    if (!bll_) return false;
     auto* box = static_cast<SComboBoxEx*>(e->sender);
-    selection = static_cast<SOUI::EventCBSelChange*>(e)->nCurSel;
+    const int selection = static_cast<SOUI::EventCBSelChange*>(e)->nCurSel;
     const int remembered = static_cast<int>(box->GetUserData());
     if (box->GetCount() > 0 && selection < 0 && remembered >= 0) {
         SelectQuietly(box, remembered);
         return false;
     }
+    if (box->GetCount() > 0 && selection >= 0) store(bll_->settings, *box, selection);
     return true;
 }
 
 bool SPartModuleAudioController::OnModeSelChange(SOUI::EventArgs* e) {
-    auto* box = static_cast<SComboBoxEx*>(e->sender);
-    int selection = -1;
-    if (!bll_ || !AcceptSelection(e, selection)) return true;
-    CaFileArgConvert& settings = bll_->settings;
-    if (box->GetCount() > 0 && selection >= 0) {
-        settings.current.type = static_cast<int32_t>(box->GetItemData(selection));
+    const bool picked = PickOption(e, [](CaFileArgConvert& settings, SComboBoxEx& box, int selection) {
+        settings.current.type = static_cast<int32_t>(box.GetItemData(selection));
         settings.saved = settings.current;
-    }
+    });
+    if (!picked) return true;
     bll_->RebindView();
-    RememberSelection(box);
+    RememberSelection(static_cast<SComboBoxEx*>(e->sender));
     return true;
 }
 
 bool SPartModuleAudioController::OnStepSelChange(SOUI::EventArgs* e) {
-    auto* box = static_cast<SComboBoxEx*>(e->sender);
-    int selection = -1;
-    if (!bll_ || !AcceptSelection(e, selection)) return true;
-    CaFileArgConvert& settings = bll_->settings;
-    if (box->GetCount() > 0 && selection >= 0) {
+    const bool picked = PickOption(e, [](CaFileArgConvert& settings, SComboBoxEx&, int selection) {
         if (settings.current.type == 0) {
             settings.current.typeCompressLevel = selection;
             settings.saved = settings.current;
@@ -350,13 +333,14 @@ bool SPartModuleAudioController::OnStepSelChange(SOUI::EventArgs* e) {
             settings.current.typeCompressSize = selection;
             settings.saved = settings.current;
         }
-    }
-    RememberSelection(box);
+    });
+    if (picked) RememberSelection(static_cast<SComboBoxEx*>(e->sender));
     return true;
 }
 
 bool SPartModuleAudioController::OnFormatRadioClick(SOUI::EventArgs* e) {
-    if (bll_ && e && e->sender) bll_->settings.SetFormat(e->sender->GetUserData() == 0 ? kAudioFormatKeepSource : 0);
+    if (bll_ && e && e->sender)
+        bll_->settings.SetFormat(e->sender->GetUserData() == 0 ? pressa::audio::kAudioFormatKeepSource : 0);
     return false;
 }
 

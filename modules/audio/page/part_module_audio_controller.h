@@ -5,6 +5,7 @@
 // loading dialog's thread, and keeps the widgets in step: the list, the total progress, the
 // header's file count and the output-folder text.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,6 @@ class STooltip;
 
 class SPartModuleAudioController : public SPartModuleAudioUI, public IListItemClickListener {
 public:
-    // The main window's timer that refreshes the total progress.
-    static constexpr UINT_PTR kProgressTimerId = 66;
-    static constexpr UINT kProgressTimerMs = 500;
     // wParam of a pool's idle notice that the page posted again behind the reports queued
     // after it (the pools post theirs with 0).
     static constexpr WPARAM kIdleSettled = 0x1D1E;
@@ -30,37 +28,36 @@ public:
     SPartModuleAudioController(const SPartModuleAudioController&) = delete;
     SPartModuleAudioController& operator=(const SPartModuleAudioController&) = delete;
 
-    // ---- the page's life in the main window ----
+    // ---- the page in the main window ----
     // Every switch to the page: the list state, the total progress, the output folder; the
     // first time also the controls, their events, the drop target and the progress timer.
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnActivate(int moduleId, LPARAM arg) override;
-    void OnSettingChanged(bool doneCreatDir) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // kProgressTimerId asks the main window to refresh the total line.
-    void OnTimer(UINT_PTR id) override;
 
-    // ---- closing and switching, answered by the business layer ----
-    bool CanClose() override;
-    bool IsBusy() const override;
-    bool ConfirmSwitch(const std::wstring& targetTitle) override;
-
-    // ---- the list ----
+    // ---- the list, its header and its total line ----
     // Drop area, header and rows after the loader added files.
     void RefreshListState() override;
+    void RowsChanged() override;
+    // "   文件名称（N）", or "   文件名称" while the list is empty.
+    void UpdateHeaderText();
+    // Bar, text and taskbar from the rows' states and progress; the rows redraw.
+    void UpdateProgressText();
 
-    // ---- IListItemClickListener ----
+    // ---- a row's buttons ----
     bool OnItemRemove(int row) override;
     void OnItemOpenDir(int row) override;
     int32_t OnItemStart(int row, const std::wstring& key, int32_t buttonState) override;
 
-    // Bar, text and taskbar from the rows' states and progress; the rows redraw.
-    void UpdateProgressText();
-    void RowsChanged() override;
-    // "   文件名称（N）", or "   文件名称" while the list is empty.
-    void UpdateHeaderText();
+    // ---- closing and switching: the business layer answers ----
+    bool CanClose() override;
+    bool IsBusy() const override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
 
 private:
+    // Asks the main window to refresh the total line.
+    void OnProgressTick() override;
+
     // ---- intake, on the loader thread ----
     pressa::ui::IntakeResult TakePath(const std::wstring& path) override;
     bool HasRows() const override;
@@ -78,9 +75,11 @@ private:
     bool OnOutDirSelChanging(SOUI::EventArgs* e);
     // The output-folder fields of the current settings; only while the business layer is there.
     pressa::ui::OutDirFields OutDir();
-    // The first part of both selection handlers: false when the event was answered by
-    // selecting the remembered item again.
-    bool AcceptSelection(SOUI::EventArgs* e, int& selection);
+    // What a pick in an option box changes in the settings.
+    using OptionStore = std::function<void(CaFileArgConvert& settings, SComboBoxEx& box, int selection)>;
+    // The first part of both option boxes' handlers: a pick of nothing selects the remembered
+    // item again (false: the event is answered); a real pick goes to `store`.
+    bool PickOption(SOUI::EventArgs* e, const OptionStore& store);
     // The last part of both: the box remembers its item and gives the keyboard focus away.
     static void RememberSelection(SComboBoxEx* box);
     void BringMainWindowToFront();

@@ -49,7 +49,7 @@ void SPartModuleAudioUI::SelectQuietly(SComboBoxEx* box, int item) {
 }
 
 SPartModuleAudioUI::SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl)
-    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Audio) {
+    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Audio, kProgressTimerId) {
     // One item for each value the settings row offers.
     auto fill = [](std::map<int32_t, std::wstring>& texts, int32_t CaConvertArgs::*member,
                    std::wstring (*text)(int32_t)) {

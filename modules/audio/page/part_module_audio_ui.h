@@ -17,6 +17,10 @@ class SComboBoxEx;
 
 class SPartModuleAudioUI : public CCompressPage {
 public:
+    // The main window's timer that refreshes the total progress.
+    static constexpr UINT_PTR kProgressTimerId = 66;
+    static constexpr UINT kProgressTimerMs = 500;
+
     SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~SPartModuleAudioUI() override;
 
@@ -31,7 +35,7 @@ public:
     void SetStartButtonText(const SOUI::SStringW& text);
     // Item 0 of the output-folder box shows the output folder (shortened to fit); the open
     // button and the box's tip follow the selected item.
-    void UpdateOutDirText();
+    void UpdateOutDirText() override;
     // The drop area shows while the list is empty; the options are enabled while it is not.
     void ShowListState(bool hasFiles);
 

@@ -18,13 +18,7 @@
 #include "ui/ui_timer.h"
 #include "ui/window_helpers.h"
 
-using pressa::image::GetImageModuleFolder;
-
 using pressa::image::Tr;
-using pressa::ui::IntakeAnswer;
-using pressa::ui::IntakeResult;
-using pressa::ui::kReasonDuplicate;
-using pressa::ui::kReasonUnsupported;
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -83,7 +77,7 @@ SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCt
     if (partCtrl_ && partCtrl_->GetChildrenCount() == 0) partCtrl_->SetAttribute(SStringW(L"src"), SStringW(kLayout));
 
     // The conversion library's temporary files live in the module's cache folder.
-    const std::wstring cache = GetImageModuleFolder() + L"cache";
+    const std::wstring cache = pressa::image::GetImageModuleFolder() + L"cache";
     CreateFolderPath(cache);
     std::wstring program;
     GetModuleFilePath(program);
@@ -230,11 +224,7 @@ LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
     return 0;
 }
 
-void SPartMoudleImageController::OnTimer(UINT_PTR id) {
-    if (id == kProgressTimer) ::SendMessage(GetHostHwnd(), WM_REFRESH_PROGRESS, 0, 0);
-    // Left unhandled: the host and the other parts still see the timer.
-    ISCtrlPartHandler::OnTimer(id);
-}
+void SPartMoudleImageController::OnProgressTick() { ::SendMessage(GetHostHwnd(), WM_REFRESH_PROGRESS, 0, 0); }
 
 bool SPartMoudleImageController::OnActivate(int, LPARAM) {
     ShowListState();
@@ -257,11 +247,12 @@ void SPartMoudleImageController::RefreshListState() {
 
 bool SPartMoudleImageController::HasRows() const { return Bll().GetList().Count() > 0; }
 
-IntakeResult SPartMoudleImageController::TakePath(const std::wstring& path) {
+pressa::ui::IntakeResult SPartMoudleImageController::TakePath(const std::wstring& path) {
+    using pressa::ui::IntakeAnswer;
     CiTaskPool& pool = Bll().GetPool();
     CiFileList& list = Bll().GetList();
-    if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, kReasonUnsupported};
-    if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, kReasonDuplicate};
+    if (!pool.IsReadable(path)) return {IntakeAnswer::Unsupported, pressa::ui::kReasonUnsupported};
+    if (list.IndexOf(path) >= 0) return {IntakeAnswer::Duplicate, pressa::ui::kReasonDuplicate};
     CiFileItem record;
     switch (pool.AnalyzeFile(path, hostHwnd_.load(), record)) {
         case ImgTaskState::Analysed:
@@ -276,7 +267,7 @@ IntakeResult SPartMoudleImageController::TakePath(const std::wstring& path) {
         case ImgTaskState::Failed:
             return {IntakeAnswer::NoInfo, kReasonNoInfo};
         default:
-            return {IntakeAnswer::Unsupported, kReasonUnsupported};
+            return {IntakeAnswer::Unsupported, pressa::ui::kReasonUnsupported};
     }
 }
 

@@ -16,57 +16,50 @@ class STooltip;
 
 class SPartMoudleImageController : public SPartMoudleImageUi, public IImgListItemClickListener, public IImagePageHooks {
 public:
-    // The progress refresh timer on the host window, and its period.
-    static constexpr UINT_PTR kProgressTimer = 99;
-    static constexpr UINT kProgressPeriodMs = 800;
-
     // The part control's layout is "layout:part_image_compress"; a part whose layout has not
     // been given is loaded with it here.
     SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl);
     ~SPartMoudleImageController() override;
 
-    // ---- the page's life in the main window ----
+    // ---- the page in the main window ----
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnActivate(int moduleId, LPARAM arg) override;
-    // Every switch to the page shows the output folder again.
-    void OnSettingChanged(bool doneCreatDir) override { UpdateOutDirText(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // kProgressTimer asks the host to refresh the total line.
-    void OnTimer(UINT_PTR id) override;
+    HWND GetHostHwnd() override { return hostHwnd_.load(); }
 
-    // ---- closing and switching, answered by the business layer ----
-    bool CanClose() override;
-    bool IsBusy() const override;
-    bool ConfirmSwitch(const std::wstring& targetTitle) override;
-
-    // ---- the list ----
+    // ---- the list, its header and its total line ----
     // Drop area and header after the loader added files.
     void RefreshListState() override;
-
-    // ---- IImgListItemClickListener ----
-    void OnItemOpenDir(int row) override;
-    bool OnItemRemove(int row) override;
-    RowButtonMode OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) override;
-
-    // ---- IImagePageHooks ----
-    HWND GetHostHwnd() override { return hostHwnd_.load(); }
+    // The business layer changed the rows: the list view re-reads them, the counters follow.
     void NotifyListChanged() override;
-    void SetConvertButtonText(const SOUI::SStringW& text) override;
     void RowRemoved(int row) override;
     void ShowEmptyList() override;
-    void AllowClose() override { readyToClose = true; }
-
     // The total progress line from the list: average, finished and taking part.
     void UpdateProgress();
     // The header's count and the total line, from the rows as they are now.
     void RefreshCounters();
     pressa::ui::TotalProgressView TotalProgressView() const;
 
+    // ---- a row's buttons ----
+    void OnItemOpenDir(int row) override;
+    bool OnItemRemove(int row) override;
+    RowButtonMode OnItemStart(int row, const std::wstring& sourcePath, RowButtonMode mode) override;
+
+    // ---- a run, closing and switching: the business layer answers ----
+    void SetConvertButtonText(const SOUI::SStringW& text) override;
+    bool CanClose() override;
+    bool IsBusy() const override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
+    void AllowClose() override { readyToClose = true; }
+
     // What the tutorial links open: the program's online layer installs it (the tutorial's
     // address is one of the online inputs); without one the links do nothing.
     static void SetHelpLinkOpener(std::function<void()> opener);
 
 protected:
+    // Asks the host to refresh the total line.
+    void OnProgressTick() override;
+
     // ---- intake, on the loader thread ----
     pressa::ui::IntakeResult TakePath(const std::wstring& path) override;
     bool HasRows() const override;

@@ -57,7 +57,7 @@ void PressEnd(SWindow* edit) {
 }  // namespace
 
 SPartMoudleImageUi::SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll)
-    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Image), bll_(bll) {
+    : CCompressPage(hostWnd, partCtrl, pressa::ui::ModuleId::Image, kProgressTimer), bll_(bll) {
     adapter_.Attach(new CiAdapterList);
     struct ValueEditRow {
         ValueField field;

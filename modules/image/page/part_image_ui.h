@@ -25,6 +25,10 @@ class CiBllMain;
 
 class SPartMoudleImageUi : public CCompressPage {
 public:
+    // The progress refresh timer on the host window, and its period.
+    static constexpr UINT_PTR kProgressTimer = 99;
+    static constexpr UINT kProgressPeriodMs = 800;
+
     // `bll` is the business layer whose list and settings the view shows; it outlives the view.
     SPartMoudleImageUi(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, CiBllMain& bll);
     ~SPartMoudleImageUi() override;
@@ -41,7 +45,7 @@ public:
     void UpdateHeaderTitle();
     // Item 0 of the output-folder list shows the chosen folder; the tip and the open-folder
     // button follow the selection.
-    void UpdateOutDirText();
+    void UpdateOutDirText() override;
     // The output-folder list's pick (the event's sender must be the "comboboxEx").
     bool OnOutDirSelChange(SOUI::EventArgs* e);
     // The folder picker of "自定义目录", over the main window.

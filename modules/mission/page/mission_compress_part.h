@@ -103,30 +103,27 @@ public:
 
     ~CMissionCompressPartT() override;
 
-    // ---- the page's life in the main window ----
+    // ---- the page in the main window ----
     void OnInitDialog(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Starts the progress timer.
     bool OnActivate(int moduleId, LPARAM arg) override;
-    void OnSettingChanged(bool doneCreatDir) override;
     // Acts on WM_MISSION_FINISHED, WM_STOP_FINISHED and WM_BROWSE_OUTDIR; answers 0.
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // Timer 38: the total progress; other timers are left to the other parts.
-    void OnTimer(UINT_PTR id) override;
-
-    // ---- closing and switching: refused while busy, missions stopped on close ----
-    bool CanClose() override;
-    bool IsBusy() const override;
-    bool ConfirmSwitch(const std::wstring& targetTitle) override;
+    Manager& GetManager() { return Traits::ManagerOf(*controller_); }
 
     // ---- the list ----
     // Drop area, panel, header and the page's own controls after the loader added files.
     void RefreshListState() override;
     Adapter* GetAdapter() const { return adapter_; }
-    Manager& GetManager() { return Traits::ManagerOf(*controller_); }
-    CExportResult& GetRunSummary() { return summary_; }
-    bool IsRunning() const { return running_; }
-    bool IsClosePending() const { return closePending_; }
     STooltip* GetTooltipWindow() const { return tooltip_; }
+
+    // ---- a run, closing and switching: refused while busy, missions stopped on close ----
+    bool IsRunning() const { return running_; }
+    CExportResult& GetRunSummary() { return summary_; }
+    bool CanClose() override;
+    bool IsClosePending() const { return closePending_; }
+    bool IsBusy() const override;
+    bool ConfirmSwitch(const std::wstring& targetTitle) override;
 
 protected:
     CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl, pressa::ui::ModuleId moduleId,
@@ -139,6 +136,10 @@ protected:
     // nowhere any more and every mission is told to stop. The page's destructor calls it
     // first.
     void Shutdown();
+
+    void UpdateOutDirText() override { pressa::ui::UpdateOutDirText(*this, OutDir().outdir); }
+    // The total progress, and the rows the list view has not heard of yet.
+    void OnProgressTick() override;
 
     // ---- intake, on the loader thread ----
     pressa::ui::IntakeResult TakePath(const std::wstring& path) override;

@@ -34,7 +34,9 @@ inline void SetButtonText(SOUI::SWindow* button, const wchar_t* text) {
 template <class Record>
 CMissionCompressPartT<Record>::CMissionCompressPartT(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl,
                                                      pressa::ui::ModuleId moduleId, MissionPageControls controls)
-    : CCompressPage(hostWnd, partCtrl, moduleId), controls_(controls), sink_(hostWnd ? hostWnd->m_hWnd : nullptr) {
+    : CCompressPage(hostWnd, partCtrl, moduleId, pressa::mission::kProgressTimerId),
+      controls_(controls),
+      sink_(hostWnd ? hostWnd->m_hWnd : nullptr) {
     readyToClose = false;
 }
 
@@ -143,11 +145,6 @@ void CMissionCompressPartT<Record>::RefreshListState() {
 }
 
 template <class Record>
-void CMissionCompressPartT<Record>::OnSettingChanged(bool) {
-    pressa::ui::UpdateOutDirText(*this, OutDir().outdir);
-}
-
-template <class Record>
 bool CMissionCompressPartT<Record>::OnActivate(int, LPARAM) {
     return ::OnActivate(*this);
 }
@@ -231,11 +228,7 @@ void CMissionCompressPartT<Record>::OnStopFinished() {
 // ---- progress -------------------------------------------------------------------------------
 
 template <class Record>
-void CMissionCompressPartT<Record>::OnTimer(UINT_PTR id) {
-    if (id != pressa::mission::kProgressTimerId) {
-        ICompressPart::OnTimer(id);
-        return;
-    }
+void CMissionCompressPartT<Record>::OnProgressTick() {
     ShowTotalProgress();
     if (adapter_) {
         adapter_->SweepRemovals();
