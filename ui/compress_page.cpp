@@ -1,6 +1,8 @@
 #include "ui/compress_page.h"
 
+#include "services/failure_text.h"
 #include "services/folder_scan.h"
+#include "services/output_file.h"
 #include "services/text.h"
 #include "ui/drag_hover.h"
 #include "ui/tip_china.h"
@@ -17,9 +19,20 @@ void CCompressPage::OnTimer(UINT_PTR id) {
 }
 
 void CCompressPage::LoadFiles(std::vector<std::wstring> paths) {
+    using pressa::ui::IntakeAnswer;
+    using pressa::ui::IntakeResult;
+    auto take = [this](const std::wstring& path) {
+        IntakeResult result = TakePath(path);
+        // A file of the page's kinds that is gone or may not be read is refused under that cause,
+        // whatever the page could not make of it.
+        if (result.answer == IntakeAnswer::Unreadable || result.answer == IntakeAnswer::NoInfo)
+            if (int err = pressa::services::ProbeSourceReadable(path))
+                return IntakeResult{IntakeAnswer::Unreadable,
+                                    pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
+        return result;
+    };
     pressa::ui::RunIntake(*this, paths, pressa::ui::MainWindowOf(*this), moduleId_,
-                          {[this](const std::wstring& path) { return TakePath(path); },
-                           [this] { return initialised_.load(); }, [this] { return HasRows(); }});
+                          {take, [this] { return initialised_.load(); }, [this] { return HasRows(); }});
 }
 
 void CCompressPage::OnDrop(const std::vector<std::wstring>* paths) {

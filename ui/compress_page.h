@@ -28,7 +28,9 @@ public:
     // and the other parts see it too.
     void OnTimer(UINT_PTR id) override;
 
-    // On the loading dialog's thread: each path through TakePath (see RunIntake).
+    // On the loading dialog's thread: each path through TakePath (see RunIntake); a file of the
+    // page's kinds that the page could not read or make out, and that is gone or may not be read,
+    // is refused under that cause.
     void LoadFiles(std::vector<std::wstring> paths) override;
 
     // The dropped files, and the files below the dropped folders, go to the loader; a drop whose

@@ -6,8 +6,6 @@
 #include "modules/image/page/page_text.h"
 #include "platform/imaging/img_convert.h"
 #include "services/app_messages.h"
-#include "services/failure_text.h"
-#include "services/output_file.h"
 #include "services/paths.h"
 #include "services/text.h"
 #include "ui/drop_target.h"
@@ -259,10 +257,7 @@ pressa::ui::IntakeResult SPartMoudleImageController::TakePath(const std::wstring
             list.Add(record);
             return {IntakeAnswer::Taken, {}};
         case ImgTaskState::Unreadable:
-            // A file that is gone or cannot be read says so; else it cannot be parsed.
-            if (int err = pressa::services::ProbeSourceReadable(path))
-                return {IntakeAnswer::Unreadable,
-                        pressa::services::FailureTextOfErrno(err, pressa::services::FileSide::Source)};
+            // The page base names the cause of a file that is gone or may not be read.
             return {IntakeAnswer::Unreadable, kReasonUnreadable};
         case ImgTaskState::Failed:
             return {IntakeAnswer::NoInfo, kReasonNoInfo};
