@@ -7,13 +7,6 @@
 #include "ui/row_cells.h"
 #include "ui/tooltip.h"
 
-using pressa::audio::kItemCompressed;
-using pressa::audio::kItemFailed;
-using pressa::audio::kItemInProgress;
-using pressa::audio::kItemPending;
-
-using pressa::services::TranslateText;
-
 using SOUI::SStringW;
 using SOUI::SWindow;
 
@@ -21,7 +14,7 @@ namespace {
 
 constexpr wchar_t kLoading[] = L"loading...";
 
-SStringW Tr(const wchar_t* text) { return TranslateText(L"text", text); }
+SStringW Tr(const wchar_t* text) { return pressa::services::TranslateText(L"text", text); }
 
 void SetAttr(SWindow* w, const wchar_t* name, const wchar_t* value) {
     if (w) w->SetAttribute(SStringW(name), SStringW(value), FALSE);
@@ -103,9 +96,12 @@ void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlT
 }
 
 void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
+    const bool pending = item.state == pressa::audio::kItemPending;
+    const bool running = item.state == pressa::audio::kItemInProgress;
+    const bool done = item.state == pressa::audio::kItemCompressed;
+    const bool failed = item.state == pressa::audio::kItemFailed;
     SWindow* text = row->FindChildByName(L"item_txt_status");
-    if (item.state != kItemPending && item.state != kItemInProgress && item.state != kItemCompressed &&
-        item.state != kItemFailed) {
+    if (!pending && !running && !done && !failed) {
         SetAttr(text, L"extend_left", L"0");
         return;
     }
@@ -114,9 +110,6 @@ void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
     SWindow* box = row->FindChildByName(L"win_audio_state");
     SWindow* barBox = row->FindChildByName(L"win_transformProgress");
     SWindow* bar = row->FindChildByName(L"transformProgress");
-    const bool pending = item.state == kItemPending;
-    const bool failed = item.state == kItemFailed;
-    const bool done = item.state == kItemCompressed;
 
     if (status) {
         status->SetToolTipText(failed ? FailureTip(item.errorCode, item.errorText) : SStringW());
@@ -129,16 +122,16 @@ void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
         const SStringW percent = FormatWString(L"%d %%", PercentOf(item.progress));
         text->SetWindowText(pending ? Tr(L"待处理") : failed ? Tr(L"失败") : percent);
         SetAttr(text, L"class",
-                failed                          ? L"ft-wryh-13--ct-F73838"
-                : item.state == kItemInProgress ? L"ft-wryh-13--ct-333333"
-                                                : L"ft-wryh-13--ct-24C0A0");
+                failed    ? L"ft-wryh-13--ct-F73838"
+                : running ? L"ft-wryh-13--ct-333333"
+                          : L"ft-wryh-13--ct-24C0A0");
         SetAttr(text, L"extend_left", failed || done ? L"4" : L"0");
     }
     SetShown(barBox, !pending);
     SetAttr(barBox, L"extend_top", pending ? L"0" : L"4");
     SetAttr(bar, L"posSkin", failed ? L"list_progress_bar_pos2" : L"list_progress_bar_pos1");
     SetEnabled(row->FindChildByName(L"btn_lvopenfiledir"), done);
-    SetEnabled(row->FindChildByName(L"btn_remove"), item.state != kItemInProgress);
+    SetEnabled(row->FindChildByName(L"btn_remove"), !running);
     if (box) box->RequestRelayout();
 }
 
