@@ -11,7 +11,6 @@
 #include "ui/tooltip.h"
 
 namespace mission = pressa::mission;
-using SOUI::SStringW;
 using SOUI::SWindow;
 using RunState = CDocInfoItem::RunState;
 using RunPhase = CDocInfoItem::RunPhase;
@@ -95,7 +94,7 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     RunState run;
     RunPhase phase;
     int progress;
-    SStringW errorTip;
+    SOUI::SStringW errorTip;
     {
         std::lock_guard<std::mutex> guard(item->lock);
         mission::SetRowText(c.compressSize, item->resultSizeText);
@@ -114,7 +113,7 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     auto runIndex = static_cast<int>(run);
     if (runIndex < 0 || runIndex > 3) return;
     const DocRowLook& look = kLooks[runIndex];
-    SStringW text;
+    SOUI::SStringW text;
     if (run == RunState::Idle) text = mission::Tr(L"待处理");
     else if (run == RunState::Failed) text = mission::Tr(L"失败");
     else text.Format(L"%d %%", progress);
@@ -133,14 +132,8 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     mission::EnableRowCell(c.remove, look.remove);
 }
 
-bool CPDocListAdapter::OnStart(SOUI::EventArgs* e) {
-    int position = -1;
-    CDocInfoItem* item = ItemOfEvent(e, &position);
-    if (!item) return true;
-    KeepRow(item);
+void CPDocListAdapter::StartRow(CDocInfoItem* item) {
     if (controller_) controller_->Start(item, item->runPhase.load());
-    notifyItemDataChanged(position);
-    return true;
 }
 
 namespace pressa::mission {

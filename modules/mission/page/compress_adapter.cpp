@@ -13,7 +13,6 @@
 #include "ui/tooltip.h"
 
 namespace mission = pressa::mission;
-using SOUI::SStringW;
 using SOUI::SWindow;
 using ResultState = CPInfoItem::ResultState;
 using RunState = CPInfoItem::RunState;
@@ -67,7 +66,7 @@ constexpr StatusLook kFailedLook{L"hand", true, L"10", L"4", kClassFailed, true,
 constexpr StatusLook kIdleLook{L"arrow", false, L"14", L"0", kClassDone, false, L"0", true, false, true};
 constexpr StatusLook kRunningLook{L"arrow", false, L"10", L"0", kClassRunning, true, L"4", false, false, false};
 
-void ApplyLook(const RowCells& c, const StatusLook& look, const SStringW& text) {
+void ApplyLook(const RowCells& c, const StatusLook& look, const SOUI::SStringW& text) {
     mission::SetRowAttr(c.winStatus, L"cursor", look.cursor);
     mission::ShowRowCell(c.iconStatus, look.icon);
     mission::SetRowAttr(c.winState, L"extend_top", look.stateTop);
@@ -123,7 +122,7 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
     ResultState result;
     RunState run;
     int progress;
-    SStringW errorTip;
+    SOUI::SStringW errorTip;
     {
         std::lock_guard<std::mutex> guard(item->lock);
         mission::SetRowText(c.ratio, item->resolutionText);
@@ -141,7 +140,7 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
         }
     }
 
-    SStringW percentText;
+    SOUI::SStringW percentText;
     percentText.Format(L"%d %%", progress);
     mission::SetRowTip(c.winStatus, errorTip);
     if (run == RunState::QueuedOrRunning) ApplyLook(c, kRunningLook, percentText);
@@ -161,15 +160,8 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
     mission::EnableRowCell(c.start, true);
 }
 
-bool CPCompressAdapter::OnStart(SOUI::EventArgs* e) {
-    int position = -1;
-    CPInfoItem* item = ItemOfEvent(e, &position);
-    if (!item) return true;
-    // Starting a row again means the user wants to keep it.
-    KeepRow(item);
+void CPCompressAdapter::StartRow(CPInfoItem* item) {
     if (controller_) controller_->Start(item, item->runState.load());
-    notifyItemDataChanged(position);
-    return true;
 }
 
 bool CPCompressAdapter::OnSettingButton(SOUI::EventArgs* e) {
