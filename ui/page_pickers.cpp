@@ -1,5 +1,6 @@
 #include "ui/page_pickers.h"
 
+#include "services/folder_scan.h"
 #include "ui/file_sel.h"
 
 namespace pressa::ui {
@@ -33,6 +34,13 @@ HRESULT PickFiles(HWND owner, const pressa::services::FileTypeFilter* types, int
     if (!types || count <= 0) types = &kAllFiles, count = 1;
     return Pick(owner, FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST, types, count,
                 paths);
+}
+
+HRESULT PickFilesInFolders(HWND owner, std::vector<std::wstring>& files) {
+    std::vector<std::wstring> folders;
+    const HRESULT answer = PickFolder(owner, folders);
+    for (const std::wstring& folder : folders) CollectFilesRecursive(folder.c_str(), files);
+    return answer;
 }
 
 }  // namespace pressa::ui

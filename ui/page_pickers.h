@@ -17,5 +17,8 @@ HRESULT PickFolder(HWND owner, std::vector<std::wstring>& paths);
 // Several existing files of the given types ("All File Suport(*.*)" when none are given).
 HRESULT PickFiles(HWND owner, const pressa::services::FileTypeFilter* types, int count,
                   std::vector<std::wstring>& paths);
+// The folder chooser, then every file in the chosen folders and their subfolders appended to
+// `files`; kPickCancelled when no folder was chosen.
+HRESULT PickFilesInFolders(HWND owner, std::vector<std::wstring>& files);
 
 }  // namespace pressa::ui

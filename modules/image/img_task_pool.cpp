@@ -116,3 +116,9 @@ std::wstring CiTaskPool::GetAllSupportPattern() const {
     for (auto& c : pattern) c = static_cast<wchar_t>(std::towlower(c));
     return pattern;
 }
+
+std::vector<pressa::services::FileTypeFilter> CiTaskPool::GetPickerFileTypes() const {
+    return {{L"All Support", GetAllSupportPattern()},
+            {L"JPG", L"*.jpg;*.jpeg"},
+            {L"PNG", L"*.png;*.png8;*.png24;*.png32;*.png48;*.png64"}};
+}

@@ -12,6 +12,7 @@
 #include "platform/kit/message.h"
 #include "services/run_folders.h"
 #include "services/task_pool.h"
+#include "services/video_file_types.h"
 
 // Size and pixel size of one picture, read without converting it.
 class CImgAnalyzeTask {
@@ -44,39 +45,10 @@ public:
 
     // Whether the extension after the path's last dot, lower-cased, is a readable format.
     bool IsReadable(const std::wstring& path) const;
-    // "*.ext;" for every readable extension in key order, lower-cased (the pickers' filter).
+    // "*.ext;" for every readable extension in key order, lower-cased.
     std::wstring GetAllSupportPattern() const;
-
-    // The multi-select file and folder pickers; each appends the chosen paths to the list and
-    // answers whether the list holds a path afterwards. Picker is the interface's file
-    // picker (CDlgFileSel): options, displayNameForm, AddFileType, DoModal, results.
-    template <class Picker>
-    bool OpenFilesDialog(HWND owner, std::vector<std::wstring>& paths) const {
-        Picker picker;
-        picker.options = kFilePickerOptions;
-        picker.displayNameForm = kSigdnFileSysPath;
-        picker.AddFileType(L"All Support", GetAllSupportPattern());
-        picker.AddFileType(L"JPG", L"*.jpg;*.jpeg");
-        picker.AddFileType(L"PNG", L"*.png;*.png8;*.png24;*.png32;*.png48;*.png64");
-        picker.DoModal(owner);
-        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
-        return !paths.empty();
-    }
-    template <class Picker>
-    bool OpenFolderDialog(HWND owner, std::vector<std::wstring>& paths) const {
-        Picker picker;
-        picker.options = kFolderPickerOptions;
-        picker.displayNameForm = kSigdnFileSysPath;
-        picker.DoModal(owner);
-        paths.insert(paths.end(), picker.results.begin(), picker.results.end());
-        return !paths.empty();
-    }
-
-    // FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST, and
-    // with FOS_PICKFOLDERS for folders; SIGDN_FILESYSPATH.
-    static constexpr uint32_t kFilePickerOptions = 0x1248;
-    static constexpr uint32_t kFolderPickerOptions = 0x1268;
-    static constexpr uint32_t kSigdnFileSysPath = 0x80058000;
+    // The types the add-files chooser offers: "All Support" (the pattern above), "JPG", "PNG".
+    std::vector<pressa::services::FileTypeFilter> GetPickerFileTypes() const;
 
     CiFileList* fileList = nullptr;
     ImgConvertParam param;

@@ -7,21 +7,12 @@
 #include "ui/row_cells.h"
 #include "ui/tooltip.h"
 
-using pressa::audio::kItemCompressed;
-using pressa::audio::kItemFailed;
-using pressa::audio::kItemInProgress;
-using pressa::audio::kItemPending;
-
-using pressa::services::TranslateText;
-
 using SOUI::SStringW;
 using SOUI::SWindow;
 
 namespace {
 
-constexpr wchar_t kLoading[] = L"loading...";
-
-SStringW Tr(const wchar_t* text) { return TranslateText(L"text", text); }
+SStringW Tr(const wchar_t* text) { return pressa::services::TranslateText(L"text", text); }
 
 void SetAttr(SWindow* w, const wchar_t* name, const wchar_t* value) {
     if (w) w->SetAttribute(SStringW(name), SStringW(value), FALSE);
@@ -45,33 +36,15 @@ SStringW FailureTip(int32_t code, const std::wstring& text) {
     return tip;
 }
 
-int RowOf(SOUI::EventArgs* e) { return e && e->sender ? static_cast<int>(e->sender->GetUserData()) : -1; }
-
 }  // namespace
 
-int CAdapterFileList::getCount() { return fileList ? static_cast<int>(fileList->Count()) : 0; }
-
-SStringW CAdapterFileList::GetColumnName(int iCol) const { return FormatWString(L"col%d", iCol); }
-
-void CAdapterFileList::SubscribeOnce(SWindow* button, RowButton kind) {
-    if (!button || !subscribed_[static_cast<int>(kind)].insert(button->GetSwnd()).second) return;
-    bool (CAdapterFileList::*handler)(SOUI::EventArgs*) = kind == RowButton::Start ? &CAdapterFileList::OnStartClick
-                                                          : kind == RowButton::OpenDir
-                                                              ? &CAdapterFileList::OnOpenDirClick
-                                                              : &CAdapterFileList::OnRemoveClick;
-    button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
-}
-
 void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
-    if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
-    const CaAudioItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CaAudioItem{};
+    const CaAudioItem item = BeginRow(position, pItem, xmlTemplate);
 
     pressa::ui::ShowRowName(pItem->FindChildByName(L"txt_item_fileName"), tooltip, tooltipManager, item.name,
                             item.path);
-    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_size"),
-                              item.sizeText.empty() ? SStringW(kLoading) : item.sizeText);
-    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_duration"),
-                              item.durationText.empty() ? SStringW(kLoading) : item.durationText);
+    ShowReadCell(pItem->FindChildByName(L"txt_item_size"), item.sizeText);
+    ShowReadCell(pItem->FindChildByName(L"txt_item_duration"), item.durationText);
     pressa::ui::SetTextAndTip(pItem->FindChildByName(L"txt_item_result"), item.resultText);
 
     SWindow* start = pItem->FindChildByName(L"btn_pause");
@@ -90,22 +63,19 @@ void CAdapterFileList::getView(int position, SWindow* pItem, pugi::xml_node xmlT
 
     ApplyState(pItem, item);
 
-    const auto row = static_cast<ULONG_PTR>(position);
-    const std::pair<const wchar_t*, RowButton> buttons[] = {{L"btn_pause", RowButton::Start},
-                                                            {L"btn_lvopenfiledir", RowButton::OpenDir},
-                                                            {L"btn_remove", RowButton::Remove}};
-    for (const auto& [buttonName, kind] : buttons) {
-        if (SWindow* button = pItem->FindChildByName(buttonName)) {
-            button->SetUserData(row);
-            SubscribeOnce(button, kind);
-        }
-    }
+    rowButtons_.Bind(start, position, [this](int row) { return OnStartClick(row); });
+    rowButtons_.Bind(pItem->FindChildByName(L"btn_lvopenfiledir"), position,
+                     [this](int row) { return OnOpenDirClick(row); });
+    rowButtons_.Bind(pItem->FindChildByName(L"btn_remove"), position, [this](int row) { return OnRemoveClick(row); });
 }
 
 void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
+    const bool pending = item.state == pressa::audio::kItemPending;
+    const bool running = item.state == pressa::audio::kItemInProgress;
+    const bool done = item.state == pressa::audio::kItemCompressed;
+    const bool failed = item.state == pressa::audio::kItemFailed;
     SWindow* text = row->FindChildByName(L"item_txt_status");
-    if (item.state != kItemPending && item.state != kItemInProgress && item.state != kItemCompressed &&
-        item.state != kItemFailed) {
+    if (!pending && !running && !done && !failed) {
         SetAttr(text, L"extend_left", L"0");
         return;
     }
@@ -114,9 +84,6 @@ void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
     SWindow* box = row->FindChildByName(L"win_audio_state");
     SWindow* barBox = row->FindChildByName(L"win_transformProgress");
     SWindow* bar = row->FindChildByName(L"transformProgress");
-    const bool pending = item.state == kItemPending;
-    const bool failed = item.state == kItemFailed;
-    const bool done = item.state == kItemCompressed;
 
     if (status) {
         status->SetToolTipText(failed ? FailureTip(item.errorCode, item.errorText) : SStringW());
@@ -129,16 +96,16 @@ void CAdapterFileList::ApplyState(SWindow* row, const CaAudioItem& item) {
         const SStringW percent = FormatWString(L"%d %%", PercentOf(item.progress));
         text->SetWindowText(pending ? Tr(L"待处理") : failed ? Tr(L"失败") : percent);
         SetAttr(text, L"class",
-                failed                          ? L"ft-wryh-13--ct-F73838"
-                : item.state == kItemInProgress ? L"ft-wryh-13--ct-333333"
-                                                : L"ft-wryh-13--ct-24C0A0");
+                failed    ? L"ft-wryh-13--ct-F73838"
+                : running ? L"ft-wryh-13--ct-333333"
+                          : L"ft-wryh-13--ct-24C0A0");
         SetAttr(text, L"extend_left", failed || done ? L"4" : L"0");
     }
     SetShown(barBox, !pending);
     SetAttr(barBox, L"extend_top", pending ? L"0" : L"4");
     SetAttr(bar, L"posSkin", failed ? L"list_progress_bar_pos2" : L"list_progress_bar_pos1");
     SetEnabled(row->FindChildByName(L"btn_lvopenfiledir"), done);
-    SetEnabled(row->FindChildByName(L"btn_remove"), item.state != kItemInProgress);
+    SetEnabled(row->FindChildByName(L"btn_remove"), !running);
     if (box) box->RequestRelayout();
 }
 
@@ -162,26 +129,24 @@ void CAdapterFileList::SetItemError(const std::wstring& key, int32_t code, const
     if (fileList && fileList->SetError(key, code, text)) notifyDataSetChanged();
 }
 
-bool CAdapterFileList::OnStartClick(SOUI::EventArgs* e) {
+bool CAdapterFileList::OnStartClick(int row) {
     if (!fileList || !listener) return false;
-    const int row = RowOf(e);
-    if (row >= 0 && static_cast<size_t>(row) < fileList->Count()) {
+    if (IsRow(row)) {
         const CaAudioItem item = fileList->GetAt(static_cast<size_t>(row));
-        const int32_t state = listener->OnItemStart(row, item.path, item.buttonState);
-        fileList->SetButtonStateAt(static_cast<size_t>(row), state);
+        fileList->SetButtonStateAt(static_cast<size_t>(row), listener->OnItemStart(row, item.path, item.buttonState));
     }
     notifyDataSetChanged();
     return true;
 }
 
-bool CAdapterFileList::OnOpenDirClick(SOUI::EventArgs* e) {
-    if (listener) listener->OnItemOpenDir(RowOf(e));
+bool CAdapterFileList::OnOpenDirClick(int row) {
+    if (listener) listener->OnItemOpenDir(row);
     return true;
 }
 
-bool CAdapterFileList::OnRemoveClick(SOUI::EventArgs* e) {
+bool CAdapterFileList::OnRemoveClick(int row) {
     if (!fileList) return true;
-    if (!listener || !listener->OnItemRemove(RowOf(e))) return false;
+    if (!listener || !listener->OnItemRemove(row)) return false;
     notifyDataSetChanged();
     return true;
 }

@@ -4,27 +4,21 @@
 // progress, the three row buttons), turns the row buttons into calls on the click listener,
 // and lets the business layer change one file's fields by its key.
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "modules/audio/ca_file_list.h"
 #include "modules/audio/page/list_item_click_listener.h"
 #include "platform/kit/tool_tip.h"
-#include "ui/mc_adapter_base.h"
+#include "ui/file_list_adapter.h"
 
 class SMgrTooltip;
 
-class CAdapterFileList : public SMcAdapterBaseEx {
+class CAdapterFileList : public pressa::ui::CFileListAdapterT<CaFileList> {
 public:
     // Button states of a row's start button.
     enum ButtonState : int32_t { kButtonStart = 1, kButtonCancel = 0, kButtonRerun = -1 };
 
-    int getCount() override;
     void getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) override;
-    SOUI::SStringW GetColumnName(int iCol) const override;
-    bool OnSelAdding(int row) override { return false; }
-    // The rows keep the order the files were added in.
-    bool MoveItems(int target, pressa::ui::SelList& sel) override { return false; }
 
     // False when the key is not listed; the rows redraw when the state changed.
     bool SetItemState(const std::wstring& key, int32_t state);
@@ -34,21 +28,15 @@ public:
     // The rows redraw.
     void SetItemError(const std::wstring& key, int32_t code, const std::wstring& text);
 
-    // The row buttons; each answers whether the click was handled.
-    bool OnStartClick(SOUI::EventArgs* e);
-    bool OnOpenDirClick(SOUI::EventArgs* e);
-    bool OnRemoveClick(SOUI::EventArgs* e);
+    // The row buttons' clicks; each answers whether the click was handled.
+    bool OnStartClick(int row);
+    bool OnOpenDirClick(int row);
+    bool OnRemoveClick(int row);
 
-    CaFileList* fileList = nullptr;              // not owned
     IListItemClickListener* listener = nullptr;  // not owned
     SOUI::IToolTip* tooltip = nullptr;           // not owned: the page's tip for the file names
     SMgrTooltip* tooltipManager = nullptr;       // not owned: the host window's
 
 private:
-    enum class RowButton { Start, OpenDir, Remove };
-    // A row panel is reused for other rows: its buttons are subscribed once.
-    void SubscribeOnce(SOUI::SWindow* button, RowButton kind);
     void ApplyState(SOUI::SWindow* row, const CaAudioItem& item);
-
-    std::set<SOUI::SWND> subscribed_[3];
 };

@@ -10,13 +10,7 @@
 #include "services/text.h"
 #include "ui/tooltip.h"
 
-using pressa::mission::EnableRowCell;
-using pressa::mission::SetRowAttr;
-using pressa::mission::SetRowText;
-using pressa::mission::SetRowTip;
-using pressa::mission::ShowRowCell;
-using pressa::mission::Tr;
-using SOUI::SStringW;
+namespace mission = pressa::mission;
 using SOUI::SWindow;
 using RunState = CDocInfoItem::RunState;
 using RunPhase = CDocInfoItem::RunPhase;
@@ -95,57 +89,51 @@ void CPDocListAdapter::getView(int position, SWindow* pItem, pugi::xml_node xmlT
     if (!item) return;
     DocRowCells c(pItem);
     FillFixedCells(c.name, c.size, *item);
-    SetRowAttr(c.fileIcon, L"skin", FileIconOf(item->extension));
+    mission::SetRowAttr(c.fileIcon, L"skin", FileIconOf(item->extension));
 
     RunState run;
     RunPhase phase;
     int progress;
-    SStringW errorTip;
+    SOUI::SStringW errorTip;
     {
         std::lock_guard<std::mutex> guard(item->lock);
-        SetRowText(c.compressSize, item->resultSizeText);
+        mission::SetRowText(c.compressSize, item->resultSizeText);
         run = item->runState.load();
         phase = item->runPhase.load();
         progress = static_cast<int>(item->progress);
         if (run == RunState::Failed) {
-            errorTip = pressa::mission::FailureTip(item->resultCode, item->errorText);
+            errorTip = mission::FailureTip(item->resultCode, item->errorText);
         }
     }
 
     auto phaseIndex = static_cast<int>(phase);
-    if (phaseIndex >= 0 && phaseIndex <= 2) SetRowAttr(c.start, L"skin", kStartSkin[phaseIndex]);
+    if (phaseIndex >= 0 && phaseIndex <= 2) mission::SetRowAttr(c.start, L"skin", kStartSkin[phaseIndex]);
     if (c.progress && c.progress->GetValue() != progress) c.progress->SetValue(progress);
 
     auto runIndex = static_cast<int>(run);
     if (runIndex < 0 || runIndex > 3) return;
     const DocRowLook& look = kLooks[runIndex];
-    SStringW text;
-    if (run == RunState::Idle) text = Tr(L"待处理");
-    else if (run == RunState::Failed) text = Tr(L"失败");
+    SOUI::SStringW text;
+    if (run == RunState::Idle) text = mission::Tr(L"待处理");
+    else if (run == RunState::Failed) text = mission::Tr(L"失败");
     else text.Format(L"%d %%", progress);
-    SetRowText(c.txtStatus, text);
-    SetRowAttr(c.txtStatus, L"class", look.textClass);
-    SetRowAttr(c.txtStatus, L"extend_left", look.textLeft);
-    ShowRowCell(c.iconStatus, look.icon != nullptr);
-    if (look.icon) SetRowAttr(c.iconStatus, L"skin", look.icon);
-    SetRowTip(c.winStatus, errorTip);
-    SetRowAttr(c.winStatus, L"cursor", look.cursor);
-    SetRowAttr(c.winState, L"extend_top", look.stateTop);
-    ShowRowCell(c.winProgress, look.bar);
-    SetRowAttr(c.winProgress, L"extend_top", look.barTop);
-    if (c.progress) SetRowAttr(c.progress, L"posSkin", look.posSkin);
-    EnableRowCell(c.openDir, look.openDir);
-    EnableRowCell(c.remove, look.remove);
+    mission::SetRowText(c.txtStatus, text);
+    mission::SetRowAttr(c.txtStatus, L"class", look.textClass);
+    mission::SetRowAttr(c.txtStatus, L"extend_left", look.textLeft);
+    mission::ShowRowCell(c.iconStatus, look.icon != nullptr);
+    if (look.icon) mission::SetRowAttr(c.iconStatus, L"skin", look.icon);
+    mission::SetRowTip(c.winStatus, errorTip);
+    mission::SetRowAttr(c.winStatus, L"cursor", look.cursor);
+    mission::SetRowAttr(c.winState, L"extend_top", look.stateTop);
+    mission::ShowRowCell(c.winProgress, look.bar);
+    mission::SetRowAttr(c.winProgress, L"extend_top", look.barTop);
+    if (c.progress) mission::SetRowAttr(c.progress, L"posSkin", look.posSkin);
+    mission::EnableRowCell(c.openDir, look.openDir);
+    mission::EnableRowCell(c.remove, look.remove);
 }
 
-bool CPDocListAdapter::OnStart(SOUI::EventArgs* e) {
-    int position = -1;
-    CDocInfoItem* item = ItemOfEvent(e, &position);
-    if (!item) return true;
-    KeepRow(item);
+void CPDocListAdapter::StartRow(CDocInfoItem* item) {
     if (controller_) controller_->Start(item, item->runPhase.load());
-    notifyItemDataChanged(position);
-    return true;
 }
 
 namespace pressa::mission {

@@ -27,7 +27,7 @@ public:
 
     // The row's start button: the record's run phase is the operation (not started or ended
     // starts the file, started cancels it).
-    bool OnStart(SOUI::EventArgs* e) override;
+    void StartRow(CDocInfoItem* item) override;
 
     // The page's adapter maker for a list of kind Adapter (see MissionPageTraits<CDocInfoItem>).
     template <class Adapter>

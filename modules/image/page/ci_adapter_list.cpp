@@ -10,8 +10,6 @@ using SOUI::SWindow;
 
 namespace {
 
-constexpr wchar_t kLoading[] = L"loading...";
-
 void SetAttr(SWindow* w, const wchar_t* name, const SStringW& value, BOOL loading = TRUE) {
     if (w) w->SetAttribute(SStringW(name), value, loading);
 }
@@ -26,34 +24,17 @@ void SetEnabled(SWindow* w, bool enabled) {
 
 SStringW Percent(const CiFileItem& item) { return FormatWString(L"%d %%", static_cast<int>(item.progress->load())); }
 
-int RowOf(SOUI::EventArgs* e) { return e && e->sender ? static_cast<int>(e->sender->GetUserData()) : -1; }
-
 }  // namespace
 
-int CiAdapterList::getCount() { return fileList ? static_cast<int>(fileList->Count()) : 0; }
-
-SStringW CiAdapterList::GetColumnName(int iCol) const { return FormatWString(L"col%d", iCol); }
-
-void CiAdapterList::SubscribeOnce(SWindow* button, RowButton kind) {
-    if (!button || !subscribed_[kind].insert(button->GetSwnd()).second) return;
-    bool (CiAdapterList::*handler)(SOUI::EventArgs*) = kind == RowButton::Start     ? &CiAdapterList::OnStartClick
-                                                       : kind == RowButton::OpenDir ? &CiAdapterList::OnOpenDirClick
-                                                                                    : &CiAdapterList::OnRemoveClick;
-    button->subscribeEvent(SOUI::EVT_CMD, SOUI::Subscriber(handler, this));
-}
-
 void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
-    if (pItem->GetChildrenCount() == 0) pItem->InitFromXml(xmlTemplate);
-    const CiFileItem item = fileList ? fileList->GetAt(static_cast<size_t>(std::max(position, 0))) : CiFileItem{};
+    const CiFileItem item = BeginRow(position, pItem, xmlTemplate);
 
     pressa::ui::ShowRowName(pItem->FindChildByName(L"imgname"), rowTooltip, tooltipManager, item.displayName,
                             item.sourcePath);
-    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"imgsize"),
-                              item.sizeText.empty() ? SStringW(kLoading) : SStringW(item.sizeText));
+    ShowReadCell(pItem->FindChildByName(L"imgsize"), item.sizeText);
     if (SWindow* w = pItem->FindChildByName(L"zipsize"))
         w->SetWindowText(item.outputSize == 0 ? SStringW(L" --") : SStringW(item.outputSizeText));
-    pressa::ui::SetTextAndTip(pItem->FindChildByName(L"imgresolute"),
-                              item.dimText.empty() ? SStringW(kLoading) : SStringW(item.dimText));
+    ShowReadCell(pItem->FindChildByName(L"imgresolute"), item.dimText);
     if (auto* bar = pItem->FindChildByName2<SOUI::SProgress>(L"imgprogress")) bar->SetValue(item.progress->load());
 
     if (SWindow* start = pItem->FindChildByName(L"btn_lvstart")) {
@@ -65,18 +46,12 @@ void CiAdapterList::getView(int position, SWindow* pItem, pugi::xml_node xmlTemp
             SetAttr(start, L"skin", skin, FALSE);
             start->EnableWindow(TRUE, FALSE);
         }
-        start->SetUserData(static_cast<ULONG_PTR>(position));
-        SubscribeOnce(start, RowButton::Start);
+        rowButtons_.Bind(start, position, [this](int row) { return OnStartClick(row); });
     }
     FillStatus(pItem, item);
-    if (SWindow* remove = pItem->FindChildByName(L"btn_lvremove")) {
-        remove->SetUserData(static_cast<ULONG_PTR>(position));
-        SubscribeOnce(remove, RowButton::Remove);
-    }
-    if (SWindow* open = pItem->FindChildByName(L"btn_lvopenfiledir")) {
-        open->SetUserData(static_cast<ULONG_PTR>(position));
-        SubscribeOnce(open, RowButton::OpenDir);
-    }
+    rowButtons_.Bind(pItem->FindChildByName(L"btn_lvremove"), position, [this](int row) { return OnRemoveClick(row); });
+    rowButtons_.Bind(pItem->FindChildByName(L"btn_lvopenfiledir"), position,
+                     [this](int row) { return OnOpenDirClick(row); });
 }
 
 void CiAdapterList::FillStatus(SWindow* row, const CiFileItem& item) {
@@ -132,28 +107,26 @@ void CiAdapterList::FillStatus(SWindow* row, const CiFileItem& item) {
     if (box) box->RequestRelayout();
 }
 
-bool CiAdapterList::OnStartClick(SOUI::EventArgs* e) {
+bool CiAdapterList::OnStartClick(int row) {
     if (!fileList || !listener) return false;
-    const int row = RowOf(e);
-    if (row >= 0 && static_cast<size_t>(row) < fileList->Count()) {
+    if (IsRow(row)) {
         const CiFileItem item = fileList->GetAt(static_cast<size_t>(row));
-        const RowButtonMode mode = listener->OnItemStart(row, item.sourcePath, item.rowButton);
-        fileList->SetRowButtonAt(static_cast<size_t>(row), mode);
+        fileList->SetRowButtonAt(static_cast<size_t>(row), listener->OnItemStart(row, item.sourcePath, item.rowButton));
     }
     notifyDataSetChanged();
     return true;
 }
 
-bool CiAdapterList::OnOpenDirClick(SOUI::EventArgs* e) {
+bool CiAdapterList::OnOpenDirClick(int row) {
     if (!listener) return false;
-    listener->OnItemOpenDir(RowOf(e));
+    listener->OnItemOpenDir(row);
     return true;
 }
 
-bool CiAdapterList::OnRemoveClick(SOUI::EventArgs* e) {
+bool CiAdapterList::OnRemoveClick(int row) {
     if (!fileList) return true;
     if (!listener) return false;
-    if (!listener->OnItemRemove(RowOf(e))) return false;
+    if (!listener->OnItemRemove(row)) return false;
     notifyDataSetChanged();
     return true;
 }

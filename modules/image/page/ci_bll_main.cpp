@@ -3,34 +3,27 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "modules/image/page/page_text.h"
 #include "modules/image/page/result_box.h"
 #include "services/app_messages.h"
 #include "services/code_data.h"
-#include "services/folder_scan.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
 #include "services/text.h"
 #include "ui/busy_tip.h"
 #include "ui/compress_part.h"
 #include "ui/dlg_error_result.h"
-#include "ui/file_sel.h"
 #include "ui/mc_adapter_base.h"
 #include "ui/modal_stack.h"
 #include "ui/out_dir_box.h"
+#include "ui/page_pickers.h"
 #include "ui/result_hold.h"
 #include "ui/share_custom.h"
 #include "ui/tip_china.h"
 
-using pressa::services::kReasonCompressFailed;
-using pressa::services::kReasonUserCancelled;
-
-using pressa::image::GetImageModuleFolder;
-using pressa::services::kProductDisplayName;
-
 using pressa::image::Tr;
+using pressa::services::kProductDisplayName;
 using SOUI::SStringW;
 
 namespace {
@@ -66,11 +59,6 @@ bool Confirm(const SStringW& question) {
 }
 
 void ShowBusyRefusal() { pressa::ui::ShowBusyTip(pressa::ui::BusyTipButtons::Ok); }
-
-std::wstring LowerCopy(std::wstring text) {
-    for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-}
 
 }  // namespace
 
@@ -215,12 +203,16 @@ bool CiBllMain::Stop() {
     }
     settings_.savedArgs = settings_.workArgs;
     settings_.Save();
-    DeleteMagickTempFiles(GetImageModuleFolder() + L"cache");
+    DeleteMagickTempFiles(pressa::image::GetImageModuleFolder() + L"cache");
+    EmptyListWithSavedSettings();
+    return true;
+}
+
+void CiBllMain::EmptyListWithSavedSettings() {
     GetList().Clear();
     NotifyList();
     settings_.SetArgs(settings_.savedArgs);
     settings_.Save();
-    return true;
 }
 
 bool CiBllMain::RefusedWhileConverting() {
@@ -259,26 +251,22 @@ bool CiBllMain::CanSwitch(const std::wstring& targetTitle) {
     if (GetList().Count() > 0 && !Confirm(Tr(L"切换将清空当前列表文件\n是否确认切换至") + targetTitle + L"？"))
         return false;
     pool_.CancelAll(false);
-    GetList().Clear();
-    NotifyList();
-    settings_.SetArgs(settings_.savedArgs);
-    settings_.Save();
+    EmptyListWithSavedSettings();
     return true;
 }
 
 bool CiBllMain::AddFiles() {
     if (RefusedWhileConverting()) return false;
+    const std::vector<pressa::services::FileTypeFilter> types = pool_.GetPickerFileTypes();
     std::vector<std::wstring> paths;
-    if (!pool_.OpenFilesDialog<CDlgFileSel>(HostHwnd(), paths)) return false;
+    if (pressa::ui::PickFiles(HostHwnd(), types.data(), static_cast<int>(types.size()), paths) != S_OK) return false;
     return pressa::ui::PostLoadFiles(HostHwnd(), std::move(paths), pressa::ui::ModuleId::Image);
 }
 
 bool CiBllMain::AddFolder() {
     if (RefusedWhileConverting()) return false;
-    std::vector<std::wstring> folders;
-    if (!pool_.OpenFolderDialog<CDlgFileSel>(HostHwnd(), folders)) return false;
     std::vector<std::wstring> files;
-    for (const auto& folder : folders) CollectFilesRecursive(folder.c_str(), files);
+    if (pressa::ui::PickFilesInFolders(HostHwnd(), files) != S_OK) return false;
     return pressa::ui::PostLoadFiles(HostHwnd(), std::move(files), pressa::ui::ModuleId::Image);
 }
 
@@ -302,7 +290,7 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
     if (result->cancelled) {
         {
             std::lock_guard lock(summary_.lock);
-            summary_.reasons[kReasonUserCancelled].push_back(path);
+            summary_.reasons[pressa::services::kReasonUserCancelled].push_back(path);
             ++summary_.cancelCount;
         }
         list.SetState(path, -2);
@@ -322,7 +310,7 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
             {
                 std::lock_guard lock(summary_.lock);
                 summary_
-                    .reasons[result->errorText.empty() ? std::wstring(kReasonCompressFailed)
+                    .reasons[result->errorText.empty() ? std::wstring(pressa::services::kReasonCompressFailed)
                                                        : std::wstring(result->errorText)]
                     .push_back(path);
                 ++summary_.failureCount;
@@ -339,8 +327,8 @@ bool CiBllMain::OnConvertResult(const CImgTaskResult* result, SMcAdapterBaseEx* 
     ReportModuleEvent(
         L"MainWnd", L"<开始转换>按钮", L"click",
         {{L"function_module", L"picture"},
-         {L"export_format", LowerCopy(args.formatUpper)},
-         {L"material_phonology", LowerCopy(list.GetByPath(path).ext)},
+         {L"export_format", ToLowerCopy(args.formatUpper)},
+         {L"material_phonology", ToLowerCopy(list.GetByPath(path).ext)},
          {L"result", converted ? L"1" : L"0"},
          {L"cause", converted ? std::wstring()
                               : FormatWString(L"%d %ls", static_cast<int>(result->state), result->errorText.c_str())}});

@@ -93,6 +93,8 @@ private:
     // Whether the output folder exists or can be made; says so when not.
     bool CheckOutputDirExists();
     void ResetRowForRun(size_t row);
+    // Empties the list and takes the saved settings back as the working ones.
+    void EmptyListWithSavedSettings();
     bool HasAnyConvert() const;
     // While converting: the refusal box, and true.
     bool RefusedWhileConverting();

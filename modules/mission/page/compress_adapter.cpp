@@ -12,13 +12,7 @@
 #include "ui/modal_stack.h"
 #include "ui/tooltip.h"
 
-using pressa::mission::EnableRowCell;
-using pressa::mission::SetRowAttr;
-using pressa::mission::SetRowText;
-using pressa::mission::SetRowTip;
-using pressa::mission::ShowRowCell;
-using pressa::mission::Tr;
-using SOUI::SStringW;
+namespace mission = pressa::mission;
 using SOUI::SWindow;
 using ResultState = CPInfoItem::ResultState;
 using RunState = CPInfoItem::RunState;
@@ -72,18 +66,18 @@ constexpr StatusLook kFailedLook{L"hand", true, L"10", L"4", kClassFailed, true,
 constexpr StatusLook kIdleLook{L"arrow", false, L"14", L"0", kClassDone, false, L"0", true, false, true};
 constexpr StatusLook kRunningLook{L"arrow", false, L"10", L"0", kClassRunning, true, L"4", false, false, false};
 
-void ApplyLook(const RowCells& c, const StatusLook& look, const SStringW& text) {
-    SetRowAttr(c.winStatus, L"cursor", look.cursor);
-    ShowRowCell(c.iconStatus, look.icon);
-    SetRowAttr(c.winState, L"extend_top", look.stateTop);
-    SetRowText(c.txtStatus, text);
-    SetRowAttr(c.txtStatus, L"extend_left", look.textLeft);
-    SetRowAttr(c.txtStatus, L"class", look.textClass);
-    ShowRowCell(c.winProgress, look.bar);
-    SetRowAttr(c.winProgress, L"extend_top", look.barTop);
-    EnableRowCell(c.remove, look.remove);
-    EnableRowCell(c.openDir, look.openDir);
-    EnableRowCell(c.setting, look.setting);
+void ApplyLook(const RowCells& c, const StatusLook& look, const SOUI::SStringW& text) {
+    mission::SetRowAttr(c.winStatus, L"cursor", look.cursor);
+    mission::ShowRowCell(c.iconStatus, look.icon);
+    mission::SetRowAttr(c.winState, L"extend_top", look.stateTop);
+    mission::SetRowText(c.txtStatus, text);
+    mission::SetRowAttr(c.txtStatus, L"extend_left", look.textLeft);
+    mission::SetRowAttr(c.txtStatus, L"class", look.textClass);
+    mission::ShowRowCell(c.winProgress, look.bar);
+    mission::SetRowAttr(c.winProgress, L"extend_top", look.barTop);
+    mission::EnableRowCell(c.remove, look.remove);
+    mission::EnableRowCell(c.openDir, look.openDir);
+    mission::EnableRowCell(c.setting, look.setting);
 }
 
 }  // namespace
@@ -128,53 +122,46 @@ void CPCompressAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
     ResultState result;
     RunState run;
     int progress;
-    SStringW errorTip;
+    SOUI::SStringW errorTip;
     {
         std::lock_guard<std::mutex> guard(item->lock);
-        SetRowText(c.ratio, item->resolutionText);
-        SetRowText(c.time, item->durationText);
-        SetRowText(c.compressSize, item->resultSizeText);
+        mission::SetRowText(c.ratio, item->resolutionText);
+        mission::SetRowText(c.time, item->durationText);
+        mission::SetRowText(c.compressSize, item->resultSizeText);
         int64_t rates = item->targetVideoBitRate + item->audioBitRate;
         if (c.estimatedSize && item->duration > 0 && rates > 0)
-            SetRowText(c.estimatedSize,
-                       FormatFileSize(static_cast<uint64_t>(static_cast<double>(rates) * item->duration * 0.125)));
+            mission::SetRowText(c.estimatedSize, FormatFileSize(static_cast<uint64_t>(static_cast<double>(rates) *
+                                                                                      item->duration * 0.125)));
         result = item->resultState.load();
         run = item->runState.load();
         progress = item->progress.load();
         if (result == ResultState::Failed && run != RunState::QueuedOrRunning) {
-            errorTip = pressa::mission::FailureTip(item->errorCode, item->errorText);
+            errorTip = mission::FailureTip(item->errorCode, item->errorText);
         }
     }
 
-    SStringW percentText;
+    SOUI::SStringW percentText;
     percentText.Format(L"%d %%", progress);
-    SetRowTip(c.winStatus, errorTip);
+    mission::SetRowTip(c.winStatus, errorTip);
     if (run == RunState::QueuedOrRunning) ApplyLook(c, kRunningLook, percentText);
     else if (result == ResultState::Done) ApplyLook(c, kDoneLook, percentText);
-    else if (result == ResultState::Failed) ApplyLook(c, kFailedLook, Tr(L"失败"));
-    else if (result == ResultState::None) ApplyLook(c, kIdleLook, Tr(L"待处理"));
+    else if (result == ResultState::Failed) ApplyLook(c, kFailedLook, mission::Tr(L"失败"));
+    else if (result == ResultState::None) ApplyLook(c, kIdleLook, mission::Tr(L"待处理"));
     auto resultIndex = static_cast<size_t>(std::clamp(static_cast<int>(result), 0, 2));
     auto runIndex = static_cast<size_t>(std::clamp(static_cast<int>(run), 0, 2));
-    SetRowAttr(c.iconStatus, L"skin", kStatusIcon[resultIndex]);
-    SetRowAttr(c.iconStatus, L"size", L"-1,-1");
+    mission::SetRowAttr(c.iconStatus, L"skin", kStatusIcon[resultIndex]);
+    mission::SetRowAttr(c.iconStatus, L"size", L"-1,-1");
     if (c.progress) {
-        SetRowAttr(c.progress, L"posSkin", kProgressSkin[resultIndex]);
+        mission::SetRowAttr(c.progress, L"posSkin", kProgressSkin[resultIndex]);
         if (c.progress->GetValue() != progress) c.progress->SetValue(progress);
     }
-    SetRowAttr(c.start, L"skin", kStartSkin[runIndex]);
-    SetRowTip(c.start, Tr(kStartTip[runIndex]));
-    EnableRowCell(c.start, true);
+    mission::SetRowAttr(c.start, L"skin", kStartSkin[runIndex]);
+    mission::SetRowTip(c.start, mission::Tr(kStartTip[runIndex]));
+    mission::EnableRowCell(c.start, true);
 }
 
-bool CPCompressAdapter::OnStart(SOUI::EventArgs* e) {
-    int position = -1;
-    CPInfoItem* item = ItemOfEvent(e, &position);
-    if (!item) return true;
-    // Starting a row again means the user wants to keep it.
-    KeepRow(item);
+void CPCompressAdapter::StartRow(CPInfoItem* item) {
     if (controller_) controller_->Start(item, item->runState.load());
-    notifyItemDataChanged(position);
-    return true;
 }
 
 bool CPCompressAdapter::OnSettingButton(SOUI::EventArgs* e) {

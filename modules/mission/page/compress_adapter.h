@@ -39,7 +39,7 @@ public:
     void SetSettingOpener(std::function<bool(CPInfoItem*)> opener) { settingOpener_ = std::move(opener); }
 
     // Row buttons of this record.
-    bool OnStart(SOUI::EventArgs* e) override;
+    void StartRow(CPInfoItem* item) override;
     bool OnSettingButton(SOUI::EventArgs* e);
 
 protected:

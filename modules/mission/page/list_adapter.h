@@ -101,11 +101,19 @@ public:
     // Set by the page: rows were removed.
     std::function<void()> onRowsChanged;
 
-    // Row buttons shared by every record: show the output, remove the row; the record's
-    // adapter starts, cancels or restarts it.
+    // Row buttons shared by every record: show the output, remove the row, and start, cancel
+    // or restart it (StartRow), which keeps a row that waits for removal.
     bool OnOpenFolder(SOUI::EventArgs* e);
     bool OnRemove(SOUI::EventArgs* e);
-    virtual bool OnStart(SOUI::EventArgs* e) = 0;
+    bool OnStart(SOUI::EventArgs* e) {
+        int position = -1;
+        Record* item = ItemOfEvent(e, &position);
+        if (!item) return true;
+        KeepRow(item);
+        StartRow(item);
+        notifyItemDataChanged(position);
+        return true;
+    }
 
 protected:
     // None of the pointers is owned; the tooltip window and its manager may be null.
@@ -120,6 +128,8 @@ protected:
 
     // A new row panel gets its controls from the template first.
     virtual void BindRow(SOUI::SWindow* row) = 0;
+    // The row's start button: the record's adapter starts, cancels or restarts it by its state.
+    virtual void StartRow(Record* item) = 0;
     // The start of getView: the panel's controls, the row index as its user value (the row
     // buttons read it back), and the record (null for a row that is gone).
     Record* BeginRow(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) {

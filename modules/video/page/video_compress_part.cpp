@@ -12,11 +12,6 @@
 #include "ui/tooltip.h"
 #include "ui/window_helpers.h"
 
-using pressa::video::kVideoOutputMp4;
-using pressa::video::kVideoOutputSourceFormat;
-
-using pressa::mission::Tr;
-using SOUI::SStringW;
 using SOUI::SWindow;
 using RunState = CPInfoItem::RunState;
 
@@ -173,7 +168,7 @@ void CVVideoCompressPart::OnSliderRelease() {
 }
 
 bool CVVideoCompressPart::OnModeRadio(SOUI::EventArgs* e) {
-    const SStringW& name = e->nameFrom;
+    const SOUI::SStringW& name = e->nameFrom;
     int32_t mode = name == L"rdoVideoQuick" ? 0 : name == L"rdoVideoQuality" ? 2 : 1;
     GetParam().compresslevel = mode;
     if (!adapter_) return true;
@@ -186,7 +181,7 @@ bool CVVideoCompressPart::OnModeRadio(SOUI::EventArgs* e) {
 }
 
 bool CVVideoCompressPart::OnFormatRadio(SOUI::EventArgs* e) {
-    if (e->nameFrom == L"rdoSourceFormat") GetParam().OutputFormat = kVideoOutputSourceFormat;
-    else if (e->nameFrom == L"rdoMP4") GetParam().OutputFormat = kVideoOutputMp4;
+    if (e->nameFrom == L"rdoSourceFormat") GetParam().OutputFormat = pressa::video::kVideoOutputSourceFormat;
+    else if (e->nameFrom == L"rdoMP4") GetParam().OutputFormat = pressa::video::kVideoOutputMp4;
     return true;
 }

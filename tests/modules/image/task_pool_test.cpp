@@ -73,49 +73,29 @@ TEST(CiTaskPool, WorkerLimitReadablesAndKeys) {
     for (const auto& tc : cases) EXPECT_EQ(pool.IsReadable(tc.path), tc.readable) << WStringToUtf8(tc.path);
 }
 
-// Stands in for the interface's picker: records how it was set up and answers as a user would.
-struct FakePicker {
-    static inline std::vector<std::wstring> answer;
-    static inline uint32_t lastOptions = 0, lastForm = 0;
-    static inline std::vector<std::pair<std::wstring, std::wstring>> lastTypes;
-    uint32_t options = 0, displayNameForm = 0;
-    std::vector<std::wstring> results;
-    std::vector<std::pair<std::wstring, std::wstring>> types;
-    FakePicker& AddFileType(const std::wstring& name, const std::wstring& pattern) {
-        if (!pattern.empty()) types.emplace_back(name, pattern);
-        return *this;
-    }
-    int DoModal(HWND) {
-        lastOptions = options;
-        lastForm = displayNameForm;
-        lastTypes = types;
-        results = answer;
-        return results.empty() ? 100 : 101;
-    }
-};
-
-TEST(CiTaskPool, PickersAndTheAllSupportPattern) {
+// The add-files chooser offers every readable format first, then JPG and PNG alone.
+TEST(CiTaskPool, PickerFileTypesAndTheAllSupportPattern) {
     CiTaskPool pool;
     pool.readableExts = {{L"bmp", L"bmp"}, {L"jpg", L"jpg"}};
     EXPECT_EQ(pool.GetAllSupportPattern(), L"*.bmp;*.jpg;");
 
-    std::vector<std::wstring> list;
-    FakePicker::answer = {L"/p/a.jpg", L"/p/b.png"};
-    EXPECT_TRUE(pool.OpenFilesDialog<FakePicker>(nullptr, list));
-    EXPECT_EQ(list, FakePicker::answer);
-    EXPECT_EQ(FakePicker::lastOptions, 0x1248u);
-    EXPECT_EQ(FakePicker::lastForm, 0x80058000u);
-    ASSERT_EQ(FakePicker::lastTypes.size(), 3u);
-    EXPECT_EQ(FakePicker::lastTypes[0], std::make_pair(std::wstring(L"All Support"), std::wstring(L"*.bmp;*.jpg;")));
-    EXPECT_EQ(FakePicker::lastTypes[1].second, L"*.jpg;*.jpeg");
+    const std::vector<pressa::services::FileTypeFilter> types = pool.GetPickerFileTypes();
+    const std::pair<const wchar_t*, const wchar_t*> expected[] = {
+        {L"All Support", L"*.bmp;*.jpg;"},
+        {L"JPG", L"*.jpg;*.jpeg"},
+        {L"PNG", L"*.png;*.png8;*.png24;*.png32;*.png48;*.png64"},
+    };
+    ASSERT_EQ(types.size(), std::size(expected));
+    for (size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(types[i].name, expected[i].first) << i;
+        EXPECT_EQ(types[i].pattern, expected[i].second) << i;
+    }
 
-    FakePicker::answer = {};  // cancelled: nothing appended, the answer tells what the list holds
-    EXPECT_TRUE(pool.OpenFolderDialog<FakePicker>(nullptr, list));
-    EXPECT_EQ(FakePicker::lastOptions, 0x1268u);
-    EXPECT_TRUE(FakePicker::lastTypes.empty());
-    EXPECT_EQ(list.size(), 2u);
-    std::vector<std::wstring> empty;
-    EXPECT_FALSE(pool.OpenFolderDialog<FakePicker>(nullptr, empty));
+    // Every readable extension of the module is offered under "All Support".
+    CiTaskPool full;
+    const std::wstring all = full.GetPickerFileTypes().front().pattern;
+    for (const auto& [ext, value] : full.readableExts)
+        EXPECT_NE(all.find(L"*." + ext + L";"), std::wstring::npos) << WStringToUtf8(ext);
 }
 
 }  // namespace

@@ -177,20 +177,16 @@ TEST(AudioRowButtons, ClicksReachTheListenerWithTheRowAndItsKey) {
     SOUI::SAutoRefPtr<CAdapterFileList> adapter;
     adapter.Attach(new CAdapterFileList);
     FakeListener listener;
-    SOUI::SAutoRefPtr<SWindow> button;
-    button.Attach(new SWindow);
-    SOUI::EventCmd click(button);
 
     // Without a list or a listener nothing is asked.
-    button->SetUserData(1);
-    EXPECT_FALSE(adapter->OnStartClick(&click));
-    EXPECT_TRUE(adapter->OnRemoveClick(&click));
+    EXPECT_FALSE(adapter->OnStartClick(1));
+    EXPECT_TRUE(adapter->OnRemoveClick(1));
     adapter->fileList = &list;
-    EXPECT_FALSE(adapter->OnStartClick(&click));
-    EXPECT_FALSE(adapter->OnRemoveClick(&click));
+    EXPECT_FALSE(adapter->OnStartClick(1));
+    EXPECT_FALSE(adapter->OnRemoveClick(1));
     adapter->listener = &listener;
 
-    EXPECT_TRUE(adapter->OnStartClick(&click));
+    EXPECT_TRUE(adapter->OnStartClick(1));
     ASSERT_EQ(listener.starts.size(), 1u);
     EXPECT_EQ(listener.starts[0].row, 1);
     EXPECT_EQ(listener.starts[0].key, L"/music/b.mp3");
@@ -198,19 +194,17 @@ TEST(AudioRowButtons, ClicksReachTheListenerWithTheRowAndItsKey) {
     EXPECT_EQ(list.GetAt(1).buttonState, 0);
 
     // A row outside the list asks nothing and stores nothing.
-    button->SetUserData(5);
-    EXPECT_TRUE(adapter->OnStartClick(&click));
+    for (int outside : {5, 2, -1}) EXPECT_TRUE(adapter->OnStartClick(outside)) << outside;
     EXPECT_EQ(listener.starts.size(), 1u);
 
     // A refused removal leaves the list and the click unhandled.
-    button->SetUserData(0);
-    EXPECT_FALSE(adapter->OnRemoveClick(&click));
+    EXPECT_FALSE(adapter->OnRemoveClick(0));
     EXPECT_EQ(listener.removes, std::vector<int>{0});
     EXPECT_EQ(list.Count(), 2u);
     listener.allowRemove = true;
-    EXPECT_TRUE(adapter->OnRemoveClick(&click));
+    EXPECT_TRUE(adapter->OnRemoveClick(0));
 
-    EXPECT_TRUE(adapter->OnOpenDirClick(&click));
+    EXPECT_TRUE(adapter->OnOpenDirClick(0));
     EXPECT_EQ(listener.opens, std::vector<int>{0});
 }
 

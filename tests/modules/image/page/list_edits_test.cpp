@@ -115,9 +115,10 @@ TEST_F(ListEditsTest, AddFilesAndAddFolderLoadWhatTheChooserGave) {
         const wchar_t* button;
         std::vector<std::wstring> chosen;
         std::vector<std::wstring> listed;
+        bool folders;
     } cases[] = {
-        {"add files", L"btn_img_addfile", {W(src_ / "a.jpg"), W(src_ / "b.jpg")}, {L"a.jpg", L"b.jpg"}},
-        {"add a folder", L"btn_img_addfolder", {W(folder)}, {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"}},
+        {"add files", L"btn_img_addfile", {W(src_ / "a.jpg"), W(src_ / "b.jpg")}, {L"a.jpg", L"b.jpg"}, false},
+        {"add a folder", L"btn_img_addfolder", {W(folder)}, {L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +134,16 @@ TEST_F(ListEditsTest, AddFilesAndAddFolderLoadWhatTheChooserGave) {
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, c.listed);
         EXPECT_FALSE(Find(L"btnDropfile")->IsVisible());
+        EXPECT_TRUE((chooser_.options & FOS_ALLOWMULTISELECT) && (chooser_.options & FOS_FILEMUSTEXIST));
+        EXPECT_EQ((chooser_.options & FOS_PICKFOLDERS) != 0, c.folders);
+        if (c.folders) continue;
+        // The files chooser offers the module's types.
+        const std::vector<pressa::services::FileTypeFilter> offered = Bll().GetPool().GetPickerFileTypes();
+        ASSERT_EQ(chooser_.types.size(), offered.size());
+        for (size_t i = 0; i < offered.size(); ++i) {
+            EXPECT_EQ(chooser_.types[i].name, offered[i].name);
+            EXPECT_EQ(chooser_.types[i].pattern, offered[i].pattern);
+        }
     }
     // A chooser closed without a choice adds nothing.
     chooser_.answer.clear();

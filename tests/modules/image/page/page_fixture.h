@@ -58,6 +58,7 @@ struct ChooserScript {
     std::vector<std::wstring> answer;
     DWORD options = 0;
     std::wstring folder;
+    std::vector<pressa::ui::FileType> types;
     int shown = 0;
 };
 
@@ -67,7 +68,7 @@ public:
     DWORD GetOptions() override { return 0; }
     void SetOptions(DWORD o) override { s_->options = o; }
     void SetFolder(const std::wstring& f) override { s_->folder = f; }
-    void SetFileTypes(const std::vector<pressa::ui::FileType>&) override {}
+    void SetFileTypes(const std::vector<pressa::ui::FileType>& t) override { s_->types = t; }
     bool Show(HWND) override {
         ++s_->shown;
         return !s_->answer.empty();

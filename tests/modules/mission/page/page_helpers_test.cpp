@@ -7,6 +7,7 @@
 #include "ui/page_pickers.h"
 #include "ui/total_progress.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "modules/mission/mission_manager.h"
@@ -183,6 +184,25 @@ TEST_F(PageHelpersTest, ThePickersAskForSeveralExistingItems) {
 
     EXPECT_EQ(pressa::ui::PickFiles(host->m_hWnd, nullptr, 0, paths), pressa::ui::kPickCancelled);
     EXPECT_EQ(paths.size(), 4u);
+}
+
+// Adding folders adds the files in them and in their subfolders; a cancel adds nothing.
+TEST_F(PageHelpersTest, PickingFoldersGivesTheFilesInThem) {
+    const fs::path photos = dir / "photos", empty = dir / "empty";
+    dir.write("photos/a.jpg", "x");
+    dir.write("photos/2024/b.jpg", "x");
+    fs::create_directories(empty);
+    chooserPicks = {Utf8ToWString(photos.string()), Utf8ToWString(empty.string())};
+    std::vector<std::wstring> files{L"/kept.jpg"};
+    EXPECT_EQ(pressa::ui::PickFilesInFolders(host->m_hWnd, files), S_OK);
+    EXPECT_TRUE(chooserOptions & FOS_PICKFOLDERS);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"/kept.jpg", Utf8ToWString((photos / "2024" / "b.jpg").string()),
+                                                Utf8ToWString((photos / "a.jpg").string())}));
+
+    chooserPicks.clear();
+    EXPECT_EQ(pressa::ui::PickFilesInFolders(host->m_hWnd, files), pressa::ui::kPickCancelled);
+    EXPECT_EQ(files.size(), 3u);
 }
 
 TEST_F(PageHelpersTest, PickingFilesWithoutTypesOffersAllFiles) {
