@@ -8,7 +8,6 @@
 #include "platform/kit/controls.h"
 #include "services/app_messages.h"
 #include "services/code_data.h"
-#include "services/folder_scan.h"
 #include "services/text.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
@@ -325,10 +324,8 @@ bool CMissionCompressPartT<Record>::AddFiles(SOUI::EventArgs*) {
 template <class Record>
 bool CMissionCompressPartT<Record>::AddFolder(SOUI::EventArgs*) {
     if (!CheckIdle(true)) return true;
-    std::vector<std::wstring> folders, files;
-    pressa::ui::PickFolder(pressa::ui::MainWindowOf(*this), folders);
-    for (const std::wstring& folder : folders) CollectFilesRecursive(folder.c_str(), files);
-    if (!folders.empty()) PostLoadFiles(std::move(files));
+    std::vector<std::wstring> files;
+    if (pressa::ui::PickFilesInFolders(pressa::ui::MainWindowOf(*this), files) == S_OK) PostLoadFiles(std::move(files));
     return true;
 }
 
