@@ -215,27 +215,28 @@ protected:
         const std::string part = kind.part;
         auto* partCtrl = host_->FindChildByName2<SCtrlPart>(SOUI::SStringW(std::wstring(part.begin(), part.end())));
         ASSERT_NE(partCtrl, nullptr);
+        part_ = partCtrl;
         page_ = Factories().at(kind.id)(host_.get(), partCtrl);
         ASSERT_NE(page_, nullptr);
         host_->Attach(page_.get(), static_cast<int>(kind.id));
         host_->UpdateLayoutNow();
-        part_ = partCtrl;
     }
     // The page is left for the home page: a list that holds files is emptied first (the pages
     // that keep their lists beyond the page start the next test empty).
     void ClosePage() {
-        if (!page_) return;
-        host_->JoinLoader();
-        TestDriver::RunUntilIdle();
-        if (Rows() > 0) {
-            TestDriver::AnswerNextModal([](SOUI::SHostDialog* dlg) { TestDriver(dlg).Click(L"btn_ok"); });
-            EXPECT_TRUE(page_->ConfirmSwitch(L"首页"));
+        if (host_) host_->JoinLoader();
+        if (page_) {
             TestDriver::RunUntilIdle();
-            EXPECT_EQ(Rows(), 0);
+            if (Rows() > 0) {
+                TestDriver::AnswerNextModal([](SOUI::SHostDialog* dlg) { TestDriver(dlg).Click(L"btn_ok"); });
+                EXPECT_TRUE(page_->ConfirmSwitch(L"首页"));
+                TestDriver::RunUntilIdle();
+                EXPECT_EQ(Rows(), 0);
+            }
+            host_->Detach();
+            page_.reset();
         }
-        host_->Detach();
-        page_.reset();
-        host_->DestroyWindow();
+        if (host_) host_->DestroyWindow();
         host_.reset();
     }
 
@@ -246,11 +247,12 @@ protected:
 
     // The rows of the page's list and its header's title.
     int Rows() {
+        if (!part_) return -1;
         auto* list = FirstBelow<SMCListViewEx>(part_);
         return list && list->GetAdapter() ? list->GetAdapter()->getCount() : -1;
     }
     std::wstring Header() {
-        auto* header = FirstBelow<SCtrlHeaderCtrl>(part_);
+        auto* header = part_ ? FirstBelow<SCtrlHeaderCtrl>(part_) : nullptr;
         return header ? std::wstring(header->GetItemText(0)) : L"(no header)";
     }
 
