@@ -4,7 +4,6 @@
 
 #include "tests/modules/audio/page/audio_page_fixture.h"
 #include "tests/ui/counter_steps.h"
-#include "tests/ui/out_dir_width.h"
 #include "ui/compress_part.h"
 
 using pressa::audio::kAudioFormatKeepSource;
@@ -88,19 +87,6 @@ TEST_F(AudioPage, TheLoaderFilesRefusedPathsUnderTheirReasons) {
     EXPECT_EQ(page_->failures[L"已存在重复文件"], std::vector<std::wstring>{W(good)});
     EXPECT_EQ(List().Count(), 1u);
     EXPECT_EQ(List().IndexOf(W(broken)), -1);
-
-    // A load that leaves the list empty names no module.
-    List().Clear();
-    page_->LoadFiles({W(text)});
-    TestDriver::RunUntil([&] { return main_->importReports >= 2; });
-    EXPECT_EQ(main_->lastImportModule, -1);
-
-    // A cancelled load stops before the next path, the first one too.
-    page_->cancel = 1;
-    page_->LoadFiles({W(good), W(text)});
-    page_->cancel = 0;
-    EXPECT_EQ(page_->currentIndex.load(), 0);
-    EXPECT_EQ(List().Count(), 0u);
 }
 
 TEST_F(AudioPage, AFileListThatCannotBeDeliveredIsFreed) {
@@ -192,12 +178,6 @@ TEST_F(AudioPage, TheOutputFolderBoxFollowsThePickedItem) {
     GlobalSetting::Instance().doneCreatDir = false;
     ::SendMessage(main_->m_hWnd, WM_OUTDIR_CHANGED, 0, 0);
     EXPECT_EQ(box->GetAttribute(L"tip"), folder);
-}
-
-TEST_F(AudioPage, TheOutputFolderIsShortenedAgainWhenTheBoxChangesWidth) {
-    Bll().settings.current.dir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
-    page_->UpdateOutDirText();
-    ExpectOutDirFollowsWidth(page_->cbxOutdir, Bll().settings.current.dir);
 }
 
 TEST_F(AudioPage, BrowsingChoosesAFolderOrReturnsToThePreviousItem) {

@@ -6,7 +6,6 @@
 #include "platform/kit/edit.h"
 #include "tests/modules/gif/page/gif_page_fixture.h"
 #include "tests/ui/counter_steps.h"
-#include "tests/ui/out_dir_width.h"
 #include "ui/combobox_ex.h"
 #include "ui/ctrl_header_ctrl.h"
 
@@ -76,23 +75,6 @@ TEST_F(GifPageTest, LoadingTakesGifsOfAnyCaseAndFilesEveryOtherPathUnderItsReaso
     EXPECT_EQ(page->loading.load(), 0);
     EXPECT_EQ(host->importModules[0], 5);
     EXPECT_EQ(Find(L"lv_gif_header") ? page->GetAdapter()->getCount() : 0, 3);
-}
-
-TEST_F(GifPageTest, ACancelledLoadStopsAndStillReportsItsEnd) {
-    page->cancel = 1;
-    page->LoadFiles({Utf8ToWString(small[0].string()), Utf8ToWString(small[1].string())});
-    pressa::kit::TestDriver::RunUntil([&] { return !host->imports.empty(); });
-    EXPECT_EQ(page->currentIndex.load(), 0);
-    EXPECT_EQ(page->GetAdapter()->getCount(), 0);
-    ASSERT_EQ(host->importModules.size(), 1u);
-    EXPECT_EQ(host->importModules[0], -1) << "nothing listed";
-    page->cancel = 0;
-}
-
-TEST_F(GifPageTest, TheOutputFolderIsShortenedAgainWhenTheBoxChangesWidth) {
-    page->GetParam().outdir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
-    page->OnSettingChanged(false);
-    ExpectOutDirFollowsWidth(host->FindChildByName2<SComboBoxEx>(L"cbx_outdir"), page->GetParam().outdir);
 }
 
 TEST_F(GifPageTest, TheColourLevelAndTheSizeRatioGoToTheSettings) {

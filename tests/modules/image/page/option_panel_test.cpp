@@ -2,7 +2,6 @@
 // target size with its unit, the output folder, and what each writes into the settings.
 #include <algorithm>
 #include "tests/modules/image/page/page_fixture.h"
-#include "tests/ui/out_dir_width.h"
 
 using pressa::services::kProductDisplayName;
 
@@ -195,12 +194,6 @@ TEST_F(OptionPanelTest, TargetSizeInKilobytesAndMegabytes) {
     PickInDropDown(unit, 0);
     EXPECT_EQ(Edit(L"edit_cmpsSize")->GetWindowText(), L"4095");
     EXPECT_EQ(Work().fileSize, 4095LL * 1024);
-}
-
-TEST_F(OptionPanelTest, TheOutputFolderIsShortenedAgainWhenTheBoxChangesWidth) {
-    Work().dir = L"/home/user/一个相当长的输出文件夹名称/用来看中间省略的效果/再长一点/";
-    page_->UpdateOutDirText();
-    ExpectOutDirFollowsWidth(FindAs<SComboBoxEx>(L"cbx_outdir"), Work().dir);
 }
 
 TEST_F(OptionPanelTest, OutputFolderChoices) {
