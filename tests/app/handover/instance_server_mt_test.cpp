@@ -33,6 +33,7 @@
 #include "app/handover/shell_command_dispatch.h"
 #include "platform/kit/message.h"
 #include "services/app_messages.h"
+#include "services/single_instance.h"
 #include "services/text.h"
 #include "services/top_level_windows.h"
 #include "shellext/selection_list.h"
@@ -68,6 +69,13 @@ protected:
     void SetUp() override {
         MessageLoop::Resume();
         place_ = pressa::app::ChannelPlaceFor(folder_.str());
+        // The new folder may have the identity (device and inode) of a removed one whose
+        // program was killed, as other suites kill theirs: a block left by that program is not
+        // this folder's, so it goes first.
+        {
+            CNamedSharedMemory leftover(place_.BlockName(), 4);
+            if (leftover.Create()) leftover.Close();
+        }
         window_ = pressa::kit::CreateMessageWindow([this](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
             // What the main window does with these messages.
             if (msg == WM_RUN_PENDING_COMMAND) {

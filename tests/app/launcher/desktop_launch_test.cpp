@@ -27,12 +27,13 @@ namespace {
 
 // A stand-in program that writes its arguments, one a line, to the file named by RECORD.
 // With TAKEN set it says on its report descriptor that it took the command and stays until
-// RECORD.end exists; else it ends with the code EXIT_CODE (0 by default).
+// RECORD.end exists, or until the test's folder is gone (it may go before the script saw the end
+// file); else it ends with the code EXIT_CODE (0 by default).
 constexpr char kRecorder[] =
     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$RECORD.part\"\n"
     "mv \"$RECORD.part\" \"$RECORD\"\n"
     "if [ -n \"$TAKEN\" ]; then printf 1 >&\"$PRESSA_LAUNCH_REPORT_FD\"; exec >&- 2>&-\n"
-    "  while [ ! -e \"$RECORD.end\" ]; do sleep 0.05; done; fi\n"
+    "  while [ ! -e \"$RECORD.end\" ] && [ -e \"$RECORD\" ]; do sleep 0.05; done; fi\n"
     "exit \"${EXIT_CODE:-0}\"\n";
 
 struct Recorded {

@@ -46,9 +46,7 @@ using Refusal = std::optional<std::wstring>;
 const Refusal kListed = std::nullopt;
 
 // One module page: where the main window puts it, a file of its kind made at test time, and
-// what it answers for a file that is gone and for one it may not read. `unreadDrift` names how a
-// page that answers those two otherwise than the rest has drifted; their cases are skipped until
-// it is mended.
+// what it answers for a file that is gone and for one it may not read.
 struct PageKind {
     const char* name;
     ModuleId id;
@@ -58,7 +56,6 @@ struct PageKind {
     std::function<void(const fs::path&)> make;
     Refusal gone;
     Refusal locked;
-    const char* unreadDrift = nullptr;
 };
 
 void PrintTo(const PageKind& page, std::ostream* os) { *os << page.name; }
@@ -78,13 +75,6 @@ void MakeDocument(const fs::path& path, const std::string& typeFolder) {
 // document by its name and finds out when it runs.
 const Refusal kGone = L"文件不存在；文件可能被删除/重命名或被移动到其他路径";
 const Refusal kLocked = L"读取该文件失败，请检查文件权限";
-const char* const kAudioUnreadDrift =
-    "drift: the audio page refuses a file that is gone or may not be read as one it does not take "
-    "(\"不支持该文件格式\") instead of naming the cause as the image, video and GIF pages do";
-const char* const kOfficeUnreadDrift =
-    "drift: the Office pages refuse a package that is gone or may not be read as one they do not "
-    "take (\"不支持该文件格式\") instead of naming the cause as the image, video and GIF pages do";
-
 const PageKind kPages[] = {
     {"Image", ModuleId::Image, "part_image", "part_image_compress", ".png",
      [](const fs::path& p) {
@@ -101,7 +91,7 @@ const PageKind kPages[] = {
      [](const fs::path& p) {
          MakeWithFfmpeg(p, "sine=frequency=440:sample_rate=44100:duration=1", {"-ac", "2"});
      },
-     kGone, kLocked, kAudioUnreadDrift},
+     kGone, kLocked},
     {"Pdf", ModuleId::Pdf, "part_pdf", "part_pdf_compress", ".pdf",
      [](const fs::path& p) { MakePdf(p, 1, PdfPicture::None); }, kListed, kListed},
     {"Gif", ModuleId::Gif, "part_gif", "part_gif_compress", ".gif",
@@ -110,11 +100,11 @@ const PageKind kPages[] = {
      },
      kGone, kLocked},
     {"PowerPoint", ModuleId::PowerPoint, "part_ppt", "part_office_compress", ".pptx",
-     [](const fs::path& p) { MakeDocument(p, "ppt"); }, kGone, kLocked, kOfficeUnreadDrift},
+     [](const fs::path& p) { MakeDocument(p, "ppt"); }, kGone, kLocked},
     {"Word", ModuleId::Word, "part_word", "part_office_compress", ".docx",
-     [](const fs::path& p) { MakeDocument(p, "word"); }, kGone, kLocked, kOfficeUnreadDrift},
+     [](const fs::path& p) { MakeDocument(p, "word"); }, kGone, kLocked},
     {"Excel", ModuleId::Excel, "part_excel", "part_office_compress", ".xlsx",
-     [](const fs::path& p) { MakeDocument(p, "xl"); }, kGone, kLocked, kOfficeUnreadDrift},
+     [](const fs::path& p) { MakeDocument(p, "xl"); }, kGone, kLocked},
 };
 
 // What a path handed to the page is.
@@ -154,6 +144,8 @@ Refusal LockedReason(const PageKind& page) { return page.locked; }
 
 const IntakeCase kCases[] = {
     {"DroppedFileOfItsKind", Route::Drop, {Input::Own}, false, 1, 1, {}},
+    // A drop passes over an empty name; the names after it still count.
+    {"DropWithAnEmptyNameInTheMiddle", Route::Drop, {Input::Own, Input::Blank, Input::OtherOwn}, false, 2, 2, {}},
     {"FileOfAnotherKind", Route::Load, {Input::Foreign}, false, 0, 1, {{0, &Unsupported}}},
     {"SameFileTwice", Route::Load, {Input::Own, Input::Own}, false, 1, 2, {{1, &Duplicate}}},
     {"UnreadableFile", Route::Load, {Input::Locked}, false, 0, 1, {{0, &LockedReason}}},
@@ -324,12 +316,8 @@ class PageIntake : public PagesTest, public testing::WithParamInterface<std::tup
 TEST_P(PageIntake, RowsReasonsAndTheHeaderCount) {
     const PageKind& kind = std::get<0>(GetParam());
     const IntakeCase& c = std::get<1>(GetParam());
-    bool locked = false, unread = false;
-    for (Input input : c.inputs) {
-        locked = locked || input == Input::Locked;
-        unread = unread || input == Input::Locked || input == Input::Gone;
-    }
-    if (unread && kind.unreadDrift) GTEST_SKIP() << kind.unreadDrift;
+    bool locked = false;
+    for (Input input : c.inputs) locked = locked || input == Input::Locked;
     if (locked && !RunsUnprivileged()) return;
 
     OpenPage(kind);
