@@ -17,6 +17,7 @@
 #include "services/folder_scan.h"
 #include "services/global_setting.h"
 #include "services/paths.h"
+#include "services/text.h"
 #include "ui/dlg_error_result.h"
 #include "ui/drop_target.h"
 #include "ui/modal_stack.h"
@@ -243,6 +244,7 @@ void SDlgMain::OnInitDialog() {
         tile.hover = FindChildByName(tile.hoverImage);
     }
     layoutReady_ = true;
+    FitHomeTiles();
 
     dropTarget_.Attach(new CDropTarget(this));
     for (Tile& tile : tiles_)
@@ -289,8 +291,24 @@ void SDlgMain::DeleteTemporaryFolders() {
     }
 }
 
+void SDlgMain::FitHomeTiles() {
+    // The home page's tile grid: four tiles in a row with gaps between them, and a margin either
+    // side of the row (layout units).
+    constexpr int kTileWidth = 248, kTileHeight = 188, kMinTileWidth = 160, kGap = 24, kMargin = 24;
+    const int scale = std::max(1, GetScale());
+    const int room = GetClientRect().Width() * 100 / scale - 2 * kMargin - 3 * kGap;
+    const int width = std::clamp(room / 4, kMinTileWidth, kTileWidth);
+    if (width == tileWidth_) return;
+    tileWidth_ = width;
+    const SStringW size = ::FormatWString(L"%d,%d", width, kTileHeight);
+    for (Tile& tile : tiles_)
+        if (tile.tile) tile.tile->SetAttribute(L"size", size);
+}
+
 void SDlgMain::OnSize(WPARAM type) {
-    if (!layoutReady_ || !btnMax_ || !btnRestore_) return;
+    if (!layoutReady_) return;
+    if (type != SIZE_MINIMIZED) FitHomeTiles();
+    if (!btnMax_ || !btnRestore_) return;
     if (type == SIZE_MAXIMIZED) {
         btnRestore_->SetVisible(TRUE, TRUE);
         btnMax_->SetVisible(FALSE, TRUE);

@@ -125,6 +125,9 @@ private:
     void AttachBar(SCtrlPart* part, pressa::app::IMainBarPart* handler, const wchar_t* src);
     void OnDestroy();
     void OnSize(WPARAM type);
+    // The tiles keep their designed width while the window has room for four in a row; a
+    // narrower window (a small or scaled screen) narrows them, so that none is cut off.
+    void FitHomeTiles();
     void KeepMaskOnWindow(const RECT* rc);
     void OnShowMask();
     void OnHideMask();
@@ -151,6 +154,7 @@ private:
     SOUI::SWindow* btnRestore_ = nullptr;
     SOUI::SWindow* btnBack_ = nullptr;
     std::array<Tile, 8> tiles_;
+    int tileWidth_ = 0;                              // the width the tiles were last given, in layout units
     std::array<SOUI::SWindow*, 9> moduleButtons_{};  // by module id; [0] unused
     std::unique_ptr<SDlgMoDal> mask_;
     int maskCount_ = 0;

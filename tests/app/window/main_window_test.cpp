@@ -2,6 +2,7 @@
 // manager, the routing of application messages, the close procedure and the mask.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <utility>
 
 #include "app/compress_part_manager.h"
@@ -389,6 +390,32 @@ TEST_F(MainWindowTest, MaximiseAndRestoreSwapTheirButtons) {
     EXPECT_FALSE(restore->IsVisible(TRUE));
     ASSERT_TRUE(driver_->Click(L"btn_min"));
     EXPECT_TRUE(main_->IsIconic());
+}
+
+// A window narrower than the home page was drawn for (a small or scaled screen) narrows the
+// tiles so that four still fit in a row; a wide enough one keeps their designed width.
+TEST_F(MainWindowTest, TheHomeTilesFitTheWindowsWidth) {
+    ASSERT_NE(Build(), nullptr);
+    constexpr int kDesignedWidth = 248;
+    // 1024 and 1093 points: the width of common small screens, and of 1366 pixels at 125 %.
+    for (const int windowWidth : {1300, 1093, 1024, 1300}) {
+        SCOPED_TRACE(windowWidth);
+        main_->MoveWindow(0, 0, windowWidth, 700);
+        TestDriver::RunUntilIdle();
+        const SOUI::CRect client = main_->GetRoot()->GetWindowRect();
+        std::set<int> widths;
+        for (const wchar_t* name : kTiles) {
+            SOUI::SWindow* tile = Find(name);
+            ASSERT_NE(tile, nullptr);
+            const SOUI::CRect rc = tile->GetWindowRect();
+            widths.insert(rc.Width());
+            EXPECT_GE(rc.left, client.left) << "cut off on the left";
+            EXPECT_LE(rc.right, client.right) << "cut off on the right";
+        }
+        ASSERT_EQ(widths.size(), 1u) << "every tile as wide as the others";
+        if (windowWidth >= 1300) EXPECT_EQ(*widths.begin(), kDesignedWidth);
+        else EXPECT_LT(*widths.begin(), kDesignedWidth);
+    }
 }
 
 TEST_F(MainWindowTest, OnlyTheMainWindowsOwnControlsCountAsItsButtons) {
