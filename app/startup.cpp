@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/crash_notices.h"
@@ -145,9 +148,13 @@ int RunProgram(std::vector<std::wstring> args, ProgramSetup setup) {
         }
 
         if (!pressa::kit::InitGtkHost()) {
+            const int err = errno;
+            const char* display = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
             std::fprintf(stderr,
-                         "Pressa: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY opens one); "
-                         "without a desktop, try it under a virtual one: xvfb-run -a Pressa\n");
+                         "Pressa: no display to show a window on (neither DISPLAY=%s nor WAYLAND_DISPLAY=%s opens one; "
+                         "last error: %s); without a desktop, try it under a virtual one: xvfb-run -a Pressa\n",
+                         display ? display : "", wayland ? wayland : "", std::strerror(err));
             return 1;
         }
         ProgramUi ui(SOUI::HostKind::Gtk, ProgramResourceFolder());

@@ -149,9 +149,34 @@ void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
     initialised_ = true;
 }
 
+void SPartMoudleImageController::KeepToolbarWhole() {
+    SWindow* clear = Find(L"btn_img_delete");
+    SWindow* toolbar = clear ? clear->GetParent() : nullptr;
+    if (!toolbar) return;
+    auto fit = [this, toolbar] {
+        // The tutorial hint gives way when the buttons would not fit beside it (a narrow window).
+        int needed = 0, count = 0;
+        for (SWindow* child : toolbar->GetChildren()) {
+            needed += child->GetDesiredSize(-1, -1).cx;
+            ++count;
+        }
+        // The row's gaps and the hint's own margin (layout units).
+        needed += ((count - 1) * 10 + 8) * toolbar->GetScale() / 100;
+        const BOOL show = toolbar->GetWindowRect().Width() >= needed ? TRUE : FALSE;
+        for (const wchar_t* name : {L"txt_helper", L"lnk_helper", L"lnk_helper_img"})
+            if (SWindow* w = Find(name); w && w->IsVisible(FALSE) != show) w->SetVisible(show, TRUE);
+    };
+    toolbar->subscribeEvent(SOUI::EVT_SWND_SIZE, [fit](SOUI::EventArgs*) {
+        fit();
+        return false;
+    });
+    fit();
+}
+
 void SPartMoudleImageController::SubscribeButtons() {
     if (buttonsSubscribed_) return;
     buttonsSubscribed_ = true;
+    KeepToolbarWhole();
     auto onClick = [this](const wchar_t* name, std::function<void()> action) {
         if (SWindow* w = Find(name))
             w->subscribeEvent(SOUI::EVT_CMD, [action](SOUI::EventArgs*) {

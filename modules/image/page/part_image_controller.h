@@ -66,6 +66,8 @@ protected:
 
     void OnHelpLink();
     void SubscribeButtons();
+    // The toolbar's tutorial hint shows only while every button fits beside it.
+    void KeepToolbarWhole();
     void SetHelpTips();
     // Drop area shown and panel disabled exactly while the list is empty.
     void ShowListState();

@@ -392,5 +392,23 @@ std::string PageName(const testing::TestParamInfo<PageKind>& page) { return page
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageOutDir, testing::ValuesIn(kPages), PageName);
 
+// The image page's toolbar in a window narrower than the page was drawn for: the tutorial hint
+// gives way so that the clear button stays whole, and comes back when there is room.
+TEST_F(PagesTest, TheImageToolbarKeepsItsButtonsWholeInANarrowWindow) {
+    OpenPage(kPages[0]);
+    ASSERT_EQ(kPages[0].id, ModuleId::Image);
+    SOUI::SWindow* clear = host_->FindChildByName(L"btn_img_delete");
+    SOUI::SWindow* hint = host_->FindChildByName(L"txt_helper");
+    ASSERT_TRUE(clear && hint);
+    for (const auto& [width, hintShown] : {std::pair{1280, true}, std::pair{1000, false}, std::pair{1280, true}}) {
+        SCOPED_TRACE(width);
+        host_->MoveWindow(0, 0, width, 760);
+        host_->UpdateLayoutNow();
+        TestDriver::RunUntilIdle();
+        EXPECT_LE(clear->GetWindowRect().right, clear->GetParent()->GetWindowRect().right) << "the clear button is cut";
+        EXPECT_EQ(hint->IsVisible(FALSE) != FALSE, hintShown);
+    }
+}
+
 }  // namespace
 }  // namespace pressa::test
