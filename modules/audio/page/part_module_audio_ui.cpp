@@ -64,7 +64,7 @@ SPartModuleAudioUI::SPartModuleAudioUI(SDlgBaseWnd* hostWnd, SCtrlPart* partCtrl
 
 SPartModuleAudioUI::~SPartModuleAudioUI() = default;
 
-HWND SPartModuleAudioUI::GetMainHwnd() const { return hostWnd_ ? hostWnd_->m_hWnd : nullptr; }
+HWND SPartModuleAudioUI::GetMainHwnd() const { return pressa::ui::MainWindowOf(*this); }
 
 void SPartModuleAudioUI::FindControls() {
     auto find = [this](const wchar_t* name) { return FindChildByName(name); };

@@ -82,7 +82,7 @@ SPartMoudleImageController::SPartMoudleImageController(SDlgBaseWnd* hostWnd, SCt
     OnInitMagick(PathToOs(program).c_str(), PathToOs(cache).c_str(), 0);
     DeleteMagickTempFiles(cache);
 
-    const HWND host = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
+    const HWND host = pressa::ui::MainWindowOf(*this);
     hostHwnd_ = host;
     Bll().SetPage(this);
     Bll().GetPool().SetOwnerWindow(host);
@@ -132,7 +132,7 @@ void SPartMoudleImageController::OnInitDialog(UINT, WPARAM, LPARAM) {
         return;
     }
 
-    hostHwnd_ = hostWnd_ ? hostWnd_->m_hWnd : nullptr;
+    hostHwnd_ = pressa::ui::MainWindowOf(*this);
     InitControls();
     if (SWindow* dropArea = Find(L"win_image_dropall")) {
         SOUI::SAutoRefPtr<CDropTarget> target;
